@@ -1274,11 +1274,10 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
     const Pass pass = raised ? (plain >= 0 && plain < 6 ? higher[plain] : &EstimateRows<-1, true>)
                              : (plain >= 0 && plain < 7 ? same[plain] : &EstimateRows<-1, false>);
     pass(plain, m_history.data(), x, m_n, weights, errors);
-    // Estimates below the floor let a free step grow by the most it may,
-    // and tie, the lowest order winning: it grows the step most. A step the
-    // print spacing or MAX holds cannot grow; where every estimate lies
-    // below the floor there, the order whose error is least is kept, not the
-    // lowest, whose error stays the largest over every step.
+    // Estimates below the floor let a free step grow by the most its order
+    // may. A step the print spacing or MAX holds cannot grow; where every
+    // estimate lies below the floor there, the order whose error is least is
+    // kept, not the lowest, whose error stays the largest over every step.
     bool tied = h >= m_hmax * (1.0 - 1e-9);
     for (int i = q; i > 0 && tied; --i)
         tied = errors[static_cast<std::size_t>(i)] <= floor;
@@ -1286,15 +1285,31 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
     m_orderTwoBefore = m_orderBefore;
     m_orderBefore = k;
     double best = 1e34;
+    double least = 1e34;  // the chosen order's own estimate
     int order = k;
     double factor = 1.0;
     for (int i = q; i >= 0; --i) {
         const std::size_t u = static_cast<std::size_t>(i);
         m_tau[u + 1] = h + m_tau[u];
+        if (i == 0 || (tied && i > std::max(k, TiedOrder)))
+            continue;
         const double error = tied ? errors[u] : std::max(errors[u], floor);
         const double bar = swung && i == 1 ? FirstOrderMargin * best : best;
-        if (i > 0 && error <= bar && !(tied && i > std::max(k, TiedOrder))) {
+        // Estimates that tie at the floor go to the order whose own estimate
+        // is least, not to the lowest. Each restart (a pulse's corner, a
+        // switch's change) begins at the first order with steps far below
+        // the floor, and the lowest order kept them there until the step
+        // reached MAX or the print spacing, where it stayed for the few
+        // steps to the next restart, each erring by nearly EPS and all
+        // alike: a converter's output drifted by twenty times EPS over its
+        // start-up. Below the minimal step, where the steps resolve an edge
+        // or a start, the lowest order still wins.
+        bool wins = error < bar;
+        if (error == bar)
+            wins = tied || error > floor || h < m_standing.hmin || errors[u] <= least;
+        if (wins) {
             best = error;
+            least = errors[u];
             order = i;
             factor = std::pow(m_eps / std::max(error, floor), 1.0 / (i + 1));
         }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "solver/app/tests/SolverRunSupport.h"
@@ -546,6 +547,73 @@ TEST_F(SwitchingCircuits, ConvertersRingingFasterThanTheMinimalStepRunToTheirEnd
         if (c.system == &flyback) {
             for (std::size_t i = 0; i < rows.size(); ++i)
                 EXPECT_NEAR(rows[i][1], flybackRows[i], 3e-3 * 10.65174) << rows[i][0];
+        }
+    }
+}
+
+// The boost (5 V, 100 uH, a PULSE-driven ideal switch, the shipped diode into
+// 47 uF || 50 ohm) and the buck (12 V, 47 uH, 100 uF || 5 ohm) at three print
+// spacings. Every pulse corner and switching restarts the integration at the
+// first order; estimates below the floor went to the lowest order, so each
+// half period reached the print spacing's bound at the first order and
+// stayed there, every step erring by nearly EPS and all alike: the boost's
+// output drifted 0.13 V low (25 times EPS of its peak) at PRINT (21) and
+// (2001), the buck's 1.7e-2 V. The references: out(2 ms) = 9.91671 V
+// (ngspice on the same equations, peak 17.4647 V), the other rows from runs
+// at EPS 1E-8 and 1E-9 that agree to 7e-6 V (the buck's end within 2.5e-4 V
+// of ngspice at RELTOL 1e-4). Each row is within EPS of the peak, and
+// EPS 1E-6 lists closer than the default.
+TEST_F(SwitchingCircuits, ConvertersListWithinEpsAtEveryPrintSpacing)
+{
+    CopySubmodel("diode.mod");
+    struct Converter {
+        const char* name;
+        std::string system;
+        const char* span;
+        double peak;
+        std::vector<std::pair<double, double>> reference;  // time, out
+    };
+    const std::string gate = "gate / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 100n, TT = ";
+    const Converter converters[] = {
+        {"boost",
+         gate + "4.9u, TF = 100n, P = 10u;\nEin in = 5;\nL1 in, sw = 100u;\nS1 sw = gate(time) > 0.5;\n"
+                "D1 > @DIODE sw, out;\nC1 out = 47u;\nRL out = 50;\n",
+         "2m",
+         17.4647,
+         {{0.5e-3, 17.02936}, {1e-3, 14.03385}, {1.5e-3, 11.69588}, {2e-3, 9.91671}}},
+        {"buck",
+         gate + "3.9u, TF = 100n, P = 10u;\nEin in = 12;\nS1 in, sw = gate(time) > 0.5;\nD1 > @DIODE 0, sw;\n"
+                "L1 sw, out = 4.7e-05;\nC1 out = 0.0001;\nRL out = 5;\n",
+         "1m",
+         7.72091,
+         {{0.25e-3, 7.333476}, {0.5e-3, 4.849113}, {0.75e-3, 4.086609}, {1e-3, 4.367128}}},
+    };
+    // The references' own agreement.
+    const double digits = 1e-5;
+    for (const Converter& c : converters) {
+        for (const int points : {21, 201, 2001}) {
+            double worst[2] = {0.0, 0.0};
+            const char* runs[] = {"RUN;", "RUN EPS = 1E-6, MIN = 1E7;"};
+            const double eps[] = {5e-4, 1e-6};
+            for (int tight = 0; tight < 2; ++tight) {
+                SCOPED_TRACE(std::string(c.name) + " at PRINT (" + std::to_string(points) + "), " + runs[tight]);
+                const int code = Solve("*SYSTEM;\n" + c.system + "*TR;\nTR 0 " + c.span + ";\nPRINT (" +
+                                       std::to_string(points) + ") out;\n" + runs[tight] + "\n*END;\n");
+                EXPECT_TRUE(code == 0 || code == 2) << listing;
+                EXPECT_TRUE(Lists("Number of errors: 0,")) << listing;
+                const auto rows = Rows();
+                ASSERT_EQ(rows.size(), static_cast<std::size_t>(points)) << listing;
+                for (const auto& [time, out] : c.reference) {
+                    const auto nearest = [time = time](const auto& a, const auto& b) {
+                        return std::fabs(a[0] - time) < std::fabs(b[0] - time);
+                    };
+                    const auto row = std::min_element(rows.begin(), rows.end(), nearest);
+                    ASSERT_NEAR((*row)[0], time, 1e-12);
+                    EXPECT_NEAR((*row)[1], out, eps[tight] * c.peak + digits) << "at t = " << time;
+                    worst[tight] = std::max(worst[tight], std::fabs((*row)[1] - out));
+                }
+            }
+            EXPECT_LT(worst[1], worst[0]) << c.name << " at PRINT (" << points << ")";
         }
     }
 }

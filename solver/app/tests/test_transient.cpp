@@ -141,7 +141,8 @@ TEST_F(Transient, EventSwitchesTheSourceOff)
                       return t <= t1 ? 1.0 - std::exp(-t / tau) : 0.5 * std::exp(-(t - t1) / tau);
                   }},
                   3e-3, "switched source");
-    EXPECT_EQ(Count("Event sw realised at t = 6.932e-004\n"), 1u) << listing;
+    // RC ln 2 = 6.93147e-4 s, as the listing rounds it.
+    EXPECT_EQ(Count("Event sw realised at t = 6.931e-004\n"), 1u) << listing;
 }
 
 TEST_F(Transient, OrderedEventsFireAtTheirEdgeOnly)
