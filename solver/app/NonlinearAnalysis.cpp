@@ -905,7 +905,7 @@ void CNonlinearAnalysis::ReportStepsBelowMinimal(const StepRun& run, int inRow)
     NoteNodesHeldByAlmostNothing();
 }
 
-void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool jumped, bool listed)
+void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool jumped, bool cut, bool listed)
 {
     // An estimate whose prediction reaches back across a start or a jump
     // measures the jump; so does a change of a tenth of the value in one
@@ -920,12 +920,15 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
     m_cleanPoints = jump ? 1 : m_cleanPoints + 1;
     m_calm = measured && m_stepError < JumpShare;
     // Judged wherever a row is listed within the step, at whatever print
-    // spacing: the row carries the step's error. A step without rows is
-    // not: after a jump the steps held at the minimal step cross decays
-    // faster than any row, which their error leaves with. Below the minimal
-    // step they cross an edge, whose estimate measures the edge.
+    // spacing: the row carries the step's error, also where the step was cut
+    // short to a breakpoint or the end and the row falls on its end. A step
+    // without rows is not: after a jump the steps held at the minimal step
+    // cross decays faster than any row, which their error leaves with.
+    // Below the minimal step, uncut, they cross an edge, whose estimate
+    // measures the edge.
     const double limit = m_feps * m_eps;
-    if (halvable || !measured || !listed || taken < m_standing.hmin * (1.0 - 1e-9) || !(m_stepError > limit))
+    if (halvable || !measured || !listed || (taken < m_standing.hmin * (1.0 - 1e-9) && !cut) ||
+        !(m_stepError > limit))
         return;
     const double t = Time();
     m_unmet.resize(m_n);
@@ -953,9 +956,20 @@ void CNonlinearAnalysis::ReportUnmetSteps()
     const DbSolvedVariable* x = Solved();
     int steps = 0;
     double first = 0.0;
+    // The variable named is the one of the largest error among the states
+    // the integration forms, else among the other values it solves: a node
+    // an ideal source holds errs only in its prediction, and what follows
+    // from a state errs by its state's error.
+    const std::vector<char> roles = m_unmet.empty() ? std::vector<char>{} : m_nonlinear->ValueRoles();
+    const auto rank = [&roles](std::size_t j) {
+        if (j >= roles.size())
+            return 1;
+        return roles[j] == INonlinearInterface::vrState ? 2 : roles[j] == INonlinearInterface::vrTimeAlone ? 0 : 1;
+    };
     double worst = 0.0;
     double worstAt = 0.0;
     std::size_t worstOf = 0;
+    int worstRank = -1;
     for (std::size_t j = 0; j < m_unmet.size() && j < m_n; ++j) {
         const UnmetError& unmet = m_unmet[j];
         const double error = unmet.worst / x[j].tolerance;
@@ -963,10 +977,12 @@ void CNonlinearAnalysis::ReportUnmetSteps()
             continue;
         first = steps == 0 ? unmet.first : std::min(first, unmet.first);
         steps = std::max(steps, unmet.steps);
-        if (error > worst) {
+        const int r = rank(j);
+        if (r > worstRank || (r == worstRank && error > worst)) {
             worst = error;
             worstAt = unmet.worstAt;
             worstOf = j;
+            worstRank = r;
         }
     }
     m_unmet.clear();
@@ -2394,7 +2410,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     const double taken = h;
     EstimateError(run.transient, step.q, step.beta);
     if (run.transient)
-        NoteStepError(taken, step.k, step.halvable, step.jumped, m_output->ListedRowCount() != rows);
+        NoteStepError(taken, step.k, step.halvable, step.jumped, step.cut, m_output->ListedRowCount() != rows);
     m_standing.Accepted(step.jumped, h);
     h = std::max(h, step.asked);
     run.siteRetakes = 0;

@@ -193,8 +193,9 @@ private:
     void ReportRescuedSteps();
     // After an accepted transient step of length taken and order k: counts
     // it when it could not be halved, its error estimate exceeds what a
-    // step that may be halved is held to, and rows were listed within it.
-    void NoteStepError(double taken, int k, bool halvable, bool jumped, bool listed);
+    // step that may be halved is held to, and rows were listed within it;
+    // cut: it was cut short to a breakpoint or the end.
+    void NoteStepError(double taken, int k, bool halvable, bool jumped, bool cut, bool listed);
     // The one warning on those steps, once a run.
     void ReportUnmetSteps();
     // Puts the step's values back at the last accepted ones; false when they

@@ -1402,6 +1402,84 @@ TEST_F(TransientRuns, StepsThatMissEpsAreNamedAtEveryPrintSpacing)
     }
 }
 
+// A pulse train (0 to 1 V, 1 us edges, 0.5 ms wide, every 1 ms) into 1 kOhm
+// / 1 uF against the closed form of an RC driven by straight pieces. At
+// MIN = 100 every step is held at the minimal step of tau / 10 and the
+// first order leaves the rows near 1 % of the largest value off; at
+// PRINT (11) each row falls where a step cut short to the pulse's corner
+// ends, and the rows still carry the warning. The 10 GHz sine into 1 kOhm /
+// 1 nF is named by its integrated node, not by the one its source holds. At
+// the default MIN the steps meet EPS and stay silent (at PRINT (11) the
+// rows, from far fewer steps, are 6.7e-4 of the largest value off at the
+// default EPS: compared at EPS = 1E-6).
+TEST_F(TransientRuns, RowsThatMissEpsCarryTheWarning)
+{
+    const auto pulseRc = [](double t) {
+        // Corners of the train, and the exact response piece by piece.
+        const double tau = 1e-3;
+        double v = 0.0;
+        double from = 0.0;
+        const auto piece = [&](double to, double a, double b) {
+            // Input a + b (s - from) over [from, to].
+            const double s = to - from;
+            v = a + b * (s - tau) + (v - a + b * tau) * std::exp(-s / tau);
+            from = to;
+        };
+        for (double start = 0.0; from < t; start += 1e-3) {
+            const double corners[] = {start + 1e-6, start + 501e-6, start + 502e-6, start + 1e-3};
+            const double levels[] = {0.0, 1.0, 1.0, 0.0};
+            const double slopes[] = {1e6, 0.0, -1e6, 0.0};
+            for (int i = 0; i < 4 && from < t; ++i)
+                piece(std::min(corners[i], t), levels[i], slopes[i]);
+        }
+        return v;
+    };
+    const auto sine = [](double t) {
+        const double w = 2.0 * M_PI * 10e9;
+        const double a = w * 1e-6;
+        return (std::sin(w * t) - a * std::cos(w * t) + a * std::exp(-t / 1e-6)) / (1.0 + a * a);
+    };
+    const char* pulse = "p / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 1u, TT = 0.5m, TF = 1u, P = 1m;\n"
+                        "E1 in = p(time);\nR1 in, out = 1k;\nC1 out = 1u;\n*TR;\nTR 0 10m;\n";
+    const char* fast = "E1 in = SIN(2PI * 10G * time);\nR1 in, out = 1k;\nC1 out = 1n;\n*TR;\nTR 0 1u;\n";
+    const struct {
+        const char* circuit;
+        const char* points;
+        const char* run;
+        double (*exact)(double);
+        bool warns;
+    } cases[] = {
+        {pulse, "11", "MIN = 100", +pulseRc, true},   {pulse, "1001", "MIN = 100", +pulseRc, true},
+        {pulse, "11", "EPS = 1E-6", +pulseRc, false}, {pulse, "1001", "", +pulseRc, false},
+        {fast, "21", "", +sine, true},                {fast, "100001", "", +sine, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.circuit).substr(0, 20) + " PRINT (" + c.points + ") RUN " + c.run);
+        const int code = Solve(std::string("*SYSTEM;\n") + c.circuit + "PRINT (" + c.points + ") out;\nRUN " + c.run +
+                               ";\n*END;\n");
+        const auto tables = Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        double largest = 0.0;
+        double off = 0.0;
+        for (const auto& row : tables[0]) {
+            const double exact = c.exact(row[0]);
+            largest = std::max(largest, std::fabs(exact));
+            off = std::max(off, std::fabs(row[1] - exact));
+        }
+        if (c.warns) {
+            // The rows miss EPS = 5e-4 of the largest value, and say so.
+            EXPECT_GT(off, 5e-3 * largest);
+            EXPECT_EQ(code, 2) << listing;
+            EXPECT_EQ(Count("?Warning: Steps that could not be shortened to meet EPS = 5e-004: "), 1u) << listing;
+            EXPECT_TRUE(Lists(" of out at t = ")) << listing;
+        } else {
+            EXPECT_LT(off, 5e-4 * largest);
+            EXPECT_EQ(code, 0) << listing;
+            EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 0")) << listing;
+        }
+    }
+}
+
 // A unit source switched by comparisons into 1 F: the charge is the time the
 // source is on, which the integration of a constant gets exactly. The step
 // that crossed the instant a comparison flips took the source as switched
