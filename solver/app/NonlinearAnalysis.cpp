@@ -913,22 +913,27 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
     // every step is held, the step control tells no jump after the first.
     // One that follows such a change or a start from a prediction clear of
     // it is no jump: the steps cannot follow the source (a sine of three
-    // steps a period), and its estimate is its own.
+    // steps a period), and its estimate is its own. A value read from a
+    // derivative (a BD block of a node that jumped) takes the jump one point
+    // further: a prediction just clear of it still meets a change of a tenth
+    // of the value there.
     const bool reachesBack = k >= m_cleanPoints;
     const bool jump = jumped || (m_stepError >= JumpShare && m_calm && !reachesBack);
-    const bool measured = !reachesBack && !jump;
+    const bool carried = k + 1 == m_cleanPoints && m_stepError >= JumpShare;
+    const bool measured = !reachesBack && !jump && !carried;
     m_cleanPoints = jump ? 1 : m_cleanPoints + 1;
     m_calm = measured && m_stepError < JumpShare;
-    // Judged wherever a row is listed within the step, at whatever print
-    // spacing: the row carries the step's error, also where the step was cut
-    // short to a breakpoint or the end and the row falls on its end. A step
-    // without rows is not: after a jump the steps held at the minimal step
-    // cross decays faster than any row, which their error leaves with.
-    // Below the minimal step, uncut, they cross an edge, whose estimate
-    // measures the edge.
+    // Judged at whatever print spacing, with or without rows within the
+    // step: one without rows hands its error on to the next row. There it is
+    // judged by the values the listing reads, which carry it; an error of
+    // another value is carried only where the equations carry it, and after
+    // a jump the steps held at the minimal step cross decays faster than
+    // any row (an RC ladder's inner sections, a snubber), which their error
+    // leaves with. A step cut short to a breakpoint or the end is judged as
+    // one at the minimal step; below it, uncut, the steps cross an edge,
+    // whose estimate measures the edge.
     const double limit = m_feps * m_eps;
-    if (halvable || !measured || !listed || (taken < m_standing.hmin * (1.0 - 1e-9) && !cut) ||
-        !(m_stepError > limit))
+    if (halvable || !measured || (taken < m_standing.hmin * (1.0 - 1e-9) && !cut) || !(m_stepError > limit))
         return;
     const double t = Time();
     m_unmet.resize(m_n);
@@ -939,6 +944,8 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
     for (std::size_t j = 0; j < m_n; ++j) {
         const double error = std::fabs(Of(j)[row]);
         if (error < CorrectionFloor || !(error > limit * x[j].tolerance))
+            continue;
+        if (!listed && j < m_listedReads.size() && !m_listedReads[j])
             continue;
         UnmetError& unmet = m_unmet[j];
         if (unmet.steps++ == 0)
@@ -2518,6 +2525,20 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     }
     if (transient)
         m_breakpoints.Start(start, resolution);
+    // The values the listing reads, whose errors a row carries from the
+    // steps before it; all of them where that is not known.
+    m_listedReads.clear();
+    if (transient) {
+        std::vector<int32_t> variables;
+        std::vector<int32_t> parameters;
+        if (nonlinear.ListedValuesRead(desired, variables, parameters)) {
+            m_listedReads.assign(m_n, 0);
+            for (const int32_t j : variables) {
+                if (j >= 0 && static_cast<std::size_t>(j) < m_n)
+                    m_listedReads[static_cast<std::size_t>(j)] = 1;
+            }
+        }
+    }
     run.connected = Connected();
     if (run.connected)
         m_target = m_debug ? StopAfterIteration : start + h;
