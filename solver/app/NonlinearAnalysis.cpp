@@ -957,7 +957,7 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
     }
 }
 
-void CNonlinearAnalysis::ReportUnmetSteps()
+void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
 {
     const double limit = m_feps * m_eps;
     const DbSolvedVariable* x = Solved();
@@ -1009,7 +1009,8 @@ void CNonlinearAnalysis::ReportUnmetSteps()
                            ", the largest estimated error " + FormatNumber(worst) + " of " +
                            m_nonlinear->GetVariableName(static_cast<int>(worstOf) + 1, 0, -1) + " at t = " +
                            FormatNumber(worstAt) + " (relative to its largest value); " + held +
-                           ": raise MIN for shorter steps, or EPS to accept larger errors");
+                           ": raise MIN for shorter steps, or EPS to accept larger errors" +
+                           (stopped ? "; the rows listed before the stop carry their errors" : ""));
 }
 
 void CNonlinearAnalysis::ReportNoSolution(const std::string& plain, int limit)
@@ -1896,7 +1897,9 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
         throw;
     }
     complete();
-    ReportUnmetSteps();
+    // A run that stopped keeps its rows: they are said to miss EPS where
+    // their steps did.
+    ReportUnmetSteps(!reached);
     ReportRescuedSteps();
     return reached;
 }

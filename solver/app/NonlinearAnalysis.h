@@ -197,8 +197,9 @@ private:
     // every value, without by the values the listing reads. cut: it was cut
     // short to a breakpoint or the end.
     void NoteStepError(double taken, int k, bool halvable, bool jumped, bool cut, bool listed);
-    // The one warning on those steps, once a run.
-    void ReportUnmetSteps();
+    // The one warning on those steps, once a run; stopped: the run stopped
+    // before its end, after the rows it keeps.
+    void ReportUnmetSteps(bool stopped = false);
     // Puts the step's values back at the last accepted ones; false when they
     // are there already.
     bool RestartFromAccepted(std::size_t accumulationRow);

@@ -1421,6 +1421,8 @@ TEST_F(TransientRuns, StepsThatMissEpsAreNamedAtEveryPrintSpacing)
 // error (5e-3 off). The 10 GHz sine into 1 kOhm /
 // 1 nF is named by its integrated node, not by the one its source holds. At
 // the default MIN the steps meet EPS and the rows are within it, silent.
+// A run that stops keeps its rows, and the warning says they carry the
+// errors of its steps.
 TEST_F(TransientRuns, RowsThatMissEpsCarryTheWarning)
 {
     const auto pulseRc = [](double t) {
@@ -1498,6 +1500,24 @@ TEST_F(TransientRuns, RowsThatMissEpsCarryTheWarning)
             EXPECT_EQ(code, 0) << listing;
             EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 0")) << listing;
         }
+    }
+    // A run that CYCLE stops halfway keeps its rows, which say they miss EPS
+    // as their steps did; one whose steps met it says nothing of them.
+    for (const bool misses : {true, false}) {
+        SCOPED_TRACE(misses);
+        const std::string circuit = misses ? fast : pulse;
+        EXPECT_EQ(Solve("*SYSTEM;\n" + circuit + "PRINT (21) out;\nRUN CYCLE = " + (misses ? "50000" : "100") +
+                        ";\n*END;\n"),
+                  5)
+            << listing;
+        const auto tables = Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        EXPECT_GE(tables[0].size(), 2u) << listing;
+        EXPECT_TRUE(Lists("RUN CYCLE allows: raise CYCLE to allow more")) << listing;
+        EXPECT_EQ(Count("; the rows listed before the stop carry their errors\n"), misses ? 1u : 0u) << listing;
+        EXPECT_TRUE(Lists(misses ? "Number of errors: 1, Number of warnings: 1"
+                                 : "Number of errors: 1, Number of warnings: 0"))
+            << listing;
     }
 }
 
