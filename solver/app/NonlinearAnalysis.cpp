@@ -1032,7 +1032,7 @@ std::string CNonlinearAnalysis::FastFlippingComparisons(const StepRun& run, bool
     return (count == 1 ? "the comparison " : "the comparisons ") + names;
 }
 
-void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool jumped, bool listed)
+void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool jumped, bool cut, bool listed)
 {
     // An estimate whose prediction reaches back across a start or a jump
     // measures the jump; so does a change of a tenth of the value in one
@@ -1040,19 +1040,27 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
     // every step is held, the step control tells no jump after the first.
     // One that follows such a change or a start from a prediction clear of
     // it is no jump: the steps cannot follow the source (a sine of three
-    // steps a period), and its estimate is its own.
+    // steps a period), and its estimate is its own. A value read from a
+    // derivative (a BD block of a node that jumped) takes the jump one point
+    // further: a prediction just clear of it still meets a change of a tenth
+    // of the value there.
     const bool reachesBack = k >= m_cleanPoints;
     const bool jump = jumped || (m_stepError >= JumpShare && m_calm && !reachesBack);
-    const bool measured = !reachesBack && !jump;
+    const bool carried = k + 1 == m_cleanPoints && m_stepError >= JumpShare;
+    const bool measured = !reachesBack && !jump && !carried;
     m_cleanPoints = jump ? 1 : m_cleanPoints + 1;
     m_calm = measured && m_stepError < JumpShare;
-    // Judged wherever a row is listed within the step, at whatever print
-    // spacing: the row carries the step's error. A step without rows is
-    // not: after a jump the steps held at the minimal step cross decays
-    // faster than any row, which their error leaves with. Below the minimal
-    // step they cross an edge, whose estimate measures the edge.
+    // Judged at whatever print spacing, with or without rows within the
+    // step: one without rows hands its error on to the next row. There it is
+    // judged by the values the listing reads, which carry it; an error of
+    // another value is carried only where the equations carry it, and after
+    // a jump the steps held at the minimal step cross decays faster than
+    // any row (an RC ladder's inner sections, a snubber), which their error
+    // leaves with. A step cut short to a breakpoint or the end is judged as
+    // one at the minimal step; below it, uncut, the steps cross an edge,
+    // whose estimate measures the edge.
     const double limit = m_feps * m_eps;
-    if (halvable || !measured || !listed || taken < m_standing.hmin * (1.0 - 1e-9) || !(m_stepError > limit))
+    if (halvable || !measured || (taken < m_standing.hmin * (1.0 - 1e-9) && !cut) || !(m_stepError > limit))
         return;
     const double t = Time();
     m_unmet.resize(m_n);
@@ -1064,6 +1072,8 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
         const double error = std::fabs(Of(j)[row]);
         if (error < CorrectionFloor || !(error > limit * x[j].tolerance))
             continue;
+        if (!listed && j < m_listedReads.size() && !m_listedReads[j])
+            continue;
         UnmetError& unmet = m_unmet[j];
         if (unmet.steps++ == 0)
             unmet.first = t;
@@ -1074,15 +1084,26 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
     }
 }
 
-void CNonlinearAnalysis::ReportUnmetSteps()
+void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
 {
     const double limit = m_feps * m_eps;
     const DbSolvedVariable* x = Solved();
     int steps = 0;
     double first = 0.0;
+    // The variable named is the one of the largest error among the states
+    // the integration forms, else among the other values it solves: a node
+    // an ideal source holds errs only in its prediction, and what follows
+    // from a state errs by its state's error.
+    const std::vector<char> roles = m_unmet.empty() ? std::vector<char>{} : m_nonlinear->ValueRoles();
+    const auto rank = [&roles](std::size_t j) {
+        if (j >= roles.size())
+            return 1;
+        return roles[j] == INonlinearInterface::vrState ? 2 : roles[j] == INonlinearInterface::vrTimeAlone ? 0 : 1;
+    };
     double worst = 0.0;
     double worstAt = 0.0;
     std::size_t worstOf = 0;
+    int worstRank = -1;
     for (std::size_t j = 0; j < m_unmet.size() && j < m_n; ++j) {
         const UnmetError& unmet = m_unmet[j];
         const double error = unmet.worst / x[j].tolerance;
@@ -1090,10 +1111,12 @@ void CNonlinearAnalysis::ReportUnmetSteps()
             continue;
         first = steps == 0 ? unmet.first : std::min(first, unmet.first);
         steps = std::max(steps, unmet.steps);
-        if (error > worst) {
+        const int r = rank(j);
+        if (r > worstRank || (r == worstRank && error > worst)) {
             worst = error;
             worstAt = unmet.worstAt;
             worstOf = j;
+            worstRank = r;
         }
     }
     m_unmet.clear();
@@ -1131,7 +1154,8 @@ void CNonlinearAnalysis::ReportUnmetSteps()
                            ", the largest estimated error " + FormatNumber(worst) + " of " +
                            m_nonlinear->GetVariableName(static_cast<int>(worstOf) + 1, 0, -1) + " at t = " +
                            FormatNumber(worstAt) + " (relative to its largest value); " + held +
-                           ": raise MIN for shorter steps, or EPS to accept larger errors");
+                           ": raise MIN for shorter steps, or EPS to accept larger errors" +
+                           (stopped ? "; the rows listed before the stop carry their errors" : ""));
 }
 
 void CNonlinearAnalysis::ReportNoSolution(const std::string& plain, int limit)
@@ -2036,7 +2060,9 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
         throw;
     }
     complete();
-    ReportUnmetSteps();
+    // A run that stopped keeps its rows: they are said to miss EPS where
+    // their steps did.
+    ReportUnmetSteps(!reached);
     ReportRescuedSteps();
     return reached;
 }
@@ -2585,7 +2611,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     const double taken = h;
     EstimateError(run.transient, step.q, step.beta);
     if (run.transient)
-        NoteStepError(taken, step.k, step.halvable, step.jumped, m_output->ListedRowCount() != rows);
+        NoteStepError(taken, step.k, step.halvable, step.jumped, step.cut, m_output->ListedRowCount() != rows);
     if (run.transient && m_standing.held && !step.cut && taken <= run.hmin * (1.0 + 1e-9) &&
         taken >= run.hmin * (1.0 - 1e-9)) {
         if (m_heldSteps.steps++ == 0)
@@ -2700,6 +2726,20 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     }
     if (transient)
         m_breakpoints.Start(start, resolution);
+    // The values the listing reads, whose errors a row carries from the
+    // steps before it; all of them where that is not known.
+    m_listedReads.clear();
+    if (transient) {
+        std::vector<int32_t> variables;
+        std::vector<int32_t> parameters;
+        if (nonlinear.ListedValuesRead(desired, variables, parameters)) {
+            m_listedReads.assign(m_n, 0);
+            for (const int32_t j : variables) {
+                if (j >= 0 && static_cast<std::size_t>(j) < m_n)
+                    m_listedReads[static_cast<std::size_t>(j)] = 1;
+            }
+        }
+    }
     run.connected = Connected();
     if (run.connected)
         m_target = m_debug ? StopAfterIteration : start + h;

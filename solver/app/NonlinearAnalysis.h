@@ -193,11 +193,14 @@ private:
     // The one line on the steps of a run that the methods found.
     void ReportRescuedSteps();
     // After an accepted transient step of length taken and order k: counts
-    // it when it could not be halved, its error estimate exceeds what a
-    // step that may be halved is held to, and rows were listed within it.
-    void NoteStepError(double taken, int k, bool halvable, bool jumped, bool listed);
-    // The one warning on those steps, once a run.
-    void ReportUnmetSteps();
+    // it when it could not be halved and its error estimate exceeds what a
+    // step that may be halved is held to; with rows listed within it by
+    // every value, without by the values the listing reads. cut: it was cut
+    // short to a breakpoint or the end.
+    void NoteStepError(double taken, int k, bool halvable, bool jumped, bool cut, bool listed);
+    // The one warning on those steps, once a run; stopped: the run stopped
+    // before its end, after the rows it keeps.
+    void ReportUnmetSteps(bool stopped = false);
     // Puts the step's values back at the last accepted ones; false when they
     // are there already.
     bool RestartFromAccepted(std::size_t accumulationRow);
@@ -520,6 +523,9 @@ private:
         double last = 0.0;
     };
     HeldSteps m_heldSteps;
+    // By variable, whether the listed values read it; empty: all are taken
+    // as read.
+    std::vector<char> m_listedReads;
     struct StepPolynomial {
         int order = 1;
         double step = 0.0;

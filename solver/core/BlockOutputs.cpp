@@ -152,6 +152,75 @@ std::vector<int> CSolverDatabase::DerivativeBlockOutputs() const
     return outputs;
 }
 
+std::vector<char> CSolverDatabase::ValueRoles() const
+{
+    if (m_solved.empty())
+        return {};
+    const std::size_t n = m_solved.size() - 1;
+    // Each row's variables, and whether it reads a derivative.
+    std::vector<std::vector<int32_t>> columnsOf(n + 1);
+    std::vector<char> dynamic(n + 1, 0);
+    std::vector<char> roles(n, vrOther);
+    for (std::size_t column = 1; column < m_termHeads.size(); ++column) {
+        const bool rightSide = column == n + 1;
+        for (int t = m_termHeads[column]; t >= 0; t = m_terms[static_cast<std::size_t>(t)].next) {
+            const EquationTerm& term = m_terms[static_cast<std::size_t>(t)];
+            if (term.row <= 0 || static_cast<std::size_t>(term.row) > n || (term.kind & tkExcitation))
+                continue;
+            const auto row = static_cast<std::size_t>(term.row);
+            if (rightSide ? (term.kind & tkTimesValue) && (term.kind & tkOfDerivative) : (term.kind & tkDerivative))
+                dynamic[row] = 1;
+            if (!rightSide && (term.kind & tkDerivative))
+                roles[column - 1] = vrState;
+            if (rightSide && (term.kind & tkTimesValue) && (term.kind & tkOfDerivative) && term.extra > 0 &&
+                static_cast<std::size_t>(term.extra) <= n)
+                roles[static_cast<std::size_t>(term.extra) - 1] = vrState;
+            std::vector<int32_t>& columns = columnsOf[row];
+            if (!rightSide && (columns.empty() || columns.back() != static_cast<int32_t>(column)))
+                columns.push_back(static_cast<int32_t>(column));
+        }
+    }
+    std::vector<std::vector<int32_t>> rowsOf(n + 1);
+    std::vector<int32_t> open(n + 1, 0);
+    for (std::size_t row = 1; row <= n; ++row) {
+        std::vector<int32_t>& columns = columnsOf[row];
+        std::sort(columns.begin(), columns.end());
+        columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+        open[row] = static_cast<int32_t>(columns.size());
+        for (const int32_t column : columns)
+            rowsOf[static_cast<std::size_t>(column)].push_back(static_cast<int32_t>(row));
+    }
+    // A row that reads no derivative and only one variable not yet fixed
+    // fixes it; each variable is fixed once, so the work is that of the terms.
+    std::vector<char> fixed(n + 1, 0);
+    std::vector<int32_t> ready;
+    for (std::size_t row = 1; row <= n; ++row) {
+        if (!dynamic[row] && open[row] == 1)
+            ready.push_back(static_cast<int32_t>(row));
+    }
+    while (!ready.empty()) {
+        const auto row = static_cast<std::size_t>(ready.back());
+        ready.pop_back();
+        if (open[row] != 1)
+            continue;
+        for (const int32_t column : columnsOf[row]) {
+            if (fixed[static_cast<std::size_t>(column)])
+                continue;
+            fixed[static_cast<std::size_t>(column)] = 1;
+            for (const int32_t other : rowsOf[static_cast<std::size_t>(column)]) {
+                const auto o = static_cast<std::size_t>(other);
+                if (--open[o] == 1 && !dynamic[o])
+                    ready.push_back(other);
+            }
+        }
+    }
+    for (std::size_t j = 1; j <= n; ++j) {
+        if (fixed[j])
+            roles[j - 1] = vrTimeAlone;
+    }
+    return roles;
+}
+
 bool CSolverDatabase::SettleBlockOutputs(double limit)
 {
     const std::vector<int> outputs = AlgebraicBlockOutputs();

@@ -148,6 +148,13 @@ public:
     // The outputs of those blocks whose equations read a derivative, by
     // solved variable index.
     virtual std::vector<int> DerivativeBlockOutputs() const { return {}; }
+    // By solved variable index, how the equations form it: a state, whose
+    // derivative they read; a value that equations reading no derivative
+    // fix from the time alone (a node that an ideal source holds, and what
+    // only such values fix), no step's error being its own; or neither.
+    // Empty where unknown.
+    enum ValueRole : char { vrOther = 0, vrTimeAlone = 1, vrState = 2 };
+    virtual std::vector<char> ValueRoles() const { return {}; }
     virtual void DelayedValue(double offset) = 0;
     virtual void AdvanceDelayBlocks(double offset) = 0;
     virtual void ClearInitialConditions() = 0;

@@ -199,6 +199,7 @@ public:
     void CompleteParameters() override;
     bool SettleBlockOutputs(double limit) override;
     std::vector<int> DerivativeBlockOutputs() const override;
+    std::vector<char> ValueRoles() const override;
     void DelayedValue(double offset) override;
     void AdvanceDelayBlocks(double offset) override;
     void ClearInitialConditions() override;

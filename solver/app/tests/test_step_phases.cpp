@@ -116,7 +116,7 @@ TEST_F(StepPhases, EventPointIsListedUncountedAndTheStepsStartAfresh)
                     "C1 out = 1u;\n*TR;\nTR 0 3m;\nPRINT V.C1;\nRUN;\n*END;\n"),
               0)
         << listing;
-    EXPECT_EQ(Count("Event sw realised at t = 6.932e-004\n"), 1u) << listing;
+    EXPECT_EQ(Count("Event sw realised at t = 6.931e-004\n"), 1u) << listing;
     const auto rows = Rows();
     EXPECT_EQ(static_cast<int>(rows.size()), StepCount() + 2) << listing;
     const auto event = std::find_if(rows.begin(), rows.end(), [](const auto& row) { return row[1] >= 0.5; });

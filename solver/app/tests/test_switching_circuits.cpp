@@ -59,7 +59,11 @@ std::vector<double> RisingCrossings(const std::vector<std::vector<double>>& rows
 // the same junction capacitances, order-2 gear at a relative tolerance of
 // 1e-6, 20 ns largest step) oscillates at 1474.61 Hz. Every edge is a fast
 // regenerative switch that the run follows with its steps: no point is
-// accepted unconverged, and the frequency tightens with EPS.
+// accepted unconverged, and the frequency tightens with EPS. Steps held at
+// the minimal step, from the INIT values and across the edges, miss EPS in
+// k1 and k2, and so do the rows about the edges (at EPS 0.5m a tenth of them
+// 3.6e-3 of 5 V off a run at EPS 1e-7, at 1e-5 a hundredth 2.7e-4): the one
+// warning the run lists is the one that says so.
 TEST_F(SwitchingCircuits, AstableRunsWithoutWarningsAtItsFrequency)
 {
     CopySubmodel("qnpn.mod");
@@ -75,9 +79,10 @@ TEST_F(SwitchingCircuits, AstableRunsWithoutWarningsAtItsFrequency)
                         "Q1 > @QNPN k1, b1, 0;\nQ2 > @QNPN k2, b2, 0;\n*TR;\n"
                         "INIT b1 = 0.7, k1 = 0.1, b2 = 0, k2 = 5;\nTR 0 10m;\nPRINT (10001) k1, k2;\nRUN EPS = " +
                         std::string(c.eps) + ";\n*END;\n"),
-                  0)
+                  2)
             << listing;
-        EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 0")) << listing;
+        EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 1")) << listing;
+        EXPECT_EQ(Count("?Warning: Steps that could not be shortened to meet EPS"), 1u) << listing;
         EXPECT_LE(Count("Note: "), 1u) << listing;
         const auto rows = Rows();
         ASSERT_EQ(rows.size(), 10001u) << listing;
@@ -370,6 +375,9 @@ TEST_F(SwitchingCircuits, StepsChasingAComparisonNameItAndAskForHysteresis)
 // held were up to 1.3 mV off. The step now ends where the control crosses,
 // whether it reads the time or a node, and the held values follow the
 // closed form (a linear first-order lag while closed, a decay while open).
+// At EPS 1e-7 the steps held at the minimal step of the lag (a tenth of its
+// time constant) miss EPS, and eight rows are up to 1.34e-7 of the largest
+// value off: the run warns of those steps.
 TEST_F(SwitchingCircuits, SwitchOpensWhereItsControlCrosses)
 {
     constexpr double r = 100.0, c = 1e-9, leak = 1e8, w = 2e3 * 3.14159265358979323846;
@@ -399,8 +407,10 @@ TEST_F(SwitchingCircuits, SwitchOpensWhereItsControlCrosses)
                         control +
                         ";\nCh h = 1n;\nRk h = 1E8;\nE2 ctl = smp(time);\nRc ctl = 1k;\n*TR;\nTR 0 1m;\n"
                         "PRINT (1001) h;\nRUN EPS = 1E-7;\n*END;\n"),
-                  0)
+                  2)
             << listing;
+        EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 1")) << listing;
+        EXPECT_EQ(Count("?Warning: Steps that could not be shortened to meet EPS = 1e-007: "), 1u) << listing;
         const auto rows = Rows();
         ASSERT_EQ(rows.size(), 1001u) << listing;
         double worst = 0.0;

@@ -207,7 +207,11 @@ TEST_F(TransientRuns, StepLimitsThatBoundNoStepAreRefused)
             EXPECT_TRUE(Lists(c.refusal)) << listing;
             EXPECT_TRUE(tables.empty()) << listing;
         } else {
-            EXPECT_EQ(code, 0) << listing;
+            // Steps of tau / 5, every one at the minimal step, leave the row
+            // at 1 ms 1e-2 of 0.5 V off: the run warns of them.
+            const bool coarse = std::string(c.limits) == "MIN = 100, MAX = 100";
+            EXPECT_EQ(code, coarse ? 2 : 0) << listing;
+            EXPECT_EQ(Count("?Warning: Steps that could not be shortened to meet EPS"), coarse ? 1u : 0u) << listing;
             ASSERT_EQ(tables.size(), 1u) << listing;
             ASSERT_EQ(tables[0].size(), 11u) << listing;
             // From rest towards 0.5 V with tau = 0.5 ms.
@@ -626,7 +630,9 @@ TEST_F(TransientRuns, PrintPointsWithinAStepFollowTheIntegration)
 // has fallen to e^-8 of its start. The print spacing holds the step at
 // hw = 1, where the third to sixth orders grow such a mode; the error
 // control held it at the amplitude its estimates allow, 2.6e-2 at EPS 1e-3
-// and 2.7e-3 at 1e-4 over the last fifth of the run.
+// and 2.7e-3 at 1e-4 over the last fifth of the run. At EPS 1e-5 the start
+// from rest at the minimal step of 0.01 errs 5e-5 of the value a step, which
+// the ringing carries (the row at t = 1 is 1.15e-4 off): the run warns.
 TEST_F(TransientRuns, LightlyDampedRingingDiesAwayAsItsEquationsSay)
 {
     constexpr double zeta = 0.01;
@@ -638,7 +644,7 @@ TEST_F(TransientRuns, LightlyDampedRingingDiesAwayAsItsEquationsSay)
         ASSERT_EQ(Solve(std::string("*:ringing\n*SYSTEM;\nSYSVAR x, v;\n0 = VD.x - v;\n0 = VD.v + 0.02 * v + x - 1;\n"
                                     "*TR;\nTR 0 1000;\nPRINT (1001) x;\nRUN EPS = ") +
                         eps + ";\n*END;\n"),
-                  0)
+                  std::string(eps) == "1E-5" ? 2 : 0)
             << listing;
         const auto tables = Tables(listing);
         ASSERT_EQ(tables.size(), 1u) << listing;
@@ -1208,7 +1214,9 @@ TEST(TransientDebugger, TargetsFollowTheDebugLoop)
 // and what to change, keeping its rows, and counts those steps. CYCLE
 // bounds the steps when given: 10 end the run early, a million let the
 // 1 GHz sine through 2 us, where the output is the average 0 within
-// the ripple 1 / (2 pi 1E9 * 1u).
+// the ripple 1 / (2 pi 1E9 * 1u). Its start, at the minimal step of 50 steps
+// a period, misses EPS (the row at 0.5 us 3e-6 V off the closed form, 2 % of
+// the largest output): the run warns of those steps.
 TEST_F(TransientRuns, StepsBelowTheMinimalStepAreBounded)
 {
     const auto problem = [](const std::string& span, const std::string& run) {
@@ -1232,8 +1240,9 @@ TEST_F(TransientRuns, StepsBelowTheMinimalStepAreBounded)
     EXPECT_EQ(Solve(problem("1m", " CYCLE = 10")), 5) << listing;
     EXPECT_TRUE(Lists("having taken the 10 steps that RUN CYCLE allows: raise CYCLE to allow more")) << listing;
     EXPECT_TRUE(Lists("Statistics: 10 steps,")) << listing;
-    EXPECT_EQ(Solve(problem("2u", " CYCLE = 1E6")), 0) << listing;
+    EXPECT_EQ(Solve(problem("2u", " CYCLE = 1E6")), 2) << listing;
     EXPECT_FALSE(Lists("Error")) << listing;
+    EXPECT_EQ(Count("?Warning: Steps that could not be shortened to meet EPS"), 1u) << listing;
     const auto tables = Tables(listing);
     ASSERT_EQ(tables.size(), 1u) << listing;
     ASSERT_EQ(tables[0].size(), 5u) << listing;
@@ -1399,6 +1408,116 @@ TEST_F(TransientRuns, StepsThatMissEpsAreNamedAtEveryPrintSpacing)
                 EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 0")) << listing;
             }
         }
+    }
+}
+
+// A pulse train (0 to 1 V, 1 us edges, 0.5 ms wide, every 1 ms) into 1 kOhm
+// / 1 uF against the closed form of an RC driven by straight pieces. At
+// MIN = 100 every step is held at the minimal step of tau / 10 and the
+// first order leaves the rows near 1 % of the largest value off; at
+// PRINT (11) each row falls where a step cut short to the pulse's corner
+// ends, and the rows still carry the warning. After a single rise the steps
+// that miss EPS have no row within them, and the rows after carry their
+// error (5e-3 off). The 10 GHz sine into 1 kOhm /
+// 1 nF is named by its integrated node, not by the one its source holds. At
+// the default MIN the steps meet EPS and the rows are within it, silent.
+// A run that stops keeps its rows, and the warning says they carry the
+// errors of its steps.
+TEST_F(TransientRuns, RowsThatMissEpsCarryTheWarning)
+{
+    const auto pulseRc = [](double t) {
+        // Corners of the train, and the exact response piece by piece.
+        const double tau = 1e-3;
+        double v = 0.0;
+        double from = 0.0;
+        const auto piece = [&](double to, double a, double b) {
+            // Input a + b (s - from) over [from, to].
+            const double s = to - from;
+            v = a + b * (s - tau) + (v - a + b * tau) * std::exp(-s / tau);
+            from = to;
+        };
+        for (double start = 0.0; from < t; start += 1e-3) {
+            const double corners[] = {start + 1e-6, start + 501e-6, start + 502e-6, start + 1e-3};
+            const double levels[] = {0.0, 1.0, 1.0, 0.0};
+            const double slopes[] = {1e6, 0.0, -1e6, 0.0};
+            for (int i = 0; i < 4 && from < t; ++i)
+                piece(std::min(corners[i], t), levels[i], slopes[i]);
+        }
+        return v;
+    };
+    const auto stepRc = [](double t) {
+        // A ramp from 1 ms over 1 us, then 1 V held.
+        const double tau = 1e-3, from = 1e-3, rise = 1e-6;
+        if (t <= from)
+            return 0.0;
+        const double s = std::min(t, from + rise) - from;
+        const double b = 1.0 / rise;
+        const double v = b * (s - tau) + b * tau * std::exp(-s / tau);
+        return t <= from + rise ? v : 1.0 + (v - 1.0) * std::exp(-(t - from - rise) / tau);
+    };
+    const auto sine = [](double t) {
+        const double w = 2.0 * M_PI * 10e9;
+        const double a = w * 1e-6;
+        return (std::sin(w * t) - a * std::cos(w * t) + a * std::exp(-t / 1e-6)) / (1.0 + a * a);
+    };
+    const char* pulse = "p / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 1u, TT = 0.5m, TF = 1u, P = 1m;\n"
+                        "E1 in = p(time);\nR1 in, out = 1k;\nC1 out = 1u;\n*TR;\nTR 0 10m;\n";
+    const char* single = "p / PULSE / L1 = 0, L2 = 1, TD = 1m, TR = 1u, TT = 1;\n"
+                         "E1 in = p(time);\nR1 in, out = 1k;\nC1 out = 1u;\n*TR;\nTR 0 10m;\n";
+    const char* fast = "E1 in = SIN(2PI * 10G * time);\nR1 in, out = 1k;\nC1 out = 1n;\n*TR;\nTR 0 1u;\n";
+    const struct {
+        const char* circuit;
+        const char* points;
+        const char* run;
+        double (*exact)(double);
+        bool warns;
+    } cases[] = {
+        {pulse, "11", "MIN = 100", +pulseRc, true},   {pulse, "1001", "MIN = 100", +pulseRc, true},
+        {pulse, "1001", "", +pulseRc, false},         {single, "11", "MIN = 100", +stepRc, true},
+        {fast, "21", "", +sine, true},                {fast, "100001", "", +sine, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.circuit).substr(0, 20) + " PRINT (" + c.points + ") RUN " + c.run);
+        const int code = Solve(std::string("*SYSTEM;\n") + c.circuit + "PRINT (" + c.points + ") out;\nRUN " + c.run +
+                               ";\n*END;\n");
+        const auto tables = Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        double largest = 0.0;
+        double off = 0.0;
+        for (const auto& row : tables[0]) {
+            const double exact = c.exact(row[0]);
+            largest = std::max(largest, std::fabs(exact));
+            off = std::max(off, std::fabs(row[1] - exact));
+        }
+        if (c.warns) {
+            // The rows miss EPS = 5e-4 of the largest value, and say so.
+            EXPECT_GT(off, 5e-3 * largest);
+            EXPECT_EQ(code, 2) << listing;
+            EXPECT_EQ(Count("?Warning: Steps that could not be shortened to meet EPS = 5e-004: "), 1u) << listing;
+            EXPECT_TRUE(Lists(" of out at t = ")) << listing;
+        } else {
+            EXPECT_LT(off, 5e-4 * largest);
+            EXPECT_EQ(code, 0) << listing;
+            EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 0")) << listing;
+        }
+    }
+    // A run that CYCLE stops halfway keeps its rows, which say they miss EPS
+    // as their steps did; one whose steps met it says nothing of them.
+    for (const bool misses : {true, false}) {
+        SCOPED_TRACE(misses);
+        const std::string circuit = misses ? fast : pulse;
+        EXPECT_EQ(Solve("*SYSTEM;\n" + circuit + "PRINT (21) out;\nRUN CYCLE = " + (misses ? "50000" : "100") +
+                        ";\n*END;\n"),
+                  5)
+            << listing;
+        const auto tables = Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        EXPECT_GE(tables[0].size(), 2u) << listing;
+        EXPECT_TRUE(Lists("RUN CYCLE allows: raise CYCLE to allow more")) << listing;
+        EXPECT_EQ(Count("; the rows listed before the stop carry their errors\n"), misses ? 1u : 0u) << listing;
+        EXPECT_TRUE(Lists(misses ? "Number of errors: 1, Number of warnings: 1"
+                                 : "Number of errors: 1, Number of warnings: 0"))
+            << listing;
     }
 }
 

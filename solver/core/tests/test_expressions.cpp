@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -922,5 +923,45 @@ TEST(SteppedSites, ComparisonsTheEquationsReadAndWhatTheyRead)
         built.db.GetSteppedSiteValues(sites, values, distances);
         EXPECT_EQ(values, std::vector<double>{value});
         EXPECT_EQ(distances, std::vector<double>{distance});
+    }
+}
+
+// How the equations form each solved value: the nodes that ideal sources
+// hold, and what only such values fix through equations without a
+// derivative, are of the time alone; the values whose derivative the
+// equations read are states; a source's current, which a state's node
+// shares its equation with, is neither.
+TEST(ValueRoles, SourceNodesAndWhatTheyAloneFixAreOfTheTime)
+{
+    using Role = INonlinearInterface::ValueRole;
+    const struct {
+        const char* system;
+        std::vector<std::pair<std::string, Role>> roles;
+    } cases[] = {
+        {"E1 in = SIN(2PI * time);\nR1 in, out = 1k;\nC1 out = 1u;\nR2 in, x = 1k;\nR3 x = 1k;\n",
+         {{"in", INonlinearInterface::vrTimeAlone},
+          {"x", INonlinearInterface::vrTimeAlone},
+          {"out", INonlinearInterface::vrState},
+          {"I.E1", INonlinearInterface::vrOther}}},
+        {"E1 a = 5;\nE2 b = 2 * V.a;\nR1 b = 1k;\nL1 b, c = 1m;\nR2 c = 1k;\n",
+         {{"a", INonlinearInterface::vrTimeAlone},
+          {"b", INonlinearInterface::vrTimeAlone},
+          {"I.L1", INonlinearInterface::vrState},
+          {"c", INonlinearInterface::vrOther}}},
+        {"E1 a = 1;\nC1 a, b = 1u;\nR1 b = 1k;\n",
+         {{"a", INonlinearInterface::vrTimeAlone}, {"b", INonlinearInterface::vrState}}},
+    };
+    for (const auto& c : cases) {
+        BuiltDatabase built(std::string("*SYSTEM;\n") + c.system + "*END;\n");
+        ASSERT_TRUE(built.built) << built.Listing();
+        const std::vector<char> roles = built.db.ValueRoles();
+        ASSERT_EQ(roles.size(), static_cast<std::size_t>(built.db.GetSolvedVariableCount())) << c.system;
+        std::map<std::string, Role> byName;
+        for (std::size_t j = 0; j < roles.size(); ++j)
+            byName[built.db.GetVariableName(static_cast<int>(j) + 1, 0, -1)] = static_cast<Role>(roles[j]);
+        for (const auto& [name, role] : c.roles) {
+            ASSERT_TRUE(byName.count(name)) << c.system << name;
+            EXPECT_EQ(byName[name], role) << c.system << name;
+        }
     }
 }
