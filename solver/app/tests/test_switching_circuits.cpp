@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -624,6 +626,178 @@ TEST_F(SwitchingCircuits, ConvertersListWithinEpsAtEveryPrintSpacing)
                 }
             }
             EXPECT_LT(worst[1], worst[0]) << c.name << " at PRINT (" << points << ")";
+        }
+    }
+}
+
+// The thermostat of the switching cases: a heater of 100 W into 1000 J/K and
+// 1 K/W, switched off when a sensor (10 J/K behind 10 K/W) reaches 30 degrees,
+// without hysteresis. Between switchings the system is linear: its exact
+// solution is the two modes' exponentials from the state at the last
+// switching, and each switching is the root where the sensor crosses 30 from
+// the side the heater drives it (here to 1e-12 s: 463.267095573559,
+// 753.701882328154, 816.216223813000 s, checked at 50 digits; ngspice agrees
+// to its 7). The sensor crosses slowly, so the instants magnify its error:
+// 1e-6 K moves them by 15 to 50 us, the later ones by far more (the
+// oscillation shrinks towards 30 until, after 2801 s, it switches faster than
+// the default minimal step), so the rows are compared up to the third
+// switching. The heater's on-time, integrated into q, lists the instants.
+TEST_F(SwitchingCircuits, ThermostatSwitchesWhereItsExactSolutionDoes)
+{
+    // d(T, Ts)/dt = A (T, Ts) + (heater / 1000, 0)
+    constexpr double a11 = -1.1e-3, a12 = 1e-4, a21 = 1e-2, a22 = -1e-2, threshold = 30.0;
+    const double trace = a11 + a22, det = a11 * a22 - a12 * a21;
+    const double root = std::sqrt(trace * trace - 4.0 * det);
+    const double l1 = 0.5 * (trace + root), l2 = 0.5 * (trace - root);
+    struct Modes {
+        double heater, t1, t2, s1, s2;  // T and Ts: heater + c1 e^(l1 tau) + c2 e^(l2 tau)
+    };
+    const auto modes = [&](double t, double s, double heater) {
+        const double d0 = t - heater, d1 = s - heater;
+        return Modes{heater, ((a11 - l2) * d0 + a12 * d1) / (l1 - l2), -((a11 - l1) * d0 + a12 * d1) / (l1 - l2),
+                     (a21 * d0 + (a22 - l2) * d1) / (l1 - l2), -(a21 * d0 + (a22 - l1) * d1) / (l1 - l2)};
+    };
+    const auto sensor = [&](const Modes& m, double tau) {
+        return m.heater + m.s1 * std::exp(l1 * tau) + m.s2 * std::exp(l2 * tau);
+    };
+    const auto heated = [&](const Modes& m, double tau) {
+        return m.heater + m.t1 * std::exp(l1 * tau) + m.t2 * std::exp(l2 * tau);
+    };
+    // The segments: start, heater, and the modes from the start's state.
+    struct Segment {
+        double start;
+        Modes m;
+    };
+    std::vector<Segment> segments;
+    double t = 0.0, temperature = 0.0, sensed = 0.0;
+    for (bool on = true; segments.size() < 4; on = !on) {
+        const Modes m = modes(temperature, sensed, on ? 100.0 : 0.0);
+        segments.push_back({t, m});
+        // Past the sensor's extremum the crossing is the one root.
+        const double ratio = -m.s2 * l2 / (m.s1 * l1);
+        double lo = ratio > 0.0 ? std::max(0.0, std::log(ratio) / (l1 - l2)) : 0.0;
+        const auto crossed = [&](double tau) { return on ? sensor(m, tau) >= threshold : sensor(m, tau) < threshold; };
+        double hi = lo + 1.0;
+        for (int n = 0; n < 60 && !crossed(hi); ++n)
+            hi = lo + 2.0 * (hi - lo);
+        for (int n = 0; n < 200 && hi - lo > 1e-13 * hi; ++n)
+            (crossed(0.5 * (lo + hi)) ? hi : lo) = 0.5 * (lo + hi);
+        temperature = heated(m, hi);
+        sensed = sensor(m, hi);
+        t += hi;
+    }
+    const auto exact = [&](double at) {
+        std::size_t i = 0;
+        while (i + 1 < segments.size() && segments[i + 1].start <= at)
+            ++i;
+        const double tau = at - segments[i].start;
+        return std::array<double, 2>{heated(segments[i].m, tau), sensor(segments[i].m, tau)};
+    };
+    const double t1 = segments[1].start, t2 = segments[2].start, t3 = segments[3].start;
+    ASSERT_NEAR(t1, 463.267095573559, 1e-9);
+    ASSERT_NEAR(t2, 753.701882328154, 1e-9);
+    ASSERT_NEAR(t3, 816.216223813000, 1e-9);
+    struct Case {
+        const char* eps;
+        double rows;             // the rows before the third switching, within
+        double first, second;    // the instants, within
+    };
+    // The bounds tighten with EPS: the rows within EPS of the largest value.
+    for (const Case& c : {Case{"1E-3", 0.04, 0.02, 0.5}, Case{"1E-6", 4e-5, 1e-4, 1e-3}}) {
+        SCOPED_TRACE(c.eps);
+        ASSERT_EQ(Solve(std::string("*SYSTEM;\nJh 0, T = 100 * (V.Ts < 30);\nC1 T = 1000;\nR1 T = 1;\n"
+                                    "R12 T, Ts = 10;\nC2 Ts = 10;\nJq 0, q = V.Ts < 30;\nCq q = 1;\n"
+                                    "Ep p = V.q - 463;\n*TR;\nTR 0 1000;\nPRINT (101) T, Ts, p;\nRUN EPS = ") +
+                        c.eps + ";\n*END;\n"),
+                  0)
+            << listing;
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 101u) << listing;
+        double worst = 0.0;
+        double first = 0.0, second = 0.0;
+        for (const auto& row : rows) {
+            if (row[0] < t3) {
+                const auto x = exact(row[0]);
+                worst = std::max({worst, std::fabs(row[1] - x[0]), std::fabs(row[2] - x[1])});
+            }
+            // Off between the first two switchings, q holds the first; on
+            // after the second, it holds the first and what passed since.
+            if (row[0] == 600.0)
+                first = 463.0 + row[3] - t1;
+            if (row[0] == 800.0)
+                second = (first + t1) + 800.0 - (463.0 + row[3]) - t2;
+        }
+        EXPECT_LE(worst, c.rows);
+        EXPECT_LE(std::fabs(first), c.first);
+        EXPECT_LE(std::fabs(second), c.second);
+    }
+}
+
+// A PWM comparator: a 100 kHz triangle from 0 to 1 V against a reference,
+// 5 V while the triangle is below it, into 1k and 1 uF. The closed form:
+// the switchings where the triangle meets the reference (each a root on a
+// half period, where the triangle is monotonic), the RC's exponential
+// between them. With a constant reference the output is on for the first
+// and last 0.15 of each period.
+TEST_F(SwitchingCircuits, PwmComparatorFollowsItsClosedForm)
+{
+    constexpr double period = 10e-6, tau = 1e-3, pi = 3.14159265358979323846;
+    struct Case {
+        const char* reference;
+        double (*value)(double);
+    };
+    const Case references[] = {
+        {"0.3", [](double) { return 0.3; }},
+        {"0.5 + 0.3 * SIN(2PI * 1k * time)", [](double t) { return 0.5 + 0.3 * std::sin(2.0 * pi * 1e3 * t); }},
+    };
+    for (const Case& r : references) {
+        SCOPED_TRACE(r.reference);
+        // The instants the output turns off and back on, in order.
+        std::vector<double> switchings;
+        for (int n = 0; n < 100; ++n) {
+            const double s = n * period;
+            for (const bool rising : {true, false}) {
+                const auto below = [&](double t) {
+                    const double phase = 2.0 * (t - s) / period;
+                    return (rising ? phase : 2.0 - phase) < r.value(t);
+                };
+                double lo = rising ? s : s + 0.5 * period, hi = lo + 0.5 * period;
+                for (int k = 0; k < 100 && hi - lo > 1e-18; ++k)
+                    (below(0.5 * (lo + hi)) == rising ? lo : hi) = 0.5 * (lo + hi);
+                switchings.push_back(0.5 * (lo + hi));
+            }
+        }
+        const auto exact = [&](double at) {
+            double b = 0.0, from = 0.0, v = 5.0;
+            for (const double s : switchings) {
+                if (s >= at)
+                    break;
+                b = v + (b - v) * std::exp(-(s - from) / tau);
+                from = s;
+                v = 5.0 - v;
+            }
+            return v + (b - v) * std::exp(-(at - from) / tau);
+        };
+        for (const char* eps : {"1E-3", "1E-6"}) {
+            SCOPED_TRACE(eps);
+            ASSERT_EQ(Solve(std::string("*SYSTEM;\ntri / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 5u, TT = 0, TF = 5u, "
+                                        "P = 10u;\nEt t = tri(time);\nEr r = ") +
+                            r.reference +
+                            ";\nEc a = 5 * (V.t < V.r);\nR1 a, b = 1k;\nC1 b = 1u;\n*TR;\nTR 0 1m;\n"
+                            "PRINT (11) b;\nRUN EPS = " +
+                            eps + ";\n*END;\n"),
+                      0)
+                << listing;
+            const auto rows = Rows();
+            ASSERT_EQ(rows.size(), 11u) << listing;
+            double worst = 0.0;
+            for (const auto& row : rows)
+                worst = std::max(worst, std::fabs(row[1] - exact(row[0])));
+            // Within EPS of the output's range at the default EPS; each of
+            // the 200 switchings restarts the integration, and at 1E-6 the
+            // errors of the steps after them add up to 50 times that.
+            const double tolerance = std::atof(eps);
+            EXPECT_LE(worst, tolerance * (tolerance < 1e-3 ? 50.0 : 1.5)) << listing;
         }
     }
 }
