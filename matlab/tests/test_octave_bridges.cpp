@@ -18,6 +18,10 @@ namespace {
 
 const char* const OptimiseProblem = MORVEX_SOURCE_DIR "/examples/optimize.prb";
 
+// The error norm at R = 1k: the output at 1 ms, 1 - e^-1, against its goal
+// of 0.5, relative and squared.
+const double NormAt1k = std::pow(2.0 * (1.0 - std::exp(-1.0)) - 1.0, 2.0);
+
 class OctaveBridges : public StoreTest {
 protected:
     void SetUp() override
@@ -86,7 +90,7 @@ TEST_F(OctaveBridges, OptimiserDrivesTheSolver)
     EXPECT_EQ(Value(output, "outputs"), 1) << output;
     EXPECT_EQ(Value(output, "scales"), 1) << output;
     EXPECT_EQ(Value(output, "scalecount"), 1) << output;
-    EXPECT_NEAR(Value(output, "at1000"), 0.264193 * 0.264193, 1e-6) << output;
+    EXPECT_NEAR(Value(output, "at1000"), NormAt1k, 1e-6) << output;
     EXPECT_LT(Value(output, "best"), 1e-8) << output;
     // Six digits would send the same value twice and the gradient read 0.
     EXPECT_NE(Value(output, "stepped"), Value(output, "best")) << output;
@@ -120,7 +124,7 @@ TEST_F(OctaveBridges, AFailedEvaluationLeavesTheSessionToTheOptimiser)
     EXPECT_NE(output.find("qorOpt: qorOptEvaluate: Floating-point overflow during LU decomposition\r\n"),
               std::string::npos)
         << output;
-    EXPECT_NEAR(Value(output, "after"), 0.264193 * 0.264193, 1e-6) << output;
+    EXPECT_NEAR(Value(output, "after"), NormAt1k, 1e-6) << output;
     EXPECT_TRUE(std::isnan(Value(output, "surplus"))) << output;
     EXPECT_NE(output.find("qorOpt: qorOptEvaluate: 2 parameters given, but the problem has 1\r\n"),
               std::string::npos)
@@ -194,7 +198,7 @@ TEST_F(OctaveBridges, AParameterNamedErrorIsOptimised)
         "h = qorOpt('init', 'named.prb');\n"
         "printf('\\nnorm=%.17g\\n', qorOpt('evaluateErrorNorm', h, 1000, 1));\n"
         "qorOpt('exit', h);\n");
-    EXPECT_NEAR(Value(output, "norm"), 0.264193 * 0.264193, 1e-6) << output;
+    EXPECT_NEAR(Value(output, "norm"), NormAt1k, 1e-6) << output;
 }
 
 TEST_F(OctaveBridges, StartEmbedsSubmodelsAndNamesTheInterface)

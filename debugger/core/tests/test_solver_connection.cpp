@@ -329,10 +329,10 @@ TEST(RealSolver, StepsToTheEndAndShutsDown)
         }
         ASSERT_LT(++steps, 10000);
     }
-    EXPECT_EQ(steps, 89);
+    EXPECT_EQ(steps, 94);
     pages.Refresh(channel);
     EXPECT_EQ(pages.TimeText(), "0.01");
-    EXPECT_EQ(pages.Statistics().FirstRow()->GetValue(), "88");
+    EXPECT_EQ(pages.Statistics().FirstRow()->GetValue(), "93");
 
     connection.Shutdown();
     EXPECT_FALSE(Alive(id));

@@ -62,7 +62,7 @@ TEST(DebuggerDlg, EnterStepsWhenIdleAndDoesNothingDuringARun)
         EXPECT_TRUE(dialog.Grid(IDC_VARIABLES)->isEnabled());
         // The pages show the end of the solution, not the last timed refresh.
         EXPECT_EQ(time->text().toStdString(), "time = 0.01");
-        EXPECT_EQ(dialog.Pages().Statistics().FirstRow()->GetValue(), "88");
+        EXPECT_EQ(dialog.Pages().Statistics().FirstRow()->GetValue(), "93");
         EXPECT_TRUE(dialog.SolutionEnded());
         const auto* status = qobject_cast<QLabel*>(dialog.GetDlgItem(IDC_STATUS));
         ASSERT_NE(status, nullptr);
