@@ -1009,15 +1009,20 @@ void CNonlinearAnalysis::NoteSiteFlips(const StepRun& run)
     }
 }
 
+bool CNonlinearAnalysis::FlipsFast(std::size_t s, const StepRun& run, bool inRow) const
+{
+    const double steps = inRow ? run.belowInRow : static_cast<double>(m_statistics->belowMinimal);
+    const SiteFlips& flips = m_siteFlips[s];
+    const int fast = !inRow ? flips.fast : flips.rowFrom == run.belowRowFrom ? flips.fastInRow : 0;
+    return fast >= FastFlips && static_cast<double>(fast) * EdgeSteps >= steps;
+}
+
 std::string CNonlinearAnalysis::FastFlippingComparisons(const StepRun& run, bool inRow) const
 {
     std::string names;
     int count = 0;
-    const double steps = inRow ? run.belowInRow : static_cast<double>(m_statistics->belowMinimal);
     for (std::size_t s = 0; s < m_siteFlips.size() && s < m_sites.size(); ++s) {
-        const SiteFlips& flips = m_siteFlips[s];
-        const int fast = !inRow ? flips.fast : flips.rowFrom == run.belowRowFrom ? flips.fastInRow : 0;
-        if (fast < FastFlips || static_cast<double>(fast) * EdgeSteps < steps)
+        if (!FlipsFast(s, run, inRow))
             continue;
         const std::string text = m_nonlinear->SteppedSiteText(m_sites[s]);
         if (text.empty())
@@ -2182,11 +2187,22 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::CheckRunEnd(StepRun& run)
     // Steps that the error test led below the minimal step again and
     // again follow something faster than it, not an edge: the run goes on
     // at the minimal step, its steps that miss EPS counted. Only where
-    // held steps are not found there either does it stop.
+    // held steps are not found there either does it stop. Not where a
+    // comparison of the solved values flips faster than the minimal step,
+    // in the row or over the run, however its changes ended, retook or
+    // refused the steps: held steps would cross its changes and list values
+    // between its sides, and the stop names it.
+    const auto chasing = [&] {
+        for (std::size_t s = 0; s < m_siteFlips.size(); ++s)
+            if (FlipsFast(s, run, rowSpent))
+                return true;
+        return false;
+    };
     const bool ledByTest =
         run.transient && (m_standing.resolving || m_standing.belowMinimal) && run.siteStepsInRow == 0;
     if (!stalled && run.cycle >= UnlimitedCycle && ledByTest &&
-        (runSpent ? !m_standing.heldForRun : rowSpent && !m_standing.held) && !SourcesOutpaceMinimalStep(run)) {
+        (runSpent ? !m_standing.heldForRun : rowSpent && !m_standing.held) && !chasing() &&
+        !SourcesOutpaceMinimalStep(run)) {
         // The differences of steps far shorter than the minimal step
         // predict nothing at it: the held steps start afresh.
         StartIntegration(run.hmin);

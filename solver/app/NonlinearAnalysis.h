@@ -560,6 +560,8 @@ private:
     // the problem writes them ("the comparison V.c < 1"); empty where none
     // did.
     std::string FastFlippingComparisons(const StepRun& run, bool inRow) const;
+    // Whether stepped site s so flipped, in the row or in the run.
+    bool FlipsFast(std::size_t s, const StepRun& run, bool inRow) const;
     // After the first warning written, the steps not converged are counted.
     void ReportUnconvergedSteps(StepRun& run);
     ListedRows m_rows;

@@ -323,6 +323,10 @@ TEST_F(SwitchingCircuits, StepsChasingAComparisonNameItAndAskForHysteresis)
     auto rows = Rows();
     ASSERT_GE(rows.size(), 8u) << listing;
     EXPECT_NEAR(rows[5][1], 2.0 * (1.0 - std::exp(-0.5)), 1e-3) << listing;
+    // Held at the minimal step across its changes, the steps listed s
+    // between 0 and 2.
+    for (const auto& row : rows)
+        EXPECT_TRUE(row[2] == 0.0 || row[2] == 2.0) << "at t = " << row[0];
     // Two such oscillators, the second twice as slow; the comparator behind
     // a lag of 10 us, whose flips the lag holds some five minimal steps
     // apart; a current held at 1 A by an inductor's source: each named.
