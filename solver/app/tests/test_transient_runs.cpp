@@ -1558,11 +1558,13 @@ TEST_F(TransientRuns, StepsEndWhereAComparisonFlips)
 // located crossing found it again just past its start: each switching cost
 // rejected steps and a step a millionth of the minimal one. The rows against
 // the closed form of the two linear pieces (switchings at 463.267, 753.702,
-// 816.216, 923.603 and 958.699 s).
+// 816.216, 923.603 and 958.699 s). Each switching multiplies the errors
+// before it: at EPS 1E-6, with no step's own error above EPS, T(1000) comes
+// out 3.6e-4 off; at 1E-7, 1.8e-5.
 TEST_F(TransientRuns, ComparisonsOfNodeValuesAreLocatedWhereTheValuesCross)
 {
     ASSERT_EQ(Solve("*SYSTEM;\nJh 0, T = 100 * (V.Ts < 30);\nC1 T = 1000;\nR1 T = 1;\nR12 T, Ts = 10;\n"
-                    "C2 Ts = 10;\n*TR;\nTR 0 1000;\nPRINT (11) T, Ts;\nRUN EPS = 1E-6;\n*END;\n"),
+                    "C2 Ts = 10;\n*TR;\nTR 0 1000;\nPRINT (11) T, Ts;\nRUN EPS = 1E-7;\n*END;\n"),
               0)
         << listing;
     const double exact[][2] = {{9.482107048, 3.540268296},   {18.029805107, 10.485746371},
