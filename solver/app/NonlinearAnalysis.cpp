@@ -1017,13 +1017,11 @@ bool CNonlinearAnalysis::FlipsFast(std::size_t s, const StepRun& run, bool inRow
     return fast >= FastFlips && static_cast<double>(fast) * EdgeSteps >= steps;
 }
 
-std::string CNonlinearAnalysis::FastFlippingComparisons(const StepRun& run, bool inRow) const
+std::string CNonlinearAnalysis::ComparisonsText(const std::vector<std::size_t>& sites) const
 {
     std::string names;
     int count = 0;
-    for (std::size_t s = 0; s < m_siteFlips.size() && s < m_sites.size(); ++s) {
-        if (!FlipsFast(s, run, inRow))
-            continue;
+    for (const std::size_t s : sites) {
         const std::string text = m_nonlinear->SteppedSiteText(m_sites[s]);
         if (text.empty())
             continue;
@@ -1035,6 +1033,17 @@ std::string CNonlinearAnalysis::FastFlippingComparisons(const StepRun& run, bool
     if (count > NamedSitesLimit)
         names += " and " + ToDecimal(count - NamedSitesLimit) + " more";
     return (count == 1 ? "the comparison " : "the comparisons ") + names;
+}
+
+std::string CNonlinearAnalysis::FastFlippingComparisons(const StepRun& run, bool inRow) const
+{
+    std::vector<std::size_t> named;
+    for (std::size_t s = 0; s < m_siteFlips.size() && s < m_sites.size(); ++s) {
+        if (!FlipsFast(s, run, inRow))
+            continue;
+        named.push_back(s);
+    }
+    return ComparisonsText(named);
 }
 
 void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool jumped, bool cut, bool listed)
@@ -1226,8 +1235,7 @@ std::string CNonlinearAnalysis::FlippingComparisons()
         } catch (const math_error&) {
         }
     }
-    std::string names;
-    int count = 0;
+    std::vector<std::size_t> named;
     for (std::size_t s = 0; read && s < m_sites.size() && s < atTried.size() && s < atLast.size(); ++s) {
         // Those of the time alone change at breakpoints, not by the values.
         // A step that starts just past a change holds the sites as past it
@@ -1237,17 +1245,9 @@ std::string CNonlinearAnalysis::FlippingComparisons()
         if ((s < m_siteTimeAlone.size() && m_siteTimeAlone[s] != 0) || std::isnan(atTried[s]) ||
             std::isnan(atLast[s]) || (atTried[s] == atLast[s] && !pastChange))
             continue;
-        const std::string text = m_nonlinear->SteppedSiteText(m_sites[s]);
-        if (text.empty())
-            continue;
-        if (++count <= NamedSitesLimit)
-            names += (names.empty() ? "" : ", ") + text;
+        named.push_back(s);
     }
-    if (count == 0)
-        return {};
-    if (count > NamedSitesLimit)
-        names += " and " + ToDecimal(count - NamedSitesLimit) + " more";
-    return (count == 1 ? "the comparison " : "the comparisons ") + names;
+    return ComparisonsText(named);
 }
 
 bool CNonlinearAnalysis::RestartFromAccepted(std::size_t accumulationRow)

@@ -559,6 +559,8 @@ private:
     // below the minimal step that ended the run (inRow), or in the run, as
     // the problem writes them ("the comparison V.c < 1"); empty where none
     // did.
+    // "the comparison x<1" or "the comparisons ...", the first few named.
+    std::string ComparisonsText(const std::vector<std::size_t>& sites) const;
     std::string FastFlippingComparisons(const StepRun& run, bool inRow) const;
     // Whether stepped site s so flipped, in the row or in the run.
     bool FlipsFast(std::size_t s, const StepRun& run, bool inRow) const;
