@@ -963,12 +963,13 @@ void CNonlinearAnalysis::ReportStepsBelowMinimal(const StepRun& run, int inRow)
     }
     // A sine of the time faster than the minimal step holds the steps below
     // it: a minimal step of a fortieth of its period lets the error test
-    // choose steps that follow it.
+    // choose steps that follow it, where a run can take that many.
     if (const double longest = m_breakpoints.LongestStep(); longest < run.hmin && !run.infinite) {
         const double min = 10.0 * run.span / longest;
-        text += "; the steps are held to " + FormatNumber(longest) +
-                ", a quarter of the period of a sine of the time: RUN MIN = 1E" +
-                ToDecimal(static_cast<int>(std::ceil(std::log10(min)))) + " lets them follow it";
+        if (min <= StalledSteps)
+            text += "; the steps are held to " + FormatNumber(longest) +
+                    ", a quarter of the period of a sine of the time: RUN MIN = 1E" +
+                    ToDecimal(static_cast<int>(std::ceil(std::log10(min)))) + " lets them follow it";
     }
     // CYCLE lets such steps go on: advised with the count that reaches the
     // end at their pace, and not where no run could take that many (those
