@@ -14,10 +14,10 @@ namespace {
 constexpr int ChangesAtStart = 3;
 // No step is longer than this share of the shortest period of a sine of the
 // time: a step of a whole period samples it at one phase, and the error test
-// sees a constant. A quarter period is far longer than any step that passes
-// the test (the error of a step of order k over it is about
-// (pi/2)^(k+1) / (k+1) of the amplitude, more than any EPS), so the bound
-// shortens no step the test would take; it only lets the test see the sine.
+// sees a constant. A step of a quarter period errs by about
+// (pi/2)^(k+1) / (k+1) of the sine's amplitude at order k, above 1.2 and far
+// above EPS * FEPS at their largest (0.1): the bound shortens only the steps
+// of a sine small beside the value it rides on, and lets the test see it.
 constexpr double PeriodShare = 0.25;
 
 }  // namespace
