@@ -12,6 +12,13 @@ namespace {
 // A change that comes at a step's start is the start's: the next is looked
 // for past it, a few times at most.
 constexpr int ChangesAtStart = 3;
+// No step is longer than this share of the shortest period of a sine of the
+// time: a step of a whole period samples it at one phase, and the error test
+// sees a constant. A step of a quarter period errs by about
+// (pi/2)^(k+1) / (k+1) of the sine's amplitude at order k, above 1.2 and far
+// above EPS * FEPS at their largest (0.1): the bound shortens only the steps
+// of a sine small beside the value it rides on, and lets the test see it.
+constexpr double PeriodShare = 0.25;
 
 }  // namespace
 
@@ -19,6 +26,7 @@ void CBreakpoints::Start(double start, double resolution)
 {
     m_resolution = resolution;
     m_any = m_nonlinear->PrepareTimeCorners(start);
+    m_period = m_nonlinear->ShortestTimePeriod();
     m_cornerAfter = start;
     m_corner = m_nonlinear->NextTimeCorner(start);
     m_changeBefore = m_changeAfter = -HUGE_VAL;
@@ -31,6 +39,7 @@ double CBreakpoints::Guard(double t) const
 
 double CBreakpoints::EndOfStep(double from, double to)
 {
+    m_heldByPeriod = false;
     if (!m_any)
         return to;
     // A step ends a little before its corner: a source that jumps there may
@@ -43,6 +52,10 @@ double CBreakpoints::EndOfStep(double from, double to)
         m_corner = m_nonlinear->NextTimeCorner(after);
     }
     double end = std::min(to, m_corner - Guard(m_corner));
+    if (const double share = from + std::max(PeriodShare * m_period, after - from); share < end) {
+        end = share;
+        m_heldByPeriod = true;
+    }
     double search = from >= m_changeBefore && from < m_changeAfter ? m_changeAfter : from;
     for (int n = 0; n < ChangesAtStart && end > search; ++n) {
         double before = 0.0;
@@ -52,12 +65,18 @@ double CBreakpoints::EndOfStep(double from, double to)
         m_changeBefore = before;
         m_changeAfter = changed;
         if (before > after) {
+            m_heldByPeriod = m_heldByPeriod && end <= before;
             end = before;
             break;
         }
         search = changed;
     }
     return end;
+}
+
+double CBreakpoints::LongestStep() const
+{
+    return PeriodShare * m_period;
 }
 
 CBreakpoints::Landing CBreakpoints::Landed(double from, double end) const

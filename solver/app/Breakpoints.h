@@ -12,7 +12,8 @@ namespace qor_solver {
 // change. No step crosses one, and the integration starts afresh on each,
 // as after a jump: no polynomial of the steps before holds across a turn of
 // a source's slope, nor across its step. What is asked costs the same at
-// every step, whatever the run's length.
+// every step, whatever the run's length. Nor does a step pass over much of
+// a period of a sine of the time.
 class CBreakpoints {
 public:
     // Change: just before a change of a comparison.
@@ -31,6 +32,10 @@ public:
     Landing Landed(double from, double end) const;
     // The first time past the last change landed on.
     double PastChange() const { return m_changeAfter; }
+    // The longest step a sine of the time allows; +infinity when none.
+    double LongestStep() const;
+    // The last end asked for was that of a share of a sine's period.
+    bool HeldByPeriod() const { return m_heldByPeriod; }
 
 private:
     // Nearer than this to `t` a breakpoint is where the step stands.
@@ -42,6 +47,10 @@ private:
     // The first corner after m_cornerAfter.
     double m_cornerAfter = HUGE_VAL;
     double m_corner = HUGE_VAL;
+    // The shortest period of a sine of the time: no step spans more than a
+    // share of it.
+    double m_period = HUGE_VAL;
+    bool m_heldByPeriod = false;
     // The last change of a site found: the last time with the old values
     // and the first with the new. A step from the first sets out past it.
     double m_changeBefore = -HUGE_VAL;

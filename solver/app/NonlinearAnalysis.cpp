@@ -961,6 +961,16 @@ void CNonlinearAnalysis::ReportStepsBelowMinimal(const StepRun& run, int inRow)
         m_output->WriteError(text);
         return;
     }
+    // A sine of the time faster than the minimal step holds the steps below
+    // it: a minimal step of a fortieth of its period lets the error test
+    // choose steps that follow it, where a run can take that many.
+    if (const double longest = m_breakpoints.LongestStep(); longest < run.hmin && !run.infinite) {
+        const double min = 10.0 * run.span / longest;
+        if (min <= StalledSteps)
+            text += "; the steps are held to " + FormatNumber(longest) +
+                    ", a quarter of the period of a sine of the time: RUN MIN = 1E" +
+                    ToDecimal(static_cast<int>(std::ceil(std::log10(min)))) + " lets them follow it";
+    }
     // CYCLE lets such steps go on: advised with the count that reaches the
     // end at their pace, and not where no run could take that many (those
     // stop the run whatever CYCLE).
@@ -2274,6 +2284,7 @@ void CNonlinearAnalysis::LandOnBreakpoint(StepRun& run, StepAttempt& step)
             t = land;
             h = t - step.from;
             step.cut = true;
+            step.shortOfPeriod = m_breakpoints.HeldByPeriod() && h < run.hmin * (1.0 - 1e-9);
         }
     }
     if (!run.infinite && t > run.end) {
@@ -2592,7 +2603,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     INonlinearInterface& nonlinear = *m_nonlinear;
     IntegrationStatistics& statistics = *m_statistics;
     double& h = statistics.step;
-    const bool below = (h < run.hmin && !step.cut) || step.unlocated;
+    const bool below = (h < run.hmin && (!step.cut || step.shortOfPeriod)) || step.unlocated;
     statistics.belowMinimal += below;
     if (below && run.belowInRow == 0)
         run.belowRowFrom = step.from;

@@ -441,6 +441,9 @@ private:
         // Cut short to the end, a print point or the debugger's target: no
         // step the control asked for.
         bool cut = false;
+        // Cut short to a share of a sine's period: below the minimal step
+        // the steps do not follow the source, and count as steps below it.
+        bool shortOfPeriod = false;
         // The step the control asked for where a DC sweep's print point cut it.
         double asked = 0.0;
         bool readAhead = false;

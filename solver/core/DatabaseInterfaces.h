@@ -219,12 +219,17 @@ public:
     // corners, and the sampling instants. Gathered at a transient's start
     // from the parameters' values there; the stepped sites of the time alone
     // are read by NextTimeSiteChange. Lists once each site whose changes
-    // cannot be bounded so. False when there is neither a corner nor such a
-    // site.
+    // cannot be bounded so. False when there is neither a corner, nor such a
+    // site, nor a period (ShortestTimePeriod).
     virtual bool PrepareTimeCorners(double /*start*/) { return false; }
     // The first corner after `after`; +infinity when none. The periodic ones
     // are formed as they are asked for.
     virtual double NextTimeCorner(double /*after*/) { return HUGE_VAL; }
+    // The shortest period, gathered with the corners, of the periodic
+    // functions (SIN, COS, TAN, CTN, directly or as a record) of a straight
+    // line of the time; +infinity when none. A step of a whole period sees
+    // such a sine at one phase only.
+    virtual double ShortestTimePeriod() const { return HUGE_VAL; }
     // The first change of a stepped site of the time alone after `from` and
     // not after `to`: the last time with the values at `from` (into before)
     // and the first with the new ones (into after), a few roundings of the

@@ -301,6 +301,7 @@ public:
     std::string GetVariableName(int i, int derivativeFlag, int prefixNumber) override;
     bool PrepareTimeCorners(double start) override;
     double NextTimeCorner(double after) override;
+    double ShortestTimePeriod() const override { return m_shortestPeriod; }
     bool NextTimeSiteChange(double from, double to, double& before, double& after) override;
 
     // ---- ITfInterface, ITranInterface, ITimeFreqCharInterface ----
@@ -1091,6 +1092,9 @@ private:
     std::vector<TimeCode> m_timeParameterCode;
     std::vector<char> m_writtenByRun;  // by parameter
     std::vector<CornerTrain> m_cornerTrains;
+    double m_shortestPeriod = HUGE_VAL;
+    // The period in the time of a periodic function of a * time + b; +infinity when it is not one.
+    double PeriodInTime(const Instruction& function, double a);
     // What the last search for a change of the sites found: none from `from`
     // to provenTo, and then (changed) the change between before and after.
     struct SiteSearch {

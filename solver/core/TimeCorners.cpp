@@ -354,9 +354,33 @@ bool CSolverDatabase::RecordCorners(int record, std::vector<CornerTrain>& trains
     return !trains.empty();
 }
 
+double CSolverDatabase::PeriodInTime(const Instruction& function, double a)
+{
+    int kind = function.value;
+    double scale = std::fabs(a);
+    if (function.kind == ikUserFunction) {
+        if (function.value < 0 || static_cast<std::size_t>(function.value) >= m_functions.size())
+            return HUGE_VAL;
+        const DbFunction& f = m_functions[static_cast<std::size_t>(function.value)];
+        for (const int32_t p : f.named)
+            if (p >= 0 && ClassifyTimeParameter(p, 0) != TimeCode::Constant)
+                return HUGE_VAL;
+        kind = f.kind;
+        scale *= std::fabs(FunctionParameter(f, static_cast<IDelayBlockInterface&>(*this), fpC));
+    } else if (function.kind != ikFunction) {
+        return HUGE_VAL;
+    }
+    const double turn = kind == FunctionSin || kind == FunctionCos   ? 2.0 * std::numbers::pi
+                        : kind == FunctionTan || kind == FunctionCtn ? std::numbers::pi
+                                                                     : 0.0;
+    const double period = turn / scale;
+    return turn > 0.0 && std::isfinite(period) && period > 0.0 ? period : HUGE_VAL;
+}
+
 bool CSolverDatabase::PrepareTimeCorners(double start)
 {
     m_cornerTrains.clear();
+    m_shortestPeriod = HUGE_VAL;
     m_timeSites.clear();
     m_timeCode.assign(m_instructions.size(), TimeCode::Unknown);
     m_timeConstants.assign(m_instructions.size(), std::nan(""));
@@ -440,6 +464,9 @@ bool CSolverDatabase::PrepareTimeCorners(double start)
         double a = 0.0;
         double b = 0.0;
         const bool record = in.kind == ikUserFunction || in.kind == ikUserFunctionSlope;
+        if ((in.kind == ikFunction || in.kind == ikUserFunction) && n == 1 &&
+            ClassifyTimeCode(operands[0], 0) == TimeCode::Time && AffineInTime(operands[0], a, b, 0) && a != 0.0)
+            m_shortestPeriod = std::min(m_shortestPeriod, PeriodInTime(in, a));
         if ((record || (in.kind == ikFunction && in.value == FunctionAbs)) &&
             ClassifyTimeCode(operands[0], 0) == TimeCode::Time && AffineInTime(operands[0], a, b, 0) && a != 0.0 &&
             mapped.emplace(record ? in.value : -1, a, b).second) {
@@ -493,7 +520,7 @@ bool CSolverDatabase::PrepareTimeCorners(double start)
                                "not seen");
         return true;
     });
-    return !m_cornerTrains.empty() || !m_timeSites.empty();
+    return !m_cornerTrains.empty() || !m_timeSites.empty() || std::isfinite(m_shortestPeriod);
 }
 
 double CSolverDatabase::NextTimeCorner(double after)

@@ -1,7 +1,8 @@
 // Sources whose corners follow from the time alone, run through the real
 // program: no step crosses a corner, however narrow the pulse and however
 // coarse the print spacing, and comparisons of the time change the equations
-// where they change, not where a step happens to end.
+// where they change, not where a step happens to end; no step passes over
+// a sine of the time.
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,50 @@ TEST_F(Breakpoints, ComparisonsOfTheTimeChangeWhereTheyChange)
     ASSERT_EQ(rows.size(), 11u);
     for (const auto& row : rows)
         EXPECT_NEAR(row[1], RectanglesIntoRc(row[0], 5.0, 0.5e-6, 3e-6, 1e-3, 1e-2), 2e-4) << "at t = " << row[0];
+}
+
+// A 1 GHz sine into 1 ohm and 1 nF over 1 us, listed every 100 periods,
+// written as SIN, as COS, as a SIN record and as the shipped Sine part.
+// Where the minimal step is one or a few periods, each step met the sine at
+// the same phase, the error estimate saw a constant, and the capacitor was
+// listed at rest with exit 0. Now the steps are held to a quarter period,
+// below the minimal step: the run stops, and the RUN MIN it advises lists
+// the steady response.
+TEST_F(Breakpoints, SinesFasterThanTheMinimalStepAreNotSteppedOver)
+{
+    fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "vexdesk" / "submodels" / "vsin.mod", Path("vsin.mod"),
+                  fs::copy_options::overwrite_existing);
+    struct Case {
+        std::string source;
+        std::string min;  // one to a few periods
+    };
+    const std::vector<Case> cases = {
+        {"E1 a = SIN(2PI * 1G * time);\n", "1E3"},
+        {"E1 a = COS(2PI * 1G * time - 1.5707963267948966);\n", "2E3"},
+        {"s / SIN / C = 6.283185307179586E9;\nE1 a = s(time);\n", "3E3"},
+        {"S1 > @VSIN a, 0 / VA = 1, F = 1G;\n", "1E3"},
+    };
+    const double omega = 2.0 * 3.141592653589793 * 1e9;
+    const double x = omega * 1e-9;
+    const auto exact = [&](double t) {
+        return (std::sin(omega * t) - x * std::cos(omega * t) + x * std::exp(-t / 1e-9)) / (1.0 + x * x);
+    };
+    const auto problem = [](const Case& c, const std::string& min) {
+        return "*SYSTEM;\n" + c.source + "R1 a, b = 1;\nC1 b = 1n;\n*TR;\nTR 0 1u;\nPRINT (11) b;\nRUN MIN = " + min +
+               ";\n*END;\n";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source + "RUN MIN = " + c.min);
+        EXPECT_EQ(Solve(problem(c, c.min)), 5);
+        EXPECT_TRUE(Lists("it needed steps below the minimal step")) << listing;
+        const std::string advice = "RUN MIN = 1E5 lets them follow it";
+        ASSERT_TRUE(Lists(advice)) << listing;
+        ASSERT_EQ(Solve(problem(c, "1E5")), 0) << listing;
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 11u);
+        for (const auto& row : rows)
+            EXPECT_NEAR(row[1], exact(row[0]), 5e-4) << "at t = " << row[0];
+    }
 }
 
 }  // namespace

@@ -1211,7 +1211,8 @@ TEST(TransientDebugger, TargetsFollowTheDebugLoop)
 
 // A sine far faster than the minimal step needs steps below it throughout:
 // the run stops soon with an error that names the time, the minimal step
-// and what to change, keeping its rows, and counts those steps. CYCLE
+// and what to change, keeping its rows, and counts those steps. Over 1 s
+// its 1E9 periods need more steps than a run can take, which is said. CYCLE
 // bounds the steps when given: 10 end the run early, a million let the
 // 1 GHz sine through 2 us, where the output is the average 0 within
 // the ripple 1 / (2 pi 1E9 * 1u). Its start, at the minimal step of 50 steps
@@ -1223,13 +1224,18 @@ TEST_F(TransientRuns, StepsBelowTheMinimalStepAreBounded)
         return "*SYSTEM;\nE1 a = SIN(2PI*1E9*time);\nR1 a, b = 1k;\nC1 b = 1n;\n*TR;\nTR 0 " + span +
                ";\nPRINT (5) a, b;\nRUN" + run + ";\n*END;\n";
     };
-    for (const char* span : {"1m", "1"}) {
+    const struct {
+        const char* span;
+        const char* advice;
+    } spans[] = {
+        {"1m", "raise RUN MIN, run a shorter span, or allow the steps with RUN CYCLE"},
+        {"1", "more than a run can take: run a shorter span"},
+    };
+    for (const auto& [span, advice] : spans) {
         SCOPED_TRACE(span);
         EXPECT_EQ(Solve(problem(span, "")), 5) << listing;
         EXPECT_EQ(FirstMissingInOrder({"!Error: The run stopped at t = ", ": it needed steps below the minimal step ",
-                                       "again and again",
-                                       "raise RUN MIN, run a shorter span, or allow the steps with RUN CYCLE",
-                                       "steps below the minimal step\n"}),
+                                       "again and again", advice, "steps below the minimal step\n"}),
                   "")
             << listing;
         EXPECT_EQ(Count("!Error:"), 1u) << listing;
@@ -1362,9 +1368,10 @@ TEST_F(TransientRuns, StepsThatCannotMeetEpsAreNamed)
 // with a = wRC. At 10 GHz into 1 kOhm / 1 nF every step is held at the
 // minimal step, ten to a period, and the rows are about a tenth of their
 // amplitude off: the warning comes at every print spacing, not only where
-// the print grid is as fine as the minimal step. At 30 GHz, three steps a
-// period, every estimate is that of a jump, yet no jump follows steps that
-// met their estimates: the rows are 1.6e-2 off, and the warning comes too.
+// the print grid is as fine as the minimal step. At 25 GHz, four steps a
+// period (the longest steps a sine allows; a faster one stops the run),
+// each estimate is near that of a jump, yet no jump follows steps that met
+// their estimates: the rows are far off, and the warning comes too.
 // At 1 kHz into 1 kOhm / 1 uF the steps meet EPS and no print spacing warns.
 TEST_F(TransientRuns, StepsThatMissEpsAreNamedAtEveryPrintSpacing)
 {
@@ -1375,7 +1382,7 @@ TEST_F(TransientRuns, StepsThatMissEpsAreNamedAtEveryPrintSpacing)
     } circuits[] = {
         {"E1 in = SIN(2PI * 10G * time);\nR1 in, out = 1k;\nC1 out = 1n;\n*TR;\nTR 0 1u;\n", 10e9, 1e-6, 1e-6,
          5e-4, true},
-        {"E1 in = SIN(2PI * 30G * time);\nR1 in, out = 1k;\nC1 out = 1n;\n*TR;\nTR 0 1u;\n", 30e9, 1e-6, 1e-6,
+        {"E1 in = SIN(2PI * 25G * time);\nR1 in, out = 1k;\nC1 out = 1n;\n*TR;\nTR 0 1u;\n", 25e9, 1e-6, 1e-6,
          5e-4, true},
         {"E1 in = SIN(2PI * 1k * time);\nR1 in, out = 1k;\nC1 out = 1u;\n*TR;\nTR 0 10m;\n", 1e3, 1e-3, 1e-2, 5e-4,
          false},

@@ -154,4 +154,42 @@ TEST(TimeCorners, SitesWithoutBoundsAreNamed)
     EXPECT_NE(f.b.Listing().find("cannot be bounded from the time alone"), std::string::npos) << f.b.Listing();
 }
 
+// The shortest period of a sine of a straight line of the time, written or
+// as a record, wherever the equations read it: a sine's steps are bounded by
+// it. None where the argument is no straight line of the time, where the
+// sine only feeds a comparison (whose changes are found), or where nothing
+// periodic is read.
+TEST(TimeCorners, PeriodsOfSinesOfTheTime)
+{
+    struct Case {
+        const char* system;
+        double period;
+    };
+    const double pi = 3.141592653589793;
+    const double inf = HUGE_VAL;
+    const std::vector<Case> cases = {
+        {"E1 a = SIN(2PI * 1G * time);\n", 1e-9},
+        {"E1 a = 2 + COS(3 * (time - 0.1)) * SIN(10 * time);\n", 2 * pi / 10},
+        {"E1 a = TAN(4 * time);\n", pi / 4},
+        {"E1 a = EXP(CTN(time / 2 + 1));\n", 2 * pi},
+        {"f / SIN / C = 2;\nE1 a = f(3 * time);\n", 2 * pi / 6},
+        {"E1 a = 1;\nR2 a, b = 1 + SIN(time * 5);\n", 2 * pi / 5},
+        {"E1 a = SIN(time * time);\n", inf},
+        {"E1 a = (SIN(2PI * 1k * time) > 0);\n", inf},
+        {"E1 a = SINH(time);\n", inf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.system);
+        CornerFixture f(std::string(c.system) + "R1 a = 1;\n");
+        ASSERT_TRUE(f.b.built) << f.b.Listing();
+        const double period = f.b.db.ShortestTimePeriod();
+        if (std::isinf(c.period)) {
+            EXPECT_EQ(period, c.period);
+            continue;
+        }
+        EXPECT_TRUE(f.any);
+        EXPECT_NEAR(period, c.period, 1e-12 * c.period);
+    }
+}
+
 }  // namespace
