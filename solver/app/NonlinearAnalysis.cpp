@@ -963,13 +963,18 @@ void CNonlinearAnalysis::ReportStepsBelowMinimal(const StepRun& run, int inRow)
     }
     // A sine of the time faster than the minimal step holds the steps below
     // it: a minimal step of a fortieth of its period lets the error test
-    // choose steps that follow it, where a run can take that many.
+    // choose steps that follow it, where a run can take that many. More
+    // steps alone (CYCLE) would go on at steps the test cannot halve.
     if (const double longest = m_breakpoints.LongestStep(); longest < run.hmin && !run.infinite) {
         const double min = 10.0 * run.span / longest;
-        if (min <= StalledSteps)
+        if (min <= StalledSteps) {
             text += "; the steps are held to " + FormatNumber(longest) +
                     ", a quarter of the period of a sine of the time: RUN MIN = 1E" +
                     ToDecimal(static_cast<int>(std::ceil(std::log10(min)))) + " lets them follow it";
+            m_output->WriteError(text);
+            NoteNodesHeldByAlmostNothing();
+            return;
+        }
     }
     // CYCLE lets such steps go on: advised with the count that reaches the
     // end at their pace, and not where no run could take that many (those

@@ -1211,7 +1211,8 @@ TEST(TransientDebugger, TargetsFollowTheDebugLoop)
 
 // A sine far faster than the minimal step needs steps below it throughout:
 // the run stops soon with an error that names the time, the minimal step
-// and what to change, keeping its rows, and counts those steps. Over 1 s
+// and what to change (over 1 ms, the MIN whose steps follow the sine),
+// keeping its rows, and counts those steps. Over 1 s
 // its 1E9 periods need more steps than a run can take, which is said. CYCLE
 // bounds the steps when given: 10 end the run early, a million let the
 // 1 GHz sine through 2 us, where the output is the average 0 within
@@ -1228,7 +1229,7 @@ TEST_F(TransientRuns, StepsBelowTheMinimalStepAreBounded)
         const char* span;
         const char* advice;
     } spans[] = {
-        {"1m", "raise RUN MIN, run a shorter span, or allow the steps with RUN CYCLE"},
+        {"1m", "a quarter of the period of a sine of the time: RUN MIN = 1E8 lets them follow it\n"},
         {"1", "more than a run can take: run a shorter span"},
     };
     for (const auto& [span, advice] : spans) {
