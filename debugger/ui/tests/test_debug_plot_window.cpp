@@ -294,7 +294,9 @@ TEST_F(DebugPlotDialog, ShownListMessagesAndToolbarStates)
 // only ever sees the copy the last refresh made, whole.
 TEST_F(DebugPlotDialog, DrawingDuringARunReadsOnlyTheRefreshedCopy)
 {
-    auto dialog = Open("1000");
+    // 100,000 steps, six to a period of the sine: a run the timer refreshes
+    // many times.
+    auto dialog = Open("100");
     ASSERT_TRUE(dialog);
     CDebugPlotView& view = *dialog->PlotView();
     dialog->OnToggleShownVariable(2);

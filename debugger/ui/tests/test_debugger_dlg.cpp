@@ -98,7 +98,7 @@ TEST(DebuggerDlg, StopShowsWhereTheSolverStopped)
     fs::create_directories(work);
     // A source that never settles: 10^5 steps, a run that outlasts a refresh.
     std::ofstream(work / "ring.prb") << "*SYSTEM;\nE1 in = sin(10000*time);\nR1 in, out = 1k;\nC1 out = 1u;\n"
-                                        "*TR;\nTR 0 1000;\nPRINT V.C1;\nRUN;\n*END;\n";
+                                        "*TR;\nTR 0 10;\nPRINT V.C1;\nRUN;\n*END;\n";
     {
         CDebuggerDlg dialog({SOLVER_PROGRAM, (work / "ring.prb").string(), "-o", (work / "ring.o").string(),
                              "--hidden", "--debug"});
