@@ -374,6 +374,71 @@ TEST_F(SwitchingCircuits, StepsChasingAComparisonNameItAndAskForHysteresis)
     }
 }
 
+// A source that a comparison switches, s = A * (...), into an RC: s is 0 or
+// A at every row, and on the side the listed x puts the comparison. The
+// step that starts at a change starts from the values just before it: its
+// rows were the line from there to its end, s listed at 4.25 of 5 with exit
+// 0 (the comparator behind a lag). Where the closed form is known, x
+// follows it: a pulse of the time alone (1 to 3 ms, and 3 V until 5 us) as
+// the RC's step response.
+TEST_F(SwitchingCircuits, RowsAfterAChangeListTheNewSide)
+{
+    const auto rc = [](double t, double amplitude, double on, double off, double tau) {
+        if (t <= on)
+            return 0.0;
+        if (t <= off)
+            return amplitude * (1.0 - std::exp(-(t - on) / tau));
+        return amplitude * (1.0 - std::exp(-(off - on) / tau)) * std::exp(-(t - off) / tau);
+    };
+    const char* lag = "E1 s = 5 * (V.x < 1);\nR1 s, y = 1k;\nR2 y, x = 1k;\nC1 x = 1u;\nC2 y = 10n;\n";
+    const struct {
+        const char* circuit;
+        const char* analysis;
+        double amplitude;
+        // x's threshold for s = A, or NaN where s reads the time alone.
+        double threshold;
+        // Until when x follows the closed form (a step from `on` to `off`
+        // through time constant `tau`), 0 for nowhere.
+        double until;
+        double on, off, tau;
+    } cases[] = {
+        {lag, "TR 0 10m;\nPRINT (101) s, x;\nRUN MIN = 1E6;\n", 5.0, 1.0, 0.0, 0.0, 0.0, 1.0},
+        {lag, "TR 0 10m;\nPRINT (101) s, x;\nRUN;\n", 5.0, 1.0, 0.0, 0.0, 0.0, 1.0},
+        {"E1 s = (time > 1m) & (time < 3m);\nR1 s, x = 1k;\nC1 x = 1u;\n", "TR 0 10m;\nPRINT (100001) s, x;\nRUN;\n",
+         1.0, std::nan(""), 10e-3, 1e-3, 3e-3, 1e-3},
+        {"E1 s = 3 * (time < 5u);\nR1 s, x = 1k;\nC1 x = 1n;\n", "TR 0 20u;\nPRINT (2001) s, x;\nRUN;\n", 3.0,
+         std::nan(""), 20e-6, 0.0, 5e-6, 1e-6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.circuit) + c.analysis);
+        const int code = Solve(std::string("*SYSTEM;\n") + c.circuit + "*TR;\n" + c.analysis + "*END;\n");
+        // The comparators chatter faster than the minimal step and stop,
+        // naming the comparison; the rows kept are held to the same.
+        ASSERT_TRUE(code == 0 || (code == 5 && !std::isnan(c.threshold))) << listing;
+        const auto rows = Rows();
+        ASSERT_GE(rows.size(), 2u) << listing;
+        // The start lists the values it was given.
+        for (const auto& row : std::vector(rows.begin() + 1, rows.end())) {
+            const double t = row[0], s = row[1], x = row[2];
+            const double share = 1e-6 * c.amplitude;
+            const bool off = std::fabs(s) <= share, on = std::fabs(s - c.amplitude) <= share;
+            EXPECT_TRUE(off || on) << "s = " << s << " at t = " << t;
+            if (!std::isnan(c.threshold)) {
+                // Listed to 7 digits: a row at the threshold may read either.
+                if (x > c.threshold * (1.0 + 1e-6)) {
+                    EXPECT_TRUE(off) << "s = " << s << " with x = " << x << " at t = " << t;
+                }
+                if (x < c.threshold * (1.0 - 1e-6)) {
+                    EXPECT_TRUE(on) << "s = " << s << " with x = " << x << " at t = " << t;
+                }
+            }
+            if (t <= c.until) {
+                EXPECT_NEAR(x, rc(t, c.amplitude, c.on, c.off, c.tau), 1e-5 * c.amplitude) << "at t = " << t;
+            }
+        }
+    }
+}
+
 // A sample-and-hold: 1 V at 1 kHz through 100 ohm and an ideal switch,
 // closed for 2 us every 20 us, onto 1 nF with 100 MOhm across it. The held
 // value is the input's at the instant the switch opens, whose slope is up to
