@@ -373,7 +373,11 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
             return ssEvaluationFailed;
         m_clampedAtEnd = m_nonlinear->ClampedGrowthCount() != clamps;
         const double ratio = m_static ? StaticResidualRatio : TransientResidualRatio;
-        if (converged && !m_nonlinear->HeldWhereLastRead(ratio, ResidualFloor) && !ResidualSettled(ratio)) {
+        // Past a located change a comparison takes its new value only where
+        // the iterates cross: a read from before the crossing says nothing
+        // of the rows it drives.
+        const bool held = !m_sitesPastStart && m_nonlinear->HeldWhereLastRead(ratio, ResidualFloor);
+        if (converged && !held && !ResidualSettled(ratio)) {
             converged = false;
             ++statistics.iterationsInStep;
             // The next step's prediction discards what was applied.
