@@ -1560,8 +1560,9 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, const std::vector<De
     // hold the values before the jump; so may the next one's, where the
     // first step past a change ended with the comparisons' old values: the
     // rows of both are solved, each on its own, so that a value that jumps
-    // is listed on one side of it.
-    const bool fromChange = m_pointsSinceJump <= 1;
+    // is listed on one side of it. Under the debugger, whose iterations
+    // are the steps', they stay the line.
+    const bool fromChange = m_pointsSinceJump <= 1 && !Connected();
     const bool partial =
         !fromChange && plainEnds && m_nonlinear->ListedValuesRead(desired, rows.variables, rows.parameters);
     DbSolvedVariable* x = Solved();
