@@ -373,7 +373,11 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
             return ssEvaluationFailed;
         m_clampedAtEnd = m_nonlinear->ClampedGrowthCount() != clamps;
         const double ratio = m_static ? StaticResidualRatio : TransientResidualRatio;
-        if (converged && !m_nonlinear->HeldWhereLastRead(ratio, ResidualFloor) && !ResidualSettled(ratio)) {
+        // Past a located change a comparison takes its new value only where
+        // the iterates cross: a read from before the crossing says nothing
+        // of the rows it drives.
+        const bool held = !m_sitesPastStart && m_nonlinear->HeldWhereLastRead(ratio, ResidualFloor);
+        if (converged && !held && !ResidualSettled(ratio)) {
             converged = false;
             ++statistics.iterationsInStep;
             // The next step's prediction discards what was applied.
@@ -1566,7 +1570,16 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, const std::vector<De
     double p = m_output->NextPrintPoint();
     if (!(p > from && p < within))
         return true;
-    const bool partial = plainEnds && m_nonlinear->ListedValuesRead(desired, rows.variables, rows.parameters);
+    // A step from a start or across a jump (a change of a comparison, a
+    // source's step) has only the line between its ends, and its start may
+    // hold the values before the jump; so may the next one's, where the
+    // first step past a change ended with the comparisons' old values: the
+    // rows of both are solved, each on its own, so that a value that jumps
+    // is listed on one side of it. Under the debugger, whose iterations
+    // are the steps', they stay the line.
+    const bool fromChange = m_pointsSinceJump <= 1 && !Connected();
+    const bool partial =
+        !fromChange && plainEnds && m_nonlinear->ListedValuesRead(desired, rows.variables, rows.parameters);
     DbSolvedVariable* x = Solved();
     std::vector<DbSolvedVariable>& accepted = rows.accepted;
     if (partial) {
@@ -1606,6 +1619,8 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, const std::vector<De
             if (listed) {
                 // No substitute in what the row reads: nothing to judge.
                 m_output->WritePointFromInterface(true, *m_nonlinear, desired, true, false);
+            } else if (fromChange && SolveRowPastChange(from, p)) {
+                m_output->WritePointFromInterface(true, *m_nonlinear, desired);
             } else {
                 makeWhole();
                 SetPolynomialValuesOf(p - from, nullptr);
@@ -1631,6 +1646,48 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, const std::vector<De
     }
     std::copy(accepted.begin(), accepted.end(), x);
     return m_nonlinear->EvaluateParameters();
+}
+
+bool CNonlinearAnalysis::SolveRowPastChange(double from, double at)
+{
+    // Everything the solution moves besides the values, put back after.
+    double& aux = m_nonlinear->GetAuxValueRef();
+    const double alpha = aux;
+    const IntegrationStatistics statistics = *m_statistics;
+    const bool clampedAtEnd = m_clampedAtEnd;
+    const bool clampedAtStart = m_clampedAtStart;
+    const bool deferSingular = m_deferSingular;
+    const bool listIterations = m_listIterations;
+    const bool stoppedEarly = m_stoppedEarly;
+    const StepStanding standing = m_standing;
+    int status = ssEvaluationFailed;
+    {
+        // What a row's solution reports is no part of the run.
+        const CHeldMessages held(m_output);
+        m_deferSingular = true;
+        m_listIterations = false;
+        // The step itself is of the first order from its start: on the line
+        // to its end the derivatives are already those of a backward Euler
+        // step to the row.
+        SetPolynomialValuesOf(at - from, nullptr);
+        aux = 1.0 / (at - from);
+        const int maxit = SaturateToInt32(m_nonlinear->GetControlParameter(cpMaxIt));
+        try {
+            status = SolveStep(false, m_eps, maxit, -1);
+        } catch (const math_error&) {
+            status = ssEvaluationFailed;
+        }
+    }
+    // A row is no step: the run's statistics count none of its work.
+    aux = alpha;
+    *m_statistics = statistics;
+    m_clampedAtEnd = clampedAtEnd;
+    m_clampedAtStart = clampedAtStart;
+    m_deferSingular = deferSingular;
+    m_listIterations = listIterations;
+    m_stoppedEarly = stoppedEarly;
+    m_standing = standing;
+    return status == ssConverged;
 }
 
 bool CNonlinearAnalysis::SitesDiffer(const std::vector<double>& values) const

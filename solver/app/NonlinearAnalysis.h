@@ -61,6 +61,11 @@ public:
     // the line between the step's ends. False when the evaluation at the
     // step's own values, put back, fails.
     bool ListPrintPointsWithin(double from, const std::vector<DesiredVariable>& desired);
+    // A row at `at` of a step from `from` whose start may hold the values
+    // before a jump: the backward Euler point there from the step's start,
+    // its guess the step's line. False, with the solved variables at the
+    // guess, where it is not found.
+    bool SolveRowPastChange(double from, double at);
     // What the watch of the stepped sites (comparisons and the like) makes
     // of a transient step: it goes on, it is taken again to end where a site
     // changes, or the integration starts afresh after it; Unlocated: so,

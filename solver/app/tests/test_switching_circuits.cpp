@@ -297,9 +297,11 @@ TEST_F(SwitchingCircuits, ComparisonFlippingFasterThanTheStepIsNamed)
 }
 
 // A relaxation oscillator without hysteresis: 2 V through 1k into 1 uF
-// while the capacitor is below 1 V, 0 V above. At 1 V the comparison flips
-// at every step, and the steps below the minimal step that chase it stop
-// the run. The stop names the comparison and asks for hysteresis; raising
+// while the capacitor is below 1 V, 0 V above. At 1 V, at ln(2) ms, no
+// step past the change holds either side of the comparison, and the run
+// stops there (steps accepted with the old side's values went on to chase
+// it below the minimal step). The stop names the comparison and asks for
+// hysteresis; raising
 // MIN or CYCLE only moves the flipping closer together. Given hysteresis,
 // a threshold of 1.2 V while charging, the run goes through, and by hand the
 // capacitor reaches 1.2 V at ln(2 / 0.8) ms, falls to 1 V in ln(1.2) ms and
@@ -312,34 +314,37 @@ TEST_F(SwitchingCircuits, StepsChasingAComparisonNameItAndAskForHysteresis)
     };
     EXPECT_EQ(Solve(problem("1", "")), 5) << listing;
     EXPECT_EQ(Count("!Error:"), 1u) << listing;
-    EXPECT_EQ(FirstMissingInOrder({"!Error: The run stopped at t = ", "below the minimal step",
-                                   "the comparison x<1 changes back and forth faster than the minimal step follows: "
-                                   "give it hysteresis, a threshold that moves with its own output\n"}),
+    EXPECT_EQ(FirstMissingInOrder({"!Error: No solution found at t = 6.931e-004",
+                                   "the comparison x<1 changes between the last point and the values tried, faster "
+                                   "than the minimal step follows: give it hysteresis, a threshold that moves with "
+                                   "its own output\n"}),
               "")
         << listing;
     EXPECT_FALSE(Lists("RUN CYCLE")) << listing;
     EXPECT_FALSE(Lists("raise RUN MIN")) << listing;
-    // The rows up to the stop are kept: the charging curve, then 1 V.
+    // The rows up to the stop are kept: the charging curve.
     auto rows = Rows();
-    ASSERT_GE(rows.size(), 8u) << listing;
+    ASSERT_EQ(rows.size(), 7u) << listing;
     EXPECT_NEAR(rows[5][1], 2.0 * (1.0 - std::exp(-0.5)), 1e-3) << listing;
     // Held at the minimal step across its changes, the steps listed s
     // between 0 and 2.
     for (const auto& row : rows)
         EXPECT_TRUE(row[2] == 0.0 || row[2] == 2.0) << "at t = " << row[0];
-    // Two such oscillators, the second twice as slow; the comparator behind
-    // a lag of 10 us, whose flips the lag holds some five minimal steps
-    // apart; a current held at 1 A by an inductor's source: each named.
+    // Two such oscillators, reaching 1 V together; the comparator behind a
+    // lag of 10 us, whose flips the lag holds some five minimal steps apart;
+    // a current held at 1 A by an inductor's source: each named.
     const struct {
         const char* circuit;
         const char* named;
     } others[] = {
-        {"E1 s = 2 * (V.x < 1);\nR1 s, x = 1k;\nC1 x = 1u;\nE2 r = 2 * (V.y < 1);\nR2 r, y = 2k;\nC2 y = 1u;\n",
-         "the comparisons x<1, y<1 change back and forth faster than the minimal step follows: give them hysteresis"},
+        {"E1 s = 2 * (V.x < 1);\nR1 s, x = 1k;\nC1 x = 1u;\nE2 r = 2 * (V.y < 1);\nR2 r, y = 1k;\nC2 y = 1u;\n",
+         "the comparisons x<1, y<1 change between the last point and the values tried, faster than the minimal step "
+         "follows: give them hysteresis"},
         {"E1 s = 5 * (V.x < 1);\nR1 s, y = 1k;\nR2 y, x = 1k;\nC1 x = 1u;\nC2 y = 10n;\n",
          "the comparison x<1 changes back and forth faster than the minimal step follows: give it hysteresis"},
         {"E1 s = 2 * (I.L1 < 1);\nR1 s, x = 1;\nL1 x = 1m;\n",
-         "the comparison I.L1<1 changes back and forth faster than the minimal step follows: give it hysteresis"},
+         "the comparison I.L1<1 changes between the last point and the values tried, faster than the minimal step "
+         "follows: give it hysteresis"},
     };
     for (const auto& other : others) {
         EXPECT_EQ(Solve(std::string("*SYSTEM;\n") + other.circuit + "*TR;\nTR 0 10m;\nPRINT (11) s;\nRUN;\n*END;\n"), 5)
@@ -369,6 +374,74 @@ TEST_F(SwitchingCircuits, StepsChasingAComparisonNameItAndAskForHysteresis)
                 EXPECT_LE(row[1], 1.2 + 2e-3) << "at t = " << row[0];
             } else {
                 EXPECT_NEAR(row[1], exact(row[0]), 2e-3) << "at t = " << row[0];
+            }
+        }
+    }
+}
+
+// A source that a comparison switches, s = A * (...), into an RC: s is 0 or
+// A at every row, and on the side the listed x puts the comparison. The
+// step that starts at a change starts from the values just before it: its
+// rows were the line from there to its end, s listed at 4.25 of 5 with exit
+// 0 (the comparator behind a lag). Where the closed form is known, x
+// follows it: a pulse of the time alone (1 to 3 ms, and 3 V until 5 us) as
+// the RC's step response.
+TEST_F(SwitchingCircuits, RowsAfterAChangeListTheNewSide)
+{
+    const auto rc = [](double t, double amplitude, double on, double off, double tau) {
+        if (t <= on)
+            return 0.0;
+        if (t <= off)
+            return amplitude * (1.0 - std::exp(-(t - on) / tau));
+        return amplitude * (1.0 - std::exp(-(off - on) / tau)) * std::exp(-(t - off) / tau);
+    };
+    const char* lag = "E1 s = 5 * (V.x < 1);\nR1 s, y = 1k;\nR2 y, x = 1k;\nC1 x = 1u;\nC2 y = 10n;\n";
+    const char* plain = "E1 s = 2 * (V.x < 1);\nR1 s, x = 1k;\nC1 x = 1u;\n";
+    const struct {
+        const char* circuit;
+        const char* analysis;
+        double amplitude;
+        // x's threshold for s = A, or NaN where s reads the time alone.
+        double threshold;
+        // Until when x follows the closed form (a step from `on` to `off`
+        // through time constant `tau`), 0 for nowhere.
+        double until;
+        double on, off, tau;
+    } cases[] = {
+        {lag, "TR 0 10m;\nPRINT (101) s, x;\nRUN MIN = 1E6;\n", 5.0, 1.0, 0.0, 0.0, 0.0, 1.0},
+        {lag, "TR 0 10m;\nPRINT (101) s, x;\nRUN;\n", 5.0, 1.0, 0.0, 0.0, 0.0, 1.0},
+        {lag, "TR 0 10m;\nPRINT (1001) s, x;\nRUN MIN = 1E6;\n", 5.0, 1.0, 0.0, 0.0, 0.0, 1.0},
+        {plain, "TR 0 10m;\nPRINT (10001) s, x;\nRUN;\n", 2.0, 1.0, 0.69e-3, 0.0, 1.0, 1e-3},
+        {"E1 s = (time > 1m) & (time < 3m);\nR1 s, x = 1k;\nC1 x = 1u;\n", "TR 0 10m;\nPRINT (100001) s, x;\nRUN;\n",
+         1.0, std::nan(""), 10e-3, 1e-3, 3e-3, 1e-3},
+        {"E1 s = 3 * (time < 5u);\nR1 s, x = 1k;\nC1 x = 1n;\n", "TR 0 20u;\nPRINT (2001) s, x;\nRUN;\n", 3.0,
+         std::nan(""), 20e-6, 0.0, 5e-6, 1e-6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.circuit) + c.analysis);
+        const int code = Solve(std::string("*SYSTEM;\n") + c.circuit + "*TR;\n" + c.analysis + "*END;\n");
+        // The comparators chatter faster than the minimal step and stop,
+        // naming the comparison; the rows kept are held to the same.
+        ASSERT_TRUE(code == 0 || (code == 5 && !std::isnan(c.threshold))) << listing;
+        const auto rows = Rows();
+        ASSERT_GE(rows.size(), 2u) << listing;
+        // The start lists the values it was given.
+        for (const auto& row : std::vector(rows.begin() + 1, rows.end())) {
+            const double t = row[0], s = row[1], x = row[2];
+            const double share = 1e-6 * c.amplitude;
+            const bool off = std::fabs(s) <= share, on = std::fabs(s - c.amplitude) <= share;
+            EXPECT_TRUE(off || on) << "s = " << s << " at t = " << t;
+            if (!std::isnan(c.threshold)) {
+                // Listed to 7 digits: a row at the threshold may read either.
+                if (x > c.threshold * (1.0 + 1e-6)) {
+                    EXPECT_TRUE(off) << "s = " << s << " with x = " << x << " at t = " << t;
+                }
+                if (x < c.threshold * (1.0 - 1e-6)) {
+                    EXPECT_TRUE(on) << "s = " << s << " with x = " << x << " at t = " << t;
+                }
+            }
+            if (t <= c.until) {
+                EXPECT_NEAR(x, rc(t, c.amplitude, c.on, c.off, c.tau), 1e-5 * c.amplitude) << "at t = " << t;
             }
         }
     }
