@@ -464,12 +464,14 @@ bool CSolverDatabase::PrepareTimeCorners(double start)
         double a = 0.0;
         double b = 0.0;
         const bool record = in.kind == ikUserFunction || in.kind == ikUserFunctionSlope;
-        if ((in.kind == ikFunction || in.kind == ikUserFunction) && n == 1 &&
-            ClassifyTimeCode(operands[0], 0) == TimeCode::Time && AffineInTime(operands[0], a, b, 0) && a != 0.0)
+        const bool periodic = (in.kind == ikFunction || in.kind == ikUserFunction) && n == 1;
+        const bool cornered = record || (in.kind == ikFunction && in.value == FunctionAbs);
+        // Its argument a straight line of the time, a * time + b.
+        const bool straight = (periodic || cornered) && ClassifyTimeCode(operands[0], 0) == TimeCode::Time &&
+                              AffineInTime(operands[0], a, b, 0) && a != 0.0;
+        if (periodic && straight)
             m_shortestPeriod = std::min(m_shortestPeriod, PeriodInTime(in, a));
-        if ((record || (in.kind == ikFunction && in.value == FunctionAbs)) &&
-            ClassifyTimeCode(operands[0], 0) == TimeCode::Time && AffineInTime(operands[0], a, b, 0) && a != 0.0 &&
-            mapped.emplace(record ? in.value : -1, a, b).second) {
+        if (cornered && straight && mapped.emplace(record ? in.value : -1, a, b).second) {
             if (record && RecordCorners(in.value, trains)) {
                 for (const CornerTrain& x : trains)
                     addMapped(x, a, b);
