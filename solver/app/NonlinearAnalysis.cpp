@@ -958,11 +958,7 @@ void CNonlinearAnalysis::ReportStepsBelowMinimal(const StepRun& run, int inRow)
     // of the solved values changes back and forth faster than the minimal
     // step: with shorter steps it only flips faster.
     if (const std::string flipping = FastFlippingComparisons(run, inRow > 0); !flipping.empty()) {
-        const bool several = flipping.rfind("the comparisons ", 0) == 0;
-        text += "; " + flipping + (several ? " change" : " changes") +
-                " back and forth faster than the minimal step follows: give " + (several ? "them" : "it") +
-                " hysteresis, a threshold that moves with its own output";
-        m_output->WriteError(text);
+        m_output->WriteError(text + HysteresisAdvice(flipping, "back and forth"));
         return;
     }
     // A sine of the time faster than the minimal step holds the steps below
@@ -1052,6 +1048,14 @@ std::string CNonlinearAnalysis::ComparisonsText(const std::vector<std::size_t>& 
     if (count > NamedSitesLimit)
         names += " and " + ToDecimal(count - NamedSitesLimit) + " more";
     return (count == 1 ? "the comparison " : "the comparisons ") + names;
+}
+
+std::string CNonlinearAnalysis::HysteresisAdvice(const std::string& flipping, const std::string& how)
+{
+    const bool several = flipping.rfind("the comparisons ", 0) == 0;
+    return "; " + flipping + (several ? " change " : " changes ") + how +
+           " faster than the minimal step follows: give " + (several ? "them" : "it") +
+           " hysteresis, a threshold that moves with its own output";
 }
 
 std::string CNonlinearAnalysis::FastFlippingComparisons(const StepRun& run, bool inRow) const
@@ -1159,13 +1163,16 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
         return;
     const double hmin = m_standing.hmin;
     const std::string min = FormatNumber(m_nonlinear->GetControlParameter(cpMin));
+    std::string text = "Steps that could not be shortened to meet EPS = " + FormatNumber(m_eps) + ": ";
+    // The largest error, its variable and its time.
+    const auto largest = [&] {
+        return FormatNumber(worst) + " of " + m_nonlinear->GetVariableName(static_cast<int>(worstOf) + 1, 0, -1) +
+               " at t = " + FormatNumber(worstAt) + " (relative to its largest value)";
+    };
     if (heldSteps.steps > 0) {
-        std::string text = "Steps that could not be shortened to meet EPS = " + FormatNumber(m_eps) + ": ";
         if (steps > 0)
             text += ToDecimal(steps) + " whose estimated error exceeds it, the first at t = " + FormatNumber(first) +
-                    ", the largest " + FormatNumber(worst) + " of " +
-                    m_nonlinear->GetVariableName(static_cast<int>(worstOf) + 1, 0, -1) + " at t = " +
-                    FormatNumber(worstAt) + " (relative to its largest value); and ";
+                    ", the largest " + largest() + "; and ";
         m_output->WriteWarning(text + ToDecimal(heldSteps.steps) + " held at the minimal step, the span / MIN = " +
                                FormatNumber(hmin) + " (RUN MIN = " + min + "), from t = " +
                                FormatNumber(heldSteps.first) + " to t = " + FormatNumber(heldSteps.last) +
@@ -1182,11 +1189,8 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
                      min + "), no shorter than the largest, the span / MAX or the print spacing"
                : "they were taken at the minimal step, the span / MIN = " + FormatNumber(hmin) + " (RUN MIN = " + min +
                      ")";
-    m_output->WriteWarning("Steps that could not be shortened to meet EPS = " + FormatNumber(m_eps) + ": " +
-                           ToDecimal(steps) + ", the first at t = " + FormatNumber(first) +
-                           ", the largest estimated error " + FormatNumber(worst) + " of " +
-                           m_nonlinear->GetVariableName(static_cast<int>(worstOf) + 1, 0, -1) + " at t = " +
-                           FormatNumber(worstAt) + " (relative to its largest value); " + held +
+    m_output->WriteWarning(text + ToDecimal(steps) + ", the first at t = " + FormatNumber(first) +
+                           ", the largest estimated error " + largest() + "; " + held +
                            ": raise MIN for shorter steps, or EPS to accept larger errors" +
                            (stopped ? "; the rows listed before the stop carry their errors" : ""));
 }
@@ -1211,11 +1215,7 @@ void CNonlinearAnalysis::ReportNoSolution(const std::string& plain, int limit)
     // between the last point and the values tried: the equations switch
     // back and forth at its threshold.
     if (const std::string flipping = m_static ? std::string() : FlippingComparisons(); !flipping.empty()) {
-        const bool several = flipping.rfind("the comparisons ", 0) == 0;
-        text += "; " + flipping + (several ? " change" : " changes") +
-                " between the last point and the values tried, faster than the minimal step follows: give " +
-                (several ? "them" : "it") + " hysteresis, a threshold that moves with its own output";
-        m_output->WriteError(text);
+        m_output->WriteError(text + HysteresisAdvice(flipping, "between the last point and the values tried,"));
         return;
     }
     text += "; give ";
@@ -1651,15 +1651,9 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, const std::vector<De
 bool CNonlinearAnalysis::SolveRowPastChange(double from, double at)
 {
     // Everything the solution moves besides the values, put back after.
-    double& aux = m_nonlinear->GetAuxValueRef();
-    const double alpha = aux;
-    const IntegrationStatistics statistics = *m_statistics;
-    const bool clampedAtEnd = m_clampedAtEnd;
-    const bool clampedAtStart = m_clampedAtStart;
-    const bool deferSingular = m_deferSingular;
+    const TrialState kept = KeepTrialState();
     const bool listIterations = m_listIterations;
     const bool stoppedEarly = m_stoppedEarly;
-    const StepStanding standing = m_standing;
     int status = ssEvaluationFailed;
     {
         // What a row's solution reports is no part of the run.
@@ -1670,7 +1664,7 @@ bool CNonlinearAnalysis::SolveRowPastChange(double from, double at)
         // to its end the derivatives are already those of a backward Euler
         // step to the row.
         SetPolynomialValuesOf(at - from, nullptr);
-        aux = 1.0 / (at - from);
+        m_nonlinear->GetAuxValueRef() = 1.0 / (at - from);
         const int maxit = SaturateToInt32(m_nonlinear->GetControlParameter(cpMaxIt));
         try {
             status = SolveStep(false, m_eps, maxit, -1);
@@ -1679,15 +1673,30 @@ bool CNonlinearAnalysis::SolveRowPastChange(double from, double at)
         }
     }
     // A row is no step: the run's statistics count none of its work.
-    aux = alpha;
-    *m_statistics = statistics;
-    m_clampedAtEnd = clampedAtEnd;
-    m_clampedAtStart = clampedAtStart;
-    m_deferSingular = deferSingular;
+    RestoreTrialState(kept);
     m_listIterations = listIterations;
     m_stoppedEarly = stoppedEarly;
-    m_standing = standing;
     return status == ssConverged;
+}
+
+CNonlinearAnalysis::TrialState CNonlinearAnalysis::KeepTrialState() const
+{
+    return {.alpha = m_nonlinear->GetAuxValueRef(),
+            .statistics = *m_statistics,
+            .clampedAtEnd = m_clampedAtEnd,
+            .clampedAtStart = m_clampedAtStart,
+            .deferSingular = m_deferSingular,
+            .standing = m_standing};
+}
+
+void CNonlinearAnalysis::RestoreTrialState(const TrialState& kept)
+{
+    m_nonlinear->GetAuxValueRef() = kept.alpha;
+    *m_statistics = kept.statistics;
+    m_clampedAtEnd = kept.clampedAtEnd;
+    m_clampedAtStart = kept.clampedAtStart;
+    m_deferSingular = kept.deferSingular;
+    m_standing = kept.standing;
 }
 
 bool CNonlinearAnalysis::SitesDiffer(const std::vector<double>& values) const
@@ -2574,12 +2583,7 @@ bool CNonlinearAnalysis::MeasureByHalves(StepRun& run, const StepAttempt& step, 
     DbSolvedVariable* x = Solved();
     const std::vector<DbSolvedVariable> full(x, x + m_n);
     double& aux = m_nonlinear->GetAuxValueRef();
-    const double alpha = aux;
-    const IntegrationStatistics statistics = *m_statistics;
-    const bool clampedAtEnd = m_clampedAtEnd;
-    const bool clampedAtStart = m_clampedAtStart;
-    const bool deferSingular = m_deferSingular;
-    const StepStanding standing = m_standing;
+    const TrialState kept = KeepTrialState();
     bool found = true;
     bool failed = false;
     {
@@ -2624,14 +2628,10 @@ bool CNonlinearAnalysis::MeasureByHalves(StepRun& run, const StepAttempt& step, 
     }
     std::copy(full.begin(), full.end(), x);
     t = end;
-    aux = alpha;
+    // The halves' iterations are the run's work.
     const int iterations = m_statistics->iterations;
-    *m_statistics = statistics;
+    RestoreTrialState(kept);
     m_statistics->iterations = iterations;
-    m_clampedAtEnd = clampedAtEnd;
-    m_clampedAtStart = clampedAtStart;
-    m_deferSingular = deferSingular;
-    m_standing = standing;
     return m_nonlinear->EvaluateParameters();
 }
 

@@ -481,6 +481,19 @@ private:
     // its length from the same start: whether they confirm it. The step's
     // own values are put back; false when their evaluation fails.
     bool MeasureByHalves(StepRun& run, const StepAttempt& step, bool& consistent);
+    // What a trial solve beside the run (the halves, a row's own solve)
+    // moves besides the values, kept to be put back: the run takes none of
+    // its standing.
+    struct TrialState {
+        double alpha = 0.0;
+        IntegrationStatistics statistics;
+        bool clampedAtEnd = false;
+        bool clampedAtStart = false;
+        bool deferSingular = false;
+        StepStanding standing;
+    };
+    TrialState KeepTrialState() const;
+    void RestoreTrialState(const TrialState& kept);
     // A solved step's scales back to those of accepted values and its own.
     void HoldToAcceptedScales(const StepRun& run, StepAttempt& step);
     // Whether the step just solved moved a value far beyond its scale.
@@ -567,6 +580,9 @@ private:
     // below the minimal step that ended the run (inRow), or in the run, as
     // the problem writes them ("the comparison V.c < 1"); empty where none
     // did.
+    // "; the comparison x<1 changes <how> faster than ...: give it
+    // hysteresis ...", the advice of a stop where a comparison flips.
+    static std::string HysteresisAdvice(const std::string& flipping, const std::string& how);
     // "the comparison x<1" or "the comparisons ...", the first few named.
     std::string ComparisonsText(const std::vector<std::size_t>& sites) const;
     std::string FastFlippingComparisons(const StepRun& run, bool inRow) const;
