@@ -1,6 +1,7 @@
 #include "solver/app/Breakpoints.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "solver/app/NonlinearAnalysis.h"
 #include "solver/core/Output.h"
@@ -26,7 +27,12 @@ void CBreakpoints::Start(double start, double resolution)
 {
     m_resolution = resolution;
     m_any = m_nonlinear->PrepareTimeCorners(start);
-    m_period = m_nonlinear->ShortestTimePeriod();
+    m_periods = m_nonlinear->TimePeriods();
+    m_periodEnds.assign(m_periods.size(), HUGE_VAL);
+    for (std::size_t k = m_periods.size(); k-- > 0;) {
+        const double end = m_periods[k].from + PeriodShare * m_periods[k].period;
+        m_periodEnds[k] = k + 1 < m_periods.size() ? std::min(end, m_periodEnds[k + 1]) : end;
+    }
     m_cornerAfter = start;
     m_corner = m_nonlinear->NextTimeCorner(start);
     m_changeBefore = m_changeAfter = -HUGE_VAL;
@@ -52,7 +58,7 @@ double CBreakpoints::EndOfStep(double from, double to)
         m_corner = m_nonlinear->NextTimeCorner(after);
     }
     double end = std::min(to, m_corner - Guard(m_corner));
-    if (const double share = from + std::max(PeriodShare * m_period, after - from); share < end) {
+    if (const double share = std::max(PeriodEnd(from), after); share < end) {
         end = share;
         m_heldByPeriod = true;
     }
@@ -74,9 +80,24 @@ double CBreakpoints::EndOfStep(double from, double to)
     return end;
 }
 
-double CBreakpoints::LongestStep() const
+double CBreakpoints::PeriodEnd(double from) const
 {
-    return PeriodShare * m_period;
+    // The sines read at `from` allow a share of the shortest period among
+    // them; one read from later on, that share past its first instant.
+    const auto later = std::upper_bound(m_periods.begin(), m_periods.end(), from,
+                                        [](double t, const TimePeriod& period) { return t < period.from; });
+    const auto k = static_cast<std::size_t>(later - m_periods.begin());
+    double end = k < m_periods.size() ? m_periodEnds[k] : HUGE_VAL;
+    if (k > 0)
+        end = std::min(end, from + PeriodShare * m_periods[k - 1].period);
+    return end;
+}
+
+double CBreakpoints::LongestStep(double at) const
+{
+    const auto later = std::upper_bound(m_periods.begin(), m_periods.end(), at,
+                                        [](double t, const TimePeriod& period) { return t < period.from; });
+    return later == m_periods.begin() ? HUGE_VAL : PeriodShare * std::prev(later)->period;
 }
 
 CBreakpoints::Landing CBreakpoints::Landed(double from, double end) const

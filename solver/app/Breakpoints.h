@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <vector>
 
 #include "solver/core/DatabaseInterfaces.h"
 
@@ -32,8 +33,9 @@ public:
     Landing Landed(double from, double end) const;
     // The first time past the last change landed on.
     double PastChange() const { return m_changeAfter; }
-    // The longest step a sine of the time allows; +infinity when none.
-    double LongestStep() const;
+    // The longest step that the sines of the time read at `at` allow;
+    // +infinity when none.
+    double LongestStep(double at) const;
     // The last end asked for was that of a share of a sine's period.
     bool HeldByPeriod() const { return m_heldByPeriod; }
 
@@ -47,9 +49,15 @@ private:
     // The first corner after m_cornerAfter.
     double m_cornerAfter = HUGE_VAL;
     double m_corner = HUGE_VAL;
-    // The shortest period of a sine of the time: no step spans more than a
-    // share of it.
-    double m_period = HUGE_VAL;
+    // The end of a step from `from` that the sines of the time allow: no
+    // step spans more than a share of the period of one read in it.
+    double PeriodEnd(double from) const;
+
+    // The sines' periods by the instant from which they are read, each
+    // shorter than those before (TimePeriods); beside each, the earliest
+    // end that it or a later one allows a step from before it.
+    std::vector<TimePeriod> m_periods;
+    std::vector<double> m_periodEnds;
     bool m_heldByPeriod = false;
     // The last change of a site found: the last time with the old values
     // and the first with the new. A step from the first sets out past it.

@@ -965,7 +965,7 @@ void CNonlinearAnalysis::ReportStepsBelowMinimal(const StepRun& run, int inRow)
     // it: a minimal step of a fortieth of its period lets the error test
     // choose steps that follow it, where a run can take that many. More
     // steps alone (CYCLE) would go on at steps the test cannot halve.
-    if (const double longest = m_breakpoints.LongestStep(); longest < run.hmin && !run.infinite) {
+    if (const double longest = m_breakpoints.LongestStep(t); longest < run.hmin && !run.infinite) {
         const double min = 10.0 * run.span / longest;
         if (min <= StalledSteps) {
             text += "; the steps are held to " + FormatNumber(longest) +

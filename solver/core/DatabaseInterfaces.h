@@ -116,6 +116,15 @@ struct SubstitutedValue {
     std::string text;
 };
 
+// A periodic function of a straight line of the time that the equations
+// read from `from` on (-infinity: from the start); before it a product with
+// a factor of the time that is 0 there, such as a comparison of the time,
+// holds it out of the equations.
+struct TimePeriod {
+    double from = -HUGE_VAL;
+    double period = HUGE_VAL;
+};
+
 // The static and transient analyses' view.
 class INonlinearInterface : public IAlgInterface,
                             public IHeaderInterface,
@@ -220,16 +229,18 @@ public:
     // from the parameters' values there; the stepped sites of the time alone
     // are read by NextTimeSiteChange. Lists once each site whose changes
     // cannot be bounded so. False when there is neither a corner, nor such a
-    // site, nor a period (ShortestTimePeriod).
+    // site, nor a period (TimePeriods).
     virtual bool PrepareTimeCorners(double /*start*/) { return false; }
     // The first corner after `after`; +infinity when none. The periodic ones
     // are formed as they are asked for.
     virtual double NextTimeCorner(double /*after*/) { return HUGE_VAL; }
-    // The shortest period, gathered with the corners, of the periodic
-    // functions (SIN, COS, TAN, CTN, directly or as a record) of a straight
-    // line of the time; +infinity when none. A step of a whole period sees
-    // such a sine at one phase only.
-    virtual double ShortestTimePeriod() const { return HUGE_VAL; }
+    // The periods, gathered with the corners, of the periodic functions
+    // (SIN, COS, TAN, CTN, directly or as a record) of a straight line of
+    // the time, each with the instant from which the equations read it:
+    // ascending in that instant, each period shorter than every one before
+    // it, whose sines are read from then on too. Empty when none. A step of
+    // a whole period sees such a sine at one phase only.
+    virtual std::vector<TimePeriod> TimePeriods() const { return {}; }
     // The first change of a stepped site of the time alone after `from` and
     // not after `to`: the last time with the values at `from` (into before)
     // and the first with the new ones (into after), a few roundings of the

@@ -301,7 +301,7 @@ public:
     std::string GetVariableName(int i, int derivativeFlag, int prefixNumber) override;
     bool PrepareTimeCorners(double start) override;
     double NextTimeCorner(double after) override;
-    double ShortestTimePeriod() const override { return m_shortestPeriod; }
+    std::vector<TimePeriod> TimePeriods() const override { return m_timePeriods; }
     bool NextTimeSiteChange(double from, double to, double& before, double& after) override;
 
     // ---- ITfInterface, ITranInterface, ITimeFreqCharInterface ----
@@ -1092,9 +1092,15 @@ private:
     std::vector<TimeCode> m_timeParameterCode;
     std::vector<char> m_writtenByRun;  // by parameter
     std::vector<CornerTrain> m_cornerTrains;
-    double m_shortestPeriod = HUGE_VAL;
+    std::vector<TimePeriod> m_timePeriods;
     // The period in the time of a periodic function of a * time + b; +infinity when it is not one.
     double PeriodInTime(const Instruction& function, double a);
+    // The instant before which the code's value is 0 at every time, as a
+    // comparison of two straight lines of the time (the shipped Sine part's
+    // delay) or a product holding one makes it; -infinity where that is not
+    // known, +infinity where it is 0 always.
+    double ZeroUntil(int instruction, int depth);
+    std::vector<double> m_zeroUntil;  // by instruction, NaN until formed
     // What the last search for a change of the sites found: none from `from`
     // to provenTo, and then (changed) the change between before and after.
     struct SiteSearch {

@@ -377,13 +377,74 @@ double CSolverDatabase::PeriodInTime(const Instruction& function, double a)
     return turn > 0.0 && std::isfinite(period) && period > 0.0 ? period : HUGE_VAL;
 }
 
+double CSolverDatabase::ZeroUntil(int instruction, int depth)
+{
+    if (instruction < 0 || static_cast<std::size_t>(instruction) >= m_zeroUntil.size() || depth > CornerDepthLimit)
+        return -HUGE_VAL;
+    double& known = m_zeroUntil[static_cast<std::size_t>(instruction)];
+    if (!std::isnan(known))
+        return known;
+    // A loop of parameters is not followed round.
+    known = -HUGE_VAL;
+    const Instruction in = m_instructions[static_cast<std::size_t>(instruction)];
+    double zero = -HUGE_VAL;
+    double a = 0.0;
+    double b = 0.0;
+    if (ClassifyTimeCode(instruction, depth) == TimeCode::Constant) {
+        if (AffineInTime(instruction, a, b, depth) && b == 0.0)
+            zero = HUGE_VAL;
+    } else if (in.kind == ikParameter) {
+        if (ClassifyTimeParameter(in.value, depth) != TimeCode::Other)
+            zero = ZeroUntil(m_parameters[static_cast<std::size_t>(in.value)].expression, depth + 1);
+    } else if (in.kind == ikOperation && instruction >= 2) {
+        int operands[2];
+        CornerOperands(m_instructions, instruction, operands);
+        switch (in.value) {
+        case OperatorMultiply:
+        case OperatorAnd:
+            zero = std::max(ZeroUntil(operands[0], depth + 1), ZeroUntil(operands[1], depth + 1));
+            break;
+        case OperatorOr:
+            zero = std::min(ZeroUntil(operands[0], depth + 1), ZeroUntil(operands[1], depth + 1));
+            break;
+        case OperatorDivide:
+            zero = ZeroUntil(operands[0], depth + 1);
+            break;
+        case OperatorGreater:
+        case OperatorGreaterOrEqual:
+        case OperatorLess:
+        case OperatorLessOrEqual: {
+            // Left minus right, a straight line of the time, is below 0
+            // (the greater) or above it (the less) before it crosses 0.
+            double a1 = 0.0;
+            double b1 = 0.0;
+            if (!AffineInTime(operands[0], a, b, depth + 1) || !AffineInTime(operands[1], a1, b1, depth + 1))
+                break;
+            const double slope = a - a1;
+            const bool greater = in.value == OperatorGreater || in.value == OperatorGreaterOrEqual;
+            if (greater ? slope > 0.0 : slope < 0.0) {
+                const double crossing = -(b - b1) / slope;
+                if (std::isfinite(crossing))
+                    zero = crossing;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    m_zeroUntil[static_cast<std::size_t>(instruction)] = zero;
+    return zero;
+}
+
 bool CSolverDatabase::PrepareTimeCorners(double start)
 {
     m_cornerTrains.clear();
-    m_shortestPeriod = HUGE_VAL;
+    m_timePeriods.clear();
     m_timeSites.clear();
     m_timeCode.assign(m_instructions.size(), TimeCode::Unknown);
     m_timeConstants.assign(m_instructions.size(), std::nan(""));
+    m_zeroUntil.assign(m_instructions.size(), std::nan(""));
     m_timeParameterCode.assign(m_parameters.size(), TimeCode::Unknown);
     m_writtenByRun.assign(m_parameters.size(), 0);
     m_recordCorners.assign(m_functions.size(), {});
@@ -408,9 +469,28 @@ bool CSolverDatabase::PrepareTimeCorners(double start)
         written(m_sweep.index);
 
     // From the right-hand side's terms, as the stepped sites are found.
+    // Each code is visited with the instant from which the equations read
+    // it, and again where another path reads it earlier: a sine gated by a
+    // comparison of the time bounds the steps only from where it is read.
     CodeWalk walk = RightHandSideWalk();
-    std::vector<int32_t>& pending = walk.pending;
-    std::vector<char> seen(m_instructions.size(), 0);
+    std::vector<std::pair<int32_t, double>> pending;
+    for (const int32_t i : walk.pending)
+        pending.emplace_back(i, -HUGE_VAL);
+    std::vector<double> parameterRead(m_parameters.size(), std::nan(""));
+    for (std::size_t p = 0; p < parameterRead.size() && p < walk.seenParameter.size(); ++p)
+        if (walk.seenParameter[p])
+            parameterRead[p] = -HUGE_VAL;
+    const auto follow = [&](int32_t parameter, double read) {
+        if (parameter < 0 || static_cast<std::size_t>(parameter) >= m_parameters.size())
+            return;
+        double& known = parameterRead[static_cast<std::size_t>(parameter)];
+        if (!std::isnan(known) && !(read < known))
+            return;
+        known = read;
+        pending.emplace_back(m_parameters[static_cast<std::size_t>(parameter)].expression, read);
+    };
+    std::vector<double> reached(m_instructions.size(), std::nan(""));
+    std::vector<TimePeriod> periods;
     // Each record at each argument once.
     std::set<std::tuple<int32_t, double, double>> mapped;
     std::vector<CornerTrain> trains;
@@ -439,24 +519,29 @@ bool CSolverDatabase::PrepareTimeCorners(double start)
             m_cornerTrains.push_back(std::move(train));
     };
     while (!pending.empty()) {
-        const int32_t i = pending.back();
+        const auto [i, read] = pending.back();
         pending.pop_back();
-        if (i < 0 || static_cast<std::size_t>(i) >= m_instructions.size() || seen[static_cast<std::size_t>(i)])
+        if (i < 0 || static_cast<std::size_t>(i) >= m_instructions.size())
             continue;
-        seen[static_cast<std::size_t>(i)] = 1;
+        double& reachedAt = reached[static_cast<std::size_t>(i)];
+        const bool first = std::isnan(reachedAt);
+        if (!first && !(read < reachedAt))
+            continue;
+        reachedAt = read;
         const Instruction in = m_instructions[static_cast<std::size_t>(i)];
         const TimeCode code = ClassifyTimeCode(i, 0);
         if (code == TimeCode::Constant)
             continue;
         if (in.kind == ikParameter) {
-            walk.Follow(m_parameters, in.value);
+            follow(in.value, read);
             continue;
         }
         if (!IsCornerCompound(in) || i < 2)
             continue;
         // Its changes are looked for between the steps' ends.
         if (code == TimeCode::Time && IsCornerSite(in)) {
-            m_timeSites.push_back(i);
+            if (first)
+                m_timeSites.push_back(i);
             continue;
         }
         int operands[2];
@@ -469,9 +554,10 @@ bool CSolverDatabase::PrepareTimeCorners(double start)
         // Its argument a straight line of the time, a * time + b.
         const bool straight = (periodic || cornered) && ClassifyTimeCode(operands[0], 0) == TimeCode::Time &&
                               AffineInTime(operands[0], a, b, 0) && a != 0.0;
-        if (periodic && straight)
-            m_shortestPeriod = std::min(m_shortestPeriod, PeriodInTime(in, a));
-        if (cornered && straight && mapped.emplace(record ? in.value : -1, a, b).second) {
+        if (periodic && straight && read < HUGE_VAL)
+            if (const double period = PeriodInTime(in, a); period < HUGE_VAL)
+                periods.push_back(TimePeriod{.from = read, .period = period});
+        if (first && cornered && straight && mapped.emplace(record ? in.value : -1, a, b).second) {
             if (record && RecordCorners(in.value, trains)) {
                 for (const CornerTrain& x : trains)
                     addMapped(x, a, b);
@@ -479,9 +565,25 @@ bool CSolverDatabase::PrepareTimeCorners(double start)
                 addMapped(CornerTrain{.offsets = {0.0}}, a, b);
             }
         }
-        for (int k = 0; k < n; ++k)
-            pending.push_back(operands[k]);
+        // A product, or an AND, does not read one factor while the other is 0;
+        // nor a quotient its divisor while its dividend is.
+        const bool gates = in.kind == ikOperation && n == 2 &&
+                           (in.value == OperatorMultiply || in.value == OperatorAnd || in.value == OperatorDivide);
+        for (int k = 0; k < n; ++k) {
+            double from = read;
+            if (gates && (k == 1 || in.value != OperatorDivide))
+                from = std::max(from, ZeroUntil(operands[1 - k], 0));
+            pending.emplace_back(operands[k], from);
+        }
     }
+    // Where a period is read from later than a shorter one, the shorter
+    // bounds the steps there too.
+    std::sort(periods.begin(), periods.end(), [](const TimePeriod& x, const TimePeriod& y) {
+        return x.from < y.from || (x.from == y.from && x.period < y.period);
+    });
+    for (const TimePeriod& period : periods)
+        if (m_timePeriods.empty() || period.period < m_timePeriods.back().period)
+            m_timePeriods.push_back(period);
     // A delay's output leaves its default at start + delay, and repeats its
     // input's corners that much later.
     const std::size_t sourceTrains = m_cornerTrains.size();
@@ -522,7 +624,7 @@ bool CSolverDatabase::PrepareTimeCorners(double start)
                                "not seen");
         return true;
     });
-    return !m_cornerTrains.empty() || !m_timeSites.empty() || std::isfinite(m_shortestPeriod);
+    return !m_cornerTrains.empty() || !m_timeSites.empty() || !m_timePeriods.empty();
 }
 
 double CSolverDatabase::NextTimeCorner(double after)

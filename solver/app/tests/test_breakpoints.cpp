@@ -27,6 +27,12 @@ protected:
         const auto tables = Tables(listing);
         return tables.size() == 1 ? tables[0] : std::vector<std::vector<double>>{};
     }
+    // The accepted steps of the statistics line.
+    long StepCount() const
+    {
+        const std::size_t at = listing.find("Statistics: ");
+        return at == std::string::npos ? -1 : std::stol(listing.substr(at + 12));
+    }
 };
 
 std::string Number(double value)
@@ -171,6 +177,45 @@ TEST_F(Breakpoints, SinesFasterThanTheMinimalStepAreNotSteppedOver)
         ASSERT_EQ(rows.size(), 11u);
         for (const auto& row : rows)
             EXPECT_NEAR(row[1], exact(row[0]), 5e-4) << "at t = " << row[0];
+    }
+}
+
+// A 10.25 kHz sine that starts at 0.99 s of a 1 s run, as the shipped Sine
+// part's delay and as a sine gated by a comparison of the time, into an RC
+// of omega tau = 1. Before its start the source holds still: the steps grow
+// to the print spacing, where the quarter period held them over the whole
+// run, some 40,000 steps before the sine began. From its start on they
+// follow it, and the rows after it match the closed form.
+TEST_F(Breakpoints, ASineThatStartsLaterBoundsTheStepsFromItsStartOn)
+{
+    fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "vexdesk" / "submodels" / "vsin.mod", Path("vsin.mod"),
+                  fs::copy_options::overwrite_existing);
+    const double start = 0.99;
+    const double frequency = 10.25e3;
+    const double omega = 2.0 * 3.141592653589793 * frequency;
+    const double tau = 1.0 / omega;
+    const std::vector<std::string> sources = {
+        "S1 > @VSIN a, 0 / VA = 1, F = 10.25k, TD = 0.99;\n",
+        "E1 a = SIN(2PI * 10.25k * (time - 0.99)) * (time >= 0.99);\n",
+        "E1 a = (0.99 <= time) * COS(2PI * 10.25k * time - 1.5707963267948966 - 2PI * 10.25k * 0.99);\n",
+    };
+    const auto exact = [&](double t) {
+        const double s = t - start;
+        return s < 0.0 ? 0.0 : (std::sin(omega * s) - std::cos(omega * s) + std::exp(-s / tau)) / 2.0;
+    };
+    // Held to a quarter period, the steps before the start alone were this many.
+    const double quarters = start / (0.25 / frequency);
+    for (const std::string& source : sources) {
+        SCOPED_TRACE(source);
+        ASSERT_EQ(Solve("*SYSTEM;\n" + source + "R1 a, b = 1;\nC1 b = " + Number(tau) +
+                        ";\n*TR;\nTR 0 1;\nPRINT (1001) b;\nRUN MIN = 1E7;\n*END;\n"),
+                  0)
+            << listing;
+        EXPECT_LT(StepCount(), quarters / 2.0) << listing;
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 1001u);
+        for (const auto& row : rows)
+            EXPECT_NEAR(row[1], exact(row[0]), 1e-4) << "at t = " << row[0];
     }
 }
 

@@ -182,13 +182,62 @@ TEST(TimeCorners, PeriodsOfSinesOfTheTime)
         SCOPED_TRACE(c.system);
         CornerFixture f(std::string(c.system) + "R1 a = 1;\n");
         ASSERT_TRUE(f.b.built) << f.b.Listing();
-        const double period = f.b.db.ShortestTimePeriod();
+        const std::vector<TimePeriod> periods = f.b.db.TimePeriods();
         if (std::isinf(c.period)) {
-            EXPECT_EQ(period, c.period);
+            EXPECT_TRUE(periods.empty());
             continue;
         }
         EXPECT_TRUE(f.any);
-        EXPECT_NEAR(period, c.period, 1e-12 * c.period);
+        ASSERT_EQ(periods.size(), 1u);
+        EXPECT_EQ(periods[0].from, -inf);
+        EXPECT_NEAR(periods[0].period, c.period, 1e-12 * c.period);
+    }
+}
+
+// A sine that a factor of the time holds at 0 until some instant (the
+// shipped Sine part's delay, a comparison of the time either way round, an
+// AND of two, a parameter holding one) is read from that instant on; one
+// that a comparison ends, or one of a solved value gates, from the start.
+// Where it is read from several places, the earliest counts. A later period
+// that is no shorter than an earlier one adds nothing; a sine times a 0 is
+// read nowhere.
+TEST(TimeCorners, GatedSinesAreReadFromWhereTheirGateOpens)
+{
+    struct Case {
+        const char* system;
+        std::vector<TimePeriod> periods;
+    };
+    const double inf = HUGE_VAL;
+    const std::vector<Case> cases = {
+        {"E1 a = SIN(2PI * 1k * (time - 0.3)) * (time >= 0.3);\n", {{0.3, 1e-3}}},
+        {"E1 a = 1 + (0.3 <= time) * 2 * COS(2PI * 1k * time);\n", {{0.3, 1e-3}}},
+        {"E1 a = SIN(2PI * 1k * time) / 2 * (time * 2 > 0.6);\n", {{0.3, 1e-3}}},
+        {"E1 a = SIN(2PI * 1k * time) * ((time >= 0.2) & (time < 0.8));\n", {{0.2, 1e-3}}},
+        {"g = time >= 0.4;\nE1 a = g * SIN(2PI * 1k * time);\n", {{0.4, 1e-3}}},
+        {"E1 a = SIN(2PI * 1k * time) * (time < 0.3);\n", {{-inf, 1e-3}}},
+        {"E2 c = 1;\nR2 c = 1;\nE1 a = SIN(2PI * 1k * time) * (V.c > 0.5);\n", {{-inf, 1e-3}}},
+        {"s = SIN(2PI * 1k * time);\nE1 a = s * (time >= 0.5) + s / 10;\n", {{-inf, 1e-3}}},
+        {"s = SIN(2PI * 1k * time);\nE1 a = s / 10 + s * (time >= 0.5);\n", {{-inf, 1e-3}}},
+        {"E1 a = SIN(2PI * 1k * time) + SIN(2PI * 1MEG * (time - 0.5)) * (time >= 0.5);\n",
+         {{-inf, 1e-3}, {0.5, 1e-6}}},
+        {"E1 a = SIN(2PI * 1MEG * time) + SIN(2PI * 1k * time) * (time >= 0.5);\n", {{-inf, 1e-6}}},
+        {"E1 a = SIN(2PI * 1MEG * time) * (time >= 0.7) + SIN(2PI * 1k * time) * (time >= 0.5);\n",
+         {{0.5, 1e-3}, {0.7, 1e-6}}},
+        {"A = 0;\nE1 a = 1 + A * SIN(2PI * 1k * time);\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.system);
+        CornerFixture f(std::string(c.system) + "R1 a = 1;\n");
+        ASSERT_TRUE(f.b.built) << f.b.Listing();
+        const std::vector<TimePeriod> periods = f.b.db.TimePeriods();
+        ASSERT_EQ(periods.size(), c.periods.size());
+        for (std::size_t k = 0; k < periods.size(); ++k) {
+            if (std::isinf(c.periods[k].from))
+                EXPECT_EQ(periods[k].from, c.periods[k].from);
+            else
+                EXPECT_NEAR(periods[k].from, c.periods[k].from, 1e-12);
+            EXPECT_NEAR(periods[k].period, c.periods[k].period, 1e-12 * c.periods[k].period);
+        }
     }
 }
 
