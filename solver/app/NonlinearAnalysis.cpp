@@ -1686,6 +1686,7 @@ CNonlinearAnalysis::TrialState CNonlinearAnalysis::KeepTrialState() const
             .clampedAtEnd = m_clampedAtEnd,
             .clampedAtStart = m_clampedAtStart,
             .deferSingular = m_deferSingular,
+            .singularStructural = m_singularStructural,
             .standing = m_standing};
 }
 
@@ -1696,6 +1697,7 @@ void CNonlinearAnalysis::RestoreTrialState(const TrialState& kept)
     m_clampedAtEnd = kept.clampedAtEnd;
     m_clampedAtStart = kept.clampedAtStart;
     m_deferSingular = kept.deferSingular;
+    m_singularStructural = kept.singularStructural;
     m_standing = kept.standing;
 }
 
@@ -2035,30 +2037,22 @@ std::vector<std::pair<std::size_t, double>> CNonlinearAnalysis::StartSlopeOutput
     const std::vector<int> outputs = m_nonlinear->DerivativeBlockOutputs();
     if (outputs.empty())
         return {};
+    // The trial steps move the values, the history and the time too.
     DbSolvedVariable* x = Solved();
     const std::vector<DbSolvedVariable> values(x, x + m_n);
     const std::vector<double> history = m_history;
     const std::array<double, HistoryRows> tau = m_tau;
-    const IntegrationStatistics statistics = *m_statistics;
-    const StepStanding standing = m_standing;
     double& t = Time();
     const double start = t;
-    double& aux = m_nonlinear->GetAuxValueRef();
-    const double alpha = aux;
     const bool leaveSlopes = m_leaveSlopes;
-    const bool deferSingular = m_deferSingular;
-    const bool singularStructural = m_singularStructural;
+    const TrialState kept = KeepTrialState();
     const auto restore = [&] {
         std::copy(values.begin(), values.end(), x);
         m_history = history;
         m_tau = tau;
-        *m_statistics = statistics;
-        m_standing = standing;
         t = start;
-        aux = alpha;
         m_leaveSlopes = leaveSlopes;
-        m_deferSingular = deferSingular;
-        m_singularStructural = singularStructural;
+        RestoreTrialState(kept);
     };
     // One implicit step from the start: its outputs, or none. It is put
     // back whatever it finds, and what its evaluations reported with it: the

@@ -481,15 +481,16 @@ private:
     // its length from the same start: whether they confirm it. The step's
     // own values are put back; false when their evaluation fails.
     bool MeasureByHalves(StepRun& run, const StepAttempt& step, bool& consistent);
-    // What a trial solve beside the run (the halves, a row's own solve)
-    // moves besides the values, kept to be put back: the run takes none of
-    // its standing.
+    // What a trial solve beside the run (the halves, a row's own solve, the
+    // first row's slopes) moves besides the values, kept to be put back: the
+    // run takes none of its standing.
     struct TrialState {
         double alpha = 0.0;
         IntegrationStatistics statistics;
         bool clampedAtEnd = false;
         bool clampedAtStart = false;
         bool deferSingular = false;
+        bool singularStructural = false;
         StepStanding standing;
     };
     TrialState KeepTrialState() const;
