@@ -1,7 +1,8 @@
 #pragma once
 
-// What the benchmarks of whole solver jobs share: a progress sink that shows
-// nothing, and a folder of its own holding the problem and its listing.
+// What the benchmarks of whole solver jobs share: a folder of its own holding
+// the problem and its listing, and the tests' progress sink that shows
+// nothing.
 
 #include <unistd.h>
 
@@ -9,19 +10,10 @@
 #include <fstream>
 #include <string>
 
-#include "solver/app/ProgressSink.h"
 #include "solver/app/SolverOptions.h"
+#include "solver/app/tests/NullProgressSink.h"
 
 namespace bench_jobs {
-
-class NoWindow : public qor_solver::IProgressSink {
-public:
-    void ShowStatus(int, const std::string&) override {}
-    void ShowPercent(int) override {}
-    void ReportOutputFailure(const std::string&) override {}
-    void ReportWriteFailure(const std::string&) override {}
-    void JobFinished() override {}
-};
 
 // The problem written into a temporary folder named after the benchmark,
 // removed with it; options name the problem and its listing.

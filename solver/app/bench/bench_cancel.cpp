@@ -50,7 +50,7 @@ void BM_CancelLatency(benchmark::State& state)
                                                               : FloatingLadder(3000));
     const qor_solver::SolverOptions& options = job.options;
     for (auto _ : state) {
-        bench_jobs::NoWindow window;
+        qor_solver::testing::NullProgressSink window;
         qor_solver::CProgressChannel channel(&window);
         qor_solver::CSolverWorker worker;
         worker.Start(options, "", channel);

@@ -33,7 +33,7 @@ void BM_ListedRows(benchmark::State& state)
     const bench_jobs::JobFolder job(
         "rows", PulsedLadder(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
     for (auto _ : state) {
-        bench_jobs::NoWindow window;
+        qor_solver::testing::NullProgressSink window;
         qor_solver::CProgressChannel channel(&window);
         qor_solver::CSolverWorker worker;
         worker.Start(job.options, "", channel);

@@ -23,6 +23,7 @@
 #include "solver/app/ProgressSink.h"
 #include "solver/app/RunController.h"
 #include "solver/app/SolverOptions.h"
+#include "solver/app/tests/NullProgressSink.h"
 #include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
 #include "solver/core/tests/GeneratedProblems.h"
@@ -362,15 +363,6 @@ TEST_F(Channel, LinkFailuresAreWarnings)
                              "?Warning: Attempt to establish TCP/IP connection failed: Address already in use\n");
 }
 
-class CountingSink : public IProgressSink {
-public:
-    void ShowStatus(int, const std::string&) override {}
-    void ShowPercent(int) override {}
-    void ReportOutputFailure(const std::string&) override {}
-    void ReportWriteFailure(const std::string&) override {}
-    void JobFinished() override {}
-};
-
 class Poller {
 public:
     Poller()
@@ -419,7 +411,7 @@ std::vector<unsigned char> Ints(std::initializer_list<int32_t> values)
 
 TEST_F(Channel, ProgressPollAnswersAndKeepsAStop)
 {
-    CountingSink sink;
+    qor_solver::testing::NullProgressSink sink;
     progress = std::make_unique<CProgressChannel>(&sink);
     Build();
     const int udp = FreePort(qor_utils::SocketType::Datagram);
