@@ -2840,11 +2840,11 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     // bounds the steps instead, whatever their length.
     run.cycle = nonlinear.GetControlParameter(cpCycle);
     // Those counts hold at the default EPS. A tighter one takes more steps
-    // over the same motion, about (EPS0 / EPS)^(1 / (KMAX + 1)) as many for
-    // an error per step of h^(KMAX + 1): counted as they are, a ringing
-    // faster than the minimal step would spend them sooner, and more of
-    // the run would be held at the minimal step, the tighter EPS listing
-    // farther off.
+    // over the same motion, about (CountedAtEps / EPS)^(1 / (KMAX + 1)) as
+    // many for an error per step of h^(KMAX + 1): counted at the default, a
+    // ringing faster than the minimal step would spend them sooner, and
+    // more of the run would be held at the minimal step, the tighter EPS
+    // listing farther off.
     const double tighter = transient && m_eps > 0.0
                                ? std::max(1.0, std::pow(CountedAtEps / m_eps, 1.0 / (run.kmax + 1)))
                                : 1.0;
