@@ -112,6 +112,9 @@ constexpr double UnlimitedCycle = 1e300;
 // minimal step down to the floor and back takes up to about 130. Beyond
 // it the steps are held at the minimal step, or the run stops.
 constexpr int BelowMinimalInRow = 2000;
+// The EPS those steps, and the run's share of them, were counted at: the
+// default.
+constexpr double CountedAtEps = 5e-4;
 // The instants within the minimal step at which the sources are read
 // before the steps are held at it.
 constexpr int SourceSamples = 8;
@@ -2256,8 +2259,8 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::CheckRunEnd(StepRun& run)
     }
     // CYCLE lets steps below the minimal step go on, but not those that
     // barely move the time: no count of them ends the run.
-    const bool stalled = run.belowInRow > BelowMinimalInRow && StepsToEnd(run, true) > StalledSteps;
-    const bool rowSpent = run.belowInRow > BelowMinimalInRow;
+    const bool stalled = run.belowInRow > run.belowInRowLimit && StepsToEnd(run, true) > StalledSteps;
+    const bool rowSpent = run.belowInRow > run.belowInRowLimit;
     const bool runSpent = m_statistics->belowMinimal > run.belowMinimalRun;
     // Steps that the error test led below the minimal step again and
     // again follow something faster than it, not an edge: the run goes on
@@ -2285,11 +2288,11 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::CheckRunEnd(StepRun& run)
         run.belowInRow = 0;
         run.siteStepsInRow = 0;
         if (runSpent)
-            run.belowMinimalRun += run.span / run.hmin;
+            run.belowMinimalRun += run.belowMinimalShare;
         return StepOutcome::Go;
     }
     if (stalled || (run.cycle >= UnlimitedCycle && (rowSpent || runSpent))) {
-        ReportStepsBelowMinimal(run, run.belowInRow > BelowMinimalInRow ? run.belowInRow : 0);
+        ReportStepsBelowMinimal(run, rowSpent ? run.belowInRow : 0);
         return StepOutcome::Failed;
     }
     return StepOutcome::Go;
@@ -2830,7 +2833,18 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     // needs them again and again would never end. CYCLE, when given,
     // bounds the steps instead, whatever their length.
     run.cycle = nonlinear.GetControlParameter(cpCycle);
-    run.belowMinimalRun = run.span / hmin;
+    // Those counts hold at the default EPS. A tighter one takes more steps
+    // over the same motion, about (CountedAtEps / EPS)^(1 / (KMAX + 1)) as
+    // many for an error per step of h^(KMAX + 1): counted at the default, a
+    // ringing faster than the minimal step would spend them sooner, and
+    // more of the run would be held at the minimal step, the tighter EPS
+    // listing farther off.
+    const double tighter = transient && m_eps > 0.0
+                               ? std::max(1.0, std::pow(CountedAtEps / m_eps, 1.0 / (run.kmax + 1)))
+                               : 1.0;
+    run.belowInRowLimit = BelowMinimalInRow * tighter;
+    run.belowMinimalShare = run.span / hmin * tighter;
+    run.belowMinimalRun = run.belowMinimalShare;
 
     // Each pass: plan a step, land it on the next breakpoint, predict,
     // solve, test, and accept it or take it again.

@@ -403,6 +403,11 @@ private:
         // CYCLE, and the steps below the minimal step a run may take in all.
         double cycle = 0.0;
         double belowMinimalRun = 0.0;
+        // The steps below the minimal step in a row beyond which they are
+        // needed throughout, and the share of them a run may take for each
+        // run at the minimal step: as many as EPS needs.
+        double belowInRowLimit = 0.0;
+        double belowMinimalShare = 0.0;
         bool optimising = false;
         bool connected = false;
         // The event whose instant is being bisected (-1: none), and the

@@ -589,17 +589,18 @@ TEST_F(SwitchingCircuits, ConvertersRingingFasterThanTheMinimalStepRunToTheirEnd
         const char* name;
         const std::string* system;
         const char* run;
+        double eps;
         double end;        // out at the end
         double tolerance;  // relative
         bool held;         // the warning names steps held at the minimal step
     };
     const Case cases[] = {
-        {"flyback", &flyback, "RUN;", 7.036734, 1e-3, true},
-        {"flyback", &flyback, "RUN EPS = 1E-6;", 7.036734, 1e-3, true},
-        {"boost", &boost, "RUN EPS = 1E-5;", 9.91671, 5e-4, true},
-        {"boost", &boost, "RUN EPS = 1E-6;", 9.91671, 5e-4, true},
-        {"buck", &buck, "RUN EPS = 1E-5;", 4.36725, 1e-4, false},
-        {"buck", &buck, "RUN EPS = 1E-6;", 4.36725, 1e-4, false},
+        {"flyback", &flyback, "RUN;", 5e-4, 7.036734, 1e-3, true},
+        {"flyback", &flyback, "RUN EPS = 1E-6;", 1e-6, 7.036734, 1e-3, true},
+        {"boost", &boost, "RUN EPS = 1E-5;", 1e-5, 9.91671, 5e-4, true},
+        {"boost", &boost, "RUN EPS = 1E-6;", 1e-6, 9.91671, 5e-4, true},
+        {"buck", &buck, "RUN EPS = 1E-5;", 1e-5, 4.36725, 1e-4, false},
+        {"buck", &buck, "RUN EPS = 1E-6;", 1e-6, 4.36725, 1e-4, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.run);
@@ -620,9 +621,10 @@ TEST_F(SwitchingCircuits, ConvertersRingingFasterThanTheMinimalStepRunToTheirEnd
             EXPECT_EQ(Count("?Warning:"), 1u) << listing;
         }
         // The steps below the minimal step stay bounded by the span's
-        // minimal steps, twice over (the first time they are held), and a
-        // step not found while held climbs back to the minimal step rather
-        // than retrying it at every step.
+        // minimal steps, twice over (the first time they are held), as many
+        // more as a tighter EPS needs at the sixth order, and a step not
+        // found while held climbs back to the minimal step rather than
+        // retrying it at every step.
         const std::size_t at = listing.find("Statistics: ");
         ASSERT_NE(at, std::string::npos) << listing;
         long steps = 0, rejected = 0, iterations = 0, below = 0;
@@ -631,11 +633,48 @@ TEST_F(SwitchingCircuits, ConvertersRingingFasterThanTheMinimalStepRunToTheirEnd
                               &rejected, &iterations, &below),
                   4)
             << listing;
-        EXPECT_LE(below, 200000 + 2001) << listing;
+        const double tighter = std::max(1.0, std::pow(5e-4 / c.eps, 1.0 / 7.0));
+        EXPECT_LE(below, (200000 + 2001) * tighter) << listing;
         EXPECT_LE(rejected, steps / 4) << listing;
         if (c.system == &flyback) {
             for (std::size_t i = 0; i < rows.size(); ++i)
                 EXPECT_NEAR(rows[i][1], flybackRows[i], 3e-3 * 10.65174) << rows[i][0];
+        }
+    }
+}
+
+// The boost at the default MIN: once its inductor runs dry, the inductor
+// and the diode's 1 pF ring at 16 MHz, a period of three minimal steps. The
+// steps follow that ringing below the minimal step until a row of them or
+// the run's share is spent, and are then held at the minimal step, which
+// damps it. Those counts were the default EPS's at every EPS: a tighter one
+// takes more steps over each ringing, spent them sooner and held more of
+// the run, listing out(2 ms) farther off: 3.8e-4 V at the default, 1.5e-3 V
+// at EPS 1e-6. A tighter EPS lists it no farther off than the default does.
+TEST_F(SwitchingCircuits, BoostRingingFasterThanTheMinimalStepListsNoFartherOffAtATighterEps)
+{
+    CopySubmodel("diode.mod");
+    const std::string system =
+        "*SYSTEM;\ngate / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 100n, TT = 4.9u, TF = 100n, P = 10u;\n"
+        "Ein in = 5;\nL1 in, sw = 100u;\nS1 sw = gate(time) > 0.5;\nD1 > @DIODE sw, out;\nC1 out = 47u;\n"
+        "RL out = 50;\n*TR;\nTR 0 2m;\nPRINT (21) out;\n";
+    // A stiff integrator at 1e-10; our own run at MIN 1E8 and EPS 1e-8
+    // lists 9.916705.
+    const double reference = 9.91671;
+    double atDefault = -1.0;
+    for (const char* run : {"RUN;", "RUN EPS = 1E-4;", "RUN EPS = 1E-5;", "RUN EPS = 1E-6;"}) {
+        SCOPED_TRACE(run);
+        const int exit = Solve(system + run + "\n*END;\n");
+        ASSERT_TRUE(exit == 0 || exit == 2) << listing;
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 21u) << listing;
+        ASSERT_NEAR(rows.back()[0], 2e-3, 1e-12);
+        const double error = std::fabs(rows.back()[1] - reference);
+        if (atDefault < 0.0) {
+            EXPECT_LT(error, 5e-4) << listing;
+            atDefault = error;
+        } else {
+            EXPECT_LE(error, atDefault) << listing;
         }
     }
 }
