@@ -150,6 +150,11 @@ constexpr double FarMove = 10.0;
 // A step from one point is halved so at most this often: below a millionth
 // of the step first tried, the step stands as it is.
 constexpr int HalvesRetakes = 20;
+// A first-order step's two halves err by about half what the whole step
+// does: the step errs by about twice their distance from it, and its
+// estimate, had its prediction known the slope after a restart, would
+// have been about twice its error.
+constexpr double HalvesToEstimate = 4.0;
 
 std::string ToDecimal(long long value) { return std::to_string(value); }
 
@@ -1072,7 +1077,8 @@ std::string CNonlinearAnalysis::FastFlippingComparisons(const StepRun& run, bool
     return ComparisonsText(named);
 }
 
-void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool jumped, bool cut, bool listed)
+void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool jumped, bool cut, bool listed,
+                                       const std::vector<double>& halves)
 {
     // An estimate whose prediction reaches back across a start or a jump
     // measures the jump; so does a change of a tenth of the value in one
@@ -1099,20 +1105,35 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
     // leaves with. A step cut short to a breakpoint or the end is judged as
     // one at the minimal step; below it, uncut, the steps cross an edge,
     // whose estimate measures the edge.
+    // The first steps after a restart, whose estimates measure the restart,
+    // are judged by their halves instead (MeasureRestartStep): a first step
+    // at the minimal step that misses EPS errs as any other. Their errors
+    // count by the values the listing reads alone: a row at a restart
+    // falls at the step's start, and what the step errs in a value the
+    // equations tie fast (a ladder's inner sections, a source's current)
+    // leaves with its decay.
     const double limit = m_feps * m_eps;
-    if (halvable || !measured || (taken < m_standing.hmin * (1.0 - 1e-9) && !cut) || !(m_stepError > limit))
+    const DbSolvedVariable* x = Solved();
+    const bool byHalves = !halves.empty() && !measured;
+    double stepError = m_stepError;
+    if (byHalves) {
+        stepError = 0.0;
+        for (std::size_t j = 0; j < m_n && j < halves.size(); ++j)
+            stepError = std::max(stepError, halves[j] / x[j].tolerance);
+    }
+    if (halvable || !(measured || byHalves) || (taken < m_standing.hmin * (1.0 - 1e-9) && !cut) ||
+        !(stepError > limit))
         return;
     const double t = Time();
     m_unmet.resize(m_n);
-    const DbSolvedVariable* x = Solved();
     // After EstimateError the row above the step's order holds each
     // variable's correction of its prediction.
     const std::size_t row = static_cast<std::size_t>(k) + 1;
     for (std::size_t j = 0; j < m_n; ++j) {
-        const double error = std::fabs(Of(j)[row]);
+        const double error = byHalves ? (j < halves.size() ? halves[j] : 0.0) : std::fabs(Of(j)[row]);
         if (error < CorrectionFloor || !(error > limit * x[j].tolerance))
             continue;
-        if (!listed && j < m_listedReads.size() && !m_listedReads[j])
+        if ((!listed || byHalves) && j < m_listedReads.size() && !m_listedReads[j])
             continue;
         UnmetError& unmet = m_unmet[j];
         if (unmet.steps++ == 0)
@@ -2466,7 +2487,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
                           run.halvesRetakes < HalvesRetakes && MovedFar();
     if (untested) {
         bool consistent = false;
-        if (!MeasureByHalves(run, step, consistent))
+        if (!MeasureByHalves(run, step, consistent, &step.halvesError))
             return StepOutcome::Failed;
         if (!consistent && h > run.hfloor) {
             RestoreStepTolerances();
@@ -2510,6 +2531,8 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
         step.unlocated = change == SiteChange::Unlocated;
         step.restart = change == SiteChange::Restart || step.unlocated;
     }
+    if (!MeasureRestartStep(run, step))
+        return StepOutcome::Failed;
     if (step.status == ssNotConverged) {
         // A point of a DC sweep is a static solution: one not found is no
         // point of the curve.
@@ -2571,7 +2594,45 @@ bool CNonlinearAnalysis::MovedFar()
     return false;
 }
 
-bool CNonlinearAnalysis::MeasureByHalves(StepRun& run, const StepAttempt& step, bool& consistent)
+bool CNonlinearAnalysis::MeasureRestartStep(StepRun& run, StepAttempt& step)
+{
+    // After a restart the first prediction knows no slope and the second
+    // reaches back to the values before it, which hold the jumps of the
+    // values the equations tie to a source or a switch: their estimates
+    // measure the step's whole change (a thermostat's first step after
+    // switching, 1e-8 in error, estimated 7e-5). Where so estimated the step
+    // would count by a value the listing reads (NoteStepError), its halves
+    // tell its true error: only those steps pay for the two solves.
+    const double h = m_statistics->step;
+    const double limit = m_feps * m_eps;
+    const bool judged = run.transient && run.notFound.empty() && run.pending < 0 && step.status == ssConverged &&
+                        !step.halvable && step.k == 1 && step.k >= m_cleanPoints &&
+                        (h >= run.hmin * (1.0 - 1e-9) || step.cut);
+    if (!judged) {
+        step.halvesError.clear();
+        return true;
+    }
+    const DbSolvedVariable* x = Solved();
+    const std::size_t row = static_cast<std::size_t>(step.q) + 1;
+    bool beyond = false;
+    for (std::size_t j = 0; j < m_n && !beyond; ++j)
+        beyond = (j >= m_listedReads.size() || m_listedReads[j]) && std::fabs(Of(j)[row]) > limit * x[j].tolerance;
+    if (!beyond) {
+        step.halvesError.clear();
+        return true;
+    }
+    if (step.halvesError.empty()) {
+        bool consistent = false;
+        if (!MeasureByHalves(run, step, consistent, &step.halvesError))
+            return false;
+    }
+    for (double& error : step.halvesError)
+        error *= HalvesToEstimate;
+    return true;
+}
+
+bool CNonlinearAnalysis::MeasureByHalves(StepRun& run, const StepAttempt& step, bool& consistent,
+                                         std::vector<double>* distances)
 {
     // The full step's end, and everything the halves move, put back after.
     double& t = Time();
@@ -2616,9 +2677,13 @@ bool CNonlinearAnalysis::MeasureByHalves(StepRun& run, const StepAttempt& step, 
     // shorter step only drives harder where an ideal source meets a
     // capacitor.
     consistent = found || failed;
+    if (distances)
+        distances->assign(found ? m_n : 0, 0.0);
     for (std::size_t j = 0; j < m_n && found; ++j) {
         const double start = Of(j)[0];
         const double distance = std::fabs(full[j].value - x[j].value);
+        if (distances)
+            (*distances)[j] = distance;
         const double moved = std::max(std::fabs(full[j].value - start), std::fabs(x[j].value - start));
         const double allowed = HalvesAgreement * moved + m_feps * m_eps * m_stepTolerances[j];
         consistent = consistent && (distance < CorrectionFloor || distance <= allowed);
@@ -2697,7 +2762,8 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     const double taken = h;
     EstimateError(run.transient, step.q, step.beta);
     if (run.transient)
-        NoteStepError(taken, step.k, step.halvable, step.jumped, step.cut, m_output->ListedRowCount() != rows);
+        NoteStepError(taken, step.k, step.halvable, step.jumped, step.cut, m_output->ListedRowCount() != rows,
+                      step.halvesError);
     if (run.transient && m_standing.held && !step.cut && taken <= run.hmin * (1.0 + 1e-9) &&
         taken >= run.hmin * (1.0 - 1e-9)) {
         if (m_heldSteps.steps++ == 0)

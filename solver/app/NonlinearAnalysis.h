@@ -201,8 +201,11 @@ private:
     // it when it could not be halved and its error estimate exceeds what a
     // step that may be halved is held to; with rows listed within it by
     // every value, without by the values the listing reads. cut: it was cut
-    // short to a breakpoint or the end.
-    void NoteStepError(double taken, int k, bool halvable, bool jumped, bool cut, bool listed);
+    // short to a breakpoint or the end. halves: where its own estimate
+    // measured the restart its prediction reaches back to, each variable's
+    // error as its halves tell it (else empty).
+    void NoteStepError(double taken, int k, bool halvable, bool jumped, bool cut, bool listed,
+                       const std::vector<double>& halves);
     // The one warning on those steps, once a run; stopped: the run stopped
     // before its end, after the rows it keeps.
     void ReportUnmetSteps(bool stopped = false);
@@ -463,6 +466,8 @@ private:
         bool jumped = false;
         bool restart = false;
         bool unlocated = false;
+        // See NoteStepError.
+        std::vector<double> halvesError;
     };
     // Go: on to the next phase; Again: back to planning, the step retaken or
     // a new one begun; Done: the run is over; Failed: it failed.
@@ -483,9 +488,16 @@ private:
     // within it; Again where it is to be retaken.
     StepOutcome TestStep(StepRun& run, StepAttempt& step);
     // A step taken untested, at the first order, against two steps of half
-    // its length from the same start: whether they confirm it. The step's
-    // own values are put back; false when their evaluation fails.
-    bool MeasureByHalves(StepRun& run, const StepAttempt& step, bool& consistent);
+    // its length from the same start: whether they confirm it, and into
+    // distances each value's distance from theirs (empty where they were not
+    // found). The step's own values are put back; false when their
+    // evaluation fails.
+    bool MeasureByHalves(StepRun& run, const StepAttempt& step, bool& consistent,
+                         std::vector<double>* distances = nullptr);
+    // A first-order step whose prediction reaches back to a restart, its own
+    // estimate beyond what NoteStepError counts: its error as its halves
+    // tell it, into step.halvesError. False when their evaluation fails.
+    bool MeasureRestartStep(StepRun& run, StepAttempt& step);
     // What a trial solve beside the run (the halves, a row's own solve, the
     // first row's slopes) moves besides the values, kept to be put back: the
     // run takes none of its standing.

@@ -58,7 +58,10 @@ double RectanglesIntoRc(double t, double a, double delay, double width, double p
 // tenth of the span, into 1k and 100n: each pulse lifts the capacitor by
 // about 0.1 V. Written as a PULSE function and as the shipped Pulse part,
 // listed at 21 and 2001 points, at the default EPS and at 1E-6. Stepped
-// over, a pulse left the capacitor where it was.
+// over, a pulse left the capacitor where it was. A pulse as wide as the
+// minimal step (1e-5 of the span) is crossed by one first-order step after
+// its rise: at EPS 1E-6 that step errs by 5e-5 of the largest value, and
+// the rows carry it, so the run says so.
 TEST_F(Breakpoints, PulseTrainsIntoAnRcFollowTheClosedForm)
 {
     fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "vexdesk" / "submodels" / "vpulse.mod", Path("vpulse.mod"),
@@ -80,17 +83,87 @@ TEST_F(Breakpoints, PulseTrainsIntoAnRcFollowTheClosedForm)
             for (const int points : {21, 2001}) {
                 for (const std::string eps : {"", " EPS = 1E-6"}) {
                     SCOPED_TRACE(source + std::to_string(points) + eps);
+                    const bool misses = share == 1e-5 && !eps.empty();
                     ASSERT_EQ(Solve("*SYSTEM;\n" + source + "R1 a, b = 1k;\nC1 b = 100n;\n*TR;\nTR 0 1m;\nPRINT (" +
                                     std::to_string(points) + ") b;\nRUN" + eps + ";\n*END;\n"),
-                              0);
+                              misses ? 2 : 0);
+                    EXPECT_EQ(Count("?Warning: Steps that could not be shortened to meet EPS = 1e-006: "),
+                              misses ? 1u : 0u);
                     const auto rows = Rows();
                     ASSERT_EQ(rows.size(), static_cast<std::size_t>(points));
                     const double tolerance = eps.empty() ? 1e-2 : 1e-4;
+                    double largest = 0.0;
+                    double off = 0.0;
                     for (const auto& row : rows) {
                         const double exact = RectanglesIntoRc(row[0], height, delay, width, period, tau);
                         ASSERT_NEAR(row[1], exact, tolerance * 0.1) << "at t = " << row[0];
+                        largest = std::max(largest, std::fabs(exact));
+                        off = std::max(off, std::fabs(row[1] - exact));
+                    }
+                    // Silent only within FEPS * EPS of the largest value.
+                    if (!eps.empty()) {
+                        if (misses)
+                            EXPECT_GT(off, 20.0 * 1e-6 * largest);
+                        else
+                            EXPECT_LT(off, 5.0 * 1e-6 * largest);
                     }
                 }
+            }
+        }
+    }
+}
+
+// The first step after a corner is taken at the minimal step from a
+// prediction that knows no slope of the new side, and its own estimate
+// measures its whole change; it is judged by two half steps instead. Where
+// those find it beyond EPS the run says so: a pulse as wide as the minimal
+// step (1000 V for 10 ns into 1k and 100n at EPS 1E-6, 5e-5 of the largest
+// value off), and a 100 kHz square wave of a comparison into 1k and 1 uF
+// whose every step is one half period from a change (9e-4 off while the
+// capacitor charges). With the minimal step the warning asks for, or at
+// the default EPS, the same pulse is listed within FEPS * EPS, silent.
+TEST_F(Breakpoints, FirstStepsAfterACornerAreJudgedByTheirHalves)
+{
+    const std::string pulse = "p / PULSE / L1 = 0, L2 = 1000, TD = 50u, TR = 0, TT = 10n, TF = 0, P = 100u;\n"
+                              "E1 a = p(time);\nR1 a, b = 1k;\nC1 b = 100n;\n*TR;\nTR 0 1m;\n";
+    const std::string square = "E1 a = (SIN(2PI * 100k * time) > 0);\nR1 a, b = 1k;\nC1 b = 1u;\n*TR;\nTR 0 10m;\n";
+    const struct {
+        const std::string& circuit;
+        const char* run;
+        double eps;
+        bool warns;
+        const char* first;  // the first step counted
+    } cases[] = {
+        {pulse, "EPS = 1E-6", 1e-6, true, "5.001e-005"},
+        {pulse, "EPS = 1E-6, MIN = 1E6", 1e-6, false, nullptr},
+        {pulse, "", 5e-4, false, nullptr},
+        {square, "EPS = 1E-6, MIN = 1000", 1e-6, true, "5e-006"},
+    };
+    for (const auto& c : cases) {
+        for (const char* points : {"21", "2001"}) {
+            SCOPED_TRACE(c.circuit.substr(0, 24) + " RUN " + c.run + " PRINT (" + points + ")");
+            const int code = Solve("*SYSTEM;\n" + c.circuit + "PRINT (" + points + ") b;\nRUN " + c.run + ";\n*END;\n");
+            const auto rows = Rows();
+            ASSERT_FALSE(rows.empty()) << listing;
+            double largest = 0.0;
+            double off = 0.0;
+            for (const auto& row : rows) {
+                const double exact = &c.circuit == &pulse ? RectanglesIntoRc(row[0], 1000.0, 50e-6, 10e-9, 100e-6, 1e-4)
+                                                          : RectanglesIntoRc(row[0], 1.0, 0.0, 5e-6, 10e-6, 1e-3);
+                largest = std::max(largest, std::fabs(exact));
+                off = std::max(off, std::fabs(row[1] - exact));
+            }
+            if (c.warns) {
+                EXPECT_GT(off, 5.0 * c.eps * largest);
+                EXPECT_EQ(code, 2) << listing;
+                EXPECT_TRUE(Lists("?Warning: Steps that could not be shortened to meet EPS = 1e-006: ")) << listing;
+                EXPECT_TRUE(Lists(std::string(", the first at t = ") + c.first + ", the largest estimated error "))
+                    << listing;
+                EXPECT_TRUE(Lists(" of b at t = ")) << listing;
+            } else {
+                EXPECT_LT(off, 5.0 * c.eps * largest);
+                EXPECT_EQ(code, 0) << listing;
+                EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 0")) << listing;
             }
         }
     }

@@ -819,7 +819,11 @@ TEST_F(SwitchingCircuits, ThermostatSwitchesWhereItsExactSolutionDoes)
         double first, second;    // the instants, within
     };
     // The bounds tighten with EPS: the rows within EPS of the largest value.
-    for (const Case& c : {Case{"1E-3", 0.04, 0.02, 0.5}, Case{"1E-6", 4e-5, 1e-4, 1e-3}}) {
+    // The first step after each switching, estimated by its whole change
+    // (7e-5 of the largest value), errs by 1e-8: no warning at 1E-7 either,
+    // where the rows come within 1.5 EPS.
+    for (const Case& c :
+         {Case{"1E-3", 0.04, 0.02, 0.5}, Case{"1E-6", 4e-5, 1e-4, 1e-3}, Case{"1E-7", 6e-6, 1e-5, 1e-4}}) {
         SCOPED_TRACE(c.eps);
         ASSERT_EQ(Solve(std::string("*SYSTEM;\nJh 0, T = 100 * (V.Ts < 30);\nC1 T = 1000;\nR1 T = 1;\n"
                                     "R12 T, Ts = 10;\nC2 Ts = 10;\nJq 0, q = V.Ts < 30;\nCq q = 1;\n"
