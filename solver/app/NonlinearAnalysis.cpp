@@ -2411,7 +2411,7 @@ void CNonlinearAnalysis::SolveAttempt(StepRun& run, StepAttempt& step)
     step.halvable = run.notFound.empty() && m_standing.Halvable(h);
     step.trial = m_standing.Begin(step.from, h,
                                   !step.halvable && run.transient && run.notFound.empty() && run.pending < 0,
-                                  step.cut || step.endsAtChange);
+                                  step.cut);
     // An iterate that leaves the domain of a function (SQRT of a negative
     // argument) is no failure of the run while a shorter step can stay
     // inside it: the step is cut, and what the evaluation reported is

@@ -300,7 +300,7 @@ private:
             bool probe = false;    // tried with the test alone: a jump shows only so
             bool redo = false;     // the step the test refused, taken again past its jump
             double ceiling = 0.0;  // a first correction's error from here on met a jump
-            bool landed = false;   // cut short to a breakpoint, a change or the end, not the control's length
+            bool landed = false;   // cut short to a breakpoint or the end, not the control's length
         };
         double hmin = 0.0;
         double hfloor = 0.0;
@@ -313,7 +313,7 @@ private:
         bool belowMinimal = false;
         // The error test leads the steps below the minimal step: it refused a
         // step there, or one it asked for below it stood. A step that a
-        // breakpoint or a change cut short tells nothing of what the test
+        // breakpoint or the end cut short tells nothing of what the test
         // asks.
         bool resolving = false;
         // The error test asked for steps below the minimal step throughout
@@ -366,7 +366,7 @@ private:
         bool Halvable(double h) const { return h > hmin || (belowMinimal && !held && h > hfloor); }
         // The step from `from` of length h; tested: one the control may no
         // longer halve, of a transient, without an event pending; landed:
-        // cut short to a breakpoint, a change or the end.
+        // cut short to a breakpoint or the end.
         Trial Begin(double from, double h, bool tested, bool landed);
         void EndTrial() { firstCeiling = 0.0; }
         // No step refused before: the next is planned afresh.
