@@ -133,9 +133,10 @@ double PulseIntoRc(double t, double delay, double rise, double top, double fall,
 // print spacings down to a twentieth of the minimal step: the steps are
 // those of a spacing equal to it, none below it, and the rows agree at every
 // spacing and with the closed form. At MIN = 100 the steps of a tenth of tau
-// miss EPS and say so; at MIN = 1E4 they meet it. Steps held at the print
-// spacing after a corner had the error test lead them below the minimal step
-// for the rest of the run: 1587 steps for 119 at PRINT (2001).
+// miss EPS and say so; at MIN = 1E4 they meet it. A step cut short to a
+// corner had the error test lead the steps below the minimal step (156
+// steps, 49 below it, at PRINT (101)), and steps held at a finer print
+// spacing kept it so for the rest of the run: 1587 steps at PRINT (2001).
 TEST_F(StepPhases, APrintSpacingFinerThanTheMinimalStepHoldsNoStep)
 {
     const double delay = 1e-4, edge = 1e-6, top = 3e-5, period = 1e-4, tau = 1e-4;
