@@ -2185,7 +2185,8 @@ bool CNonlinearAnalysis::StepStanding::Refuses(bool mayReject, bool first, doubl
     return rejectedByTest;
 }
 
-CNonlinearAnalysis::StepStanding::Trial CNonlinearAnalysis::StepStanding::Begin(double from, double h, bool tested)
+CNonlinearAnalysis::StepStanding::Trial CNonlinearAnalysis::StepStanding::Begin(double from, double h, bool tested,
+                                                                                 bool landed)
 {
     // At and below the minimal step the error test still halves a step
     // whose first correction falls with the step, down to the floor. One
@@ -2195,6 +2196,7 @@ CNonlinearAnalysis::StepStanding::Trial CNonlinearAnalysis::StepStanding::Begin(
     const bool halved = same && h * TellingRatio <= failedStep;
     Trial trial;
     trial.redo = same && jumpRedo;
+    trial.landed = landed;
     jumpRedo = false;
     trial.edge = tested && h > hfloor && !starting && !trial.redo && !held;
     trial.ceiling = JumpScale;
@@ -2240,7 +2242,7 @@ bool CNonlinearAnalysis::StepStanding::Ended(const Trial& trial, bool rejected, 
     // The differences of a step across a jump hold the jump: the steps
     // after it are a start's.
     const bool jumped = !rejected && (MetJump(trial) || trial.redo);
-    if (trial.edge && !rejected && h < hmin)
+    if (trial.edge && !rejected && h < hmin && !trial.landed)
         resolving = true;
     // Below the minimal step the steps stay as short as the control asks,
     // untested: back at the minimal step an edge half crossed may not
@@ -2334,7 +2336,11 @@ void CNonlinearAnalysis::PlanStep(StepRun& run, StepAttempt& step)
     step.endsAtChange = run.toChange;
     run.toChange = false;
     if (run.notFound.empty()) {
-        h = std::min(h, run.hmax);
+        // A print spacing finer than the minimal step holds no step below
+        // it: the rows within a step come from its polynomial. Steps the
+        // error test leads below the minimal step grow back to it as they
+        // would under a coarser spacing.
+        h = std::min(h, std::max(run.hmax, run.hmin));
         if (run.pending < 0 && !step.endsAtChange && !run.halvedByTest)
             h = std::max(h, m_standing.LeastStep());
     } else {
@@ -2362,11 +2368,6 @@ void CNonlinearAnalysis::LandOnBreakpoint(StepRun& run, StepAttempt& step)
         t = run.changeAt;
         h = t - step.from;
     }
-    // A step cut short to the end or to the debugger's target is no step
-    // the control asked for below the minimal one. Nor is one that a print
-    // spacing finer than the minimal step holds: the user asked for it.
-    if (h < run.hmin && h >= run.hmax * (1.0 - 1e-9))
-        step.cut = true;
     // No step crosses a breakpoint: it ends on the next one.
     if (run.transient && run.pending < 0 && run.notFound.empty()) {
         if (const double land = m_breakpoints.EndOfStep(step.from, t); land < t) {
@@ -2427,7 +2428,8 @@ void CNonlinearAnalysis::SolveAttempt(StepRun& run, StepAttempt& step)
     // found where it is goes on to the continuation methods.
     step.halvable = run.notFound.empty() && m_standing.Halvable(h);
     step.trial = m_standing.Begin(step.from, h,
-                                  !step.halvable && run.transient && run.notFound.empty() && run.pending < 0);
+                                  !step.halvable && run.transient && run.notFound.empty() && run.pending < 0,
+                                  step.cut);
     // An iterate that leaves the domain of a function (SQRT of a negative
     // argument) is no failure of the run while a shorter step can stay
     // inside it: the step is cut, and what the evaluation reported is

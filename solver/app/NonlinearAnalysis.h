@@ -303,6 +303,7 @@ private:
             bool probe = false;    // tried with the test alone: a jump shows only so
             bool redo = false;     // the step the test refused, taken again past its jump
             double ceiling = 0.0;  // a first correction's error from here on met a jump
+            bool landed = false;   // cut short to a breakpoint or the end, not the control's length
         };
         double hmin = 0.0;
         double hfloor = 0.0;
@@ -313,7 +314,10 @@ private:
         // The steps follow below the minimal step an edge that the iteration
         // did not find at it.
         bool belowMinimal = false;
-        // The error test leads the steps below the minimal step.
+        // The error test leads the steps below the minimal step: it refused a
+        // step there, or one it asked for below it stood. A step that a
+        // breakpoint or the end cut short tells nothing of what the test
+        // asks.
         bool resolving = false;
         // The error test asked for steps below the minimal step throughout
         // (a ringing faster than it): until the next start, or for the rest
@@ -364,8 +368,9 @@ private:
         // Whether a step of length h that is not found is halved.
         bool Halvable(double h) const { return h > hmin || (belowMinimal && !held && h > hfloor); }
         // The step from `from` of length h; tested: one the control may no
-        // longer halve, of a transient, without an event pending.
-        Trial Begin(double from, double h, bool tested);
+        // longer halve, of a transient, without an event pending; landed:
+        // cut short to a breakpoint or the end.
+        Trial Begin(double from, double h, bool tested, bool landed);
         void EndTrial() { firstCeiling = 0.0; }
         // No step refused before: the next is planned afresh.
         void Forget()
@@ -451,8 +456,8 @@ private:
         int q = 1;  // the trial order
         double beta = 1.0;
         bool endsAtChange = false;
-        // Cut short to the end, a print point or the debugger's target: no
-        // step the control asked for.
+        // Cut short to a breakpoint, the end, a DC sweep's print point or the
+        // debugger's target: no step the control asked for.
         bool cut = false;
         // Cut short to a share of a sine's period: below the minimal step
         // the steps do not follow the source, and count as steps below it.

@@ -106,6 +106,87 @@ TEST_F(StepPhases, StepsGrowToTheLargestStepAndNoFurther)
     }
 }
 
+// The response of an RC of time constant tau from rest to a pulse train from
+// 0 to 1: delay, rise, top, fall, period, taken piece by straight piece.
+double PulseIntoRc(double t, double delay, double rise, double top, double fall, double period, double tau)
+{
+    double v = 0.0;
+    double from = delay;
+    const auto piece = [&](double to, double a, double b) {
+        // Input a + b (s - from) over [from, to].
+        const double s = to - from;
+        v = a + b * (s - tau) + (v - a + b * tau) * std::exp(-s / tau);
+        from = to;
+    };
+    for (double base = delay; from < t; base += period) {
+        const double corners[] = {base + rise, base + rise + top, base + rise + top + fall, base + period};
+        const double levels[] = {0.0, 1.0, 1.0, 0.0};
+        const double slopes[] = {1.0 / rise, 0.0, -1.0 / fall, 0.0};
+        for (int i = 0; i < 4 && from < t; ++i)
+            piece(std::min(corners[i], t), levels[i], slopes[i]);
+    }
+    return v;
+}
+
+// PlanStep: a print spacing finer than the minimal step holds no step below
+// it. A pulse train into an RC, its corners restarting the integration, at
+// print spacings down to a twentieth of the minimal step: the steps are
+// those of a spacing equal to it, none below it, and the rows agree at every
+// spacing and with the closed form. At MIN = 100 the steps of a tenth of tau
+// miss EPS and say so; at MIN = 1E4 they meet it. A step cut short to a
+// corner had the error test lead the steps below the minimal step (156
+// steps, 49 below it, at PRINT (101)), and steps held at a finer print
+// spacing kept it so for the rest of the run: 1587 steps at PRINT (2001).
+TEST_F(StepPhases, APrintSpacingFinerThanTheMinimalStepHoldsNoStep)
+{
+    const double delay = 1e-4, edge = 1e-6, top = 3e-5, period = 1e-4, tau = 1e-4;
+    const struct {
+        const char* min;
+        std::vector<int> points;  // the first: a spacing equal to the minimal step
+        double bound;             // of the largest value
+        bool warns;
+    } cases[] = {
+        {"100", {101, 2001, 20001}, 4e-2, true},
+        {"1E4", {10001, 20001}, 5e-4, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::vector<double>> first;
+        int steps = 0;
+        for (const int points : c.points) {
+            SCOPED_TRACE(std::string("MIN = ") + c.min + ", PRINT (" + std::to_string(points) + ")");
+            const int code =
+                Solve("*SYSTEM;\np / PULSE / L1 = 0, L2 = 1, TD = 0.1m, TR = 1u, TT = 30u, TF = 1u, P = 100u;\n"
+                      "E1 a = p(time);\nR1 a, b = 1k;\nC1 b = 100n;\n*TR;\nTR 0 1m;\nPRINT (" +
+                      std::to_string(points) + ") b;\nRUN MIN = " + c.min + ";\n*END;\n");
+            EXPECT_EQ(code, c.warns ? 2 : 0) << listing;
+            EXPECT_EQ(Count("?Warning: Steps that could not be shortened to meet EPS"), c.warns ? 1u : 0u) << listing;
+            EXPECT_FALSE(Lists("steps below the minimal step")) << listing;
+            const auto rows = Rows();
+            ASSERT_EQ(rows.size(), static_cast<std::size_t>(points)) << listing;
+            if (first.empty()) {
+                first = rows;
+                steps = StepCount();
+            }
+            EXPECT_EQ(StepCount(), steps) << listing;
+            double largest = 0.0;
+            double off = 0.0;
+            for (const auto& row : rows) {
+                const double exact = PulseIntoRc(row[0], delay, edge, top, edge, period, tau);
+                largest = std::max(largest, std::fabs(exact));
+                off = std::max(off, std::fabs(row[1] - exact));
+            }
+            EXPECT_LT(off, c.bound * largest);
+            // The rows of the coarsest spacing, listed again at the finer.
+            const std::size_t stride = static_cast<std::size_t>((points - 1) / (c.points.front() - 1));
+            for (std::size_t i = 0; i < first.size(); ++i) {
+                ASSERT_NEAR(rows[i * stride][0], first[i][0], ListedDigits * first[i][0]);
+                ASSERT_NEAR(rows[i * stride][1], first[i][1], ListedDigits * std::fabs(first[i][1]) + 1e-12)
+                    << "at t = " << first[i][0];
+            }
+        }
+    }
+}
+
 // CheckStepEvents: a source switched off by an event when its capacitor
 // passes 0.5 V, at RC ln 2, every step listed. The event's point is listed
 // by the event search and counted as no step; the integration starts

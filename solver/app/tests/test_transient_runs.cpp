@@ -760,11 +760,15 @@ TEST_F(TransientRuns, OrderHoldsAfterAnEdgeInsteadOfSwingingToTheFirst)
     EXPECT_LT(worst, 5e-4);
 }
 
-// The three-stage ring with 200001 print points over 2 us: the print spacing,
-// 10 ps, holds the steps below the minimal one, 20 ps. Those steps were
-// counted as ones the control asked for below the minimal step, and the run
-// stopped after 28 ns with the error that it needed them again and again.
-TEST_F(TransientRuns, StepsThePrintSpacingHoldsBelowTheMinimalStepRunToTheEnd)
+// The three-stage ring with 200001 print points over 2 us: a print spacing,
+// 10 ps, finer than the minimal step, 20 ps. Steps held at it were counted
+// as ones the control asked for below the minimal step, and the run stopped
+// after 28 ns with the error that it needed them again and again; later
+// they kept the error test leading the steps below the minimal step for the
+// rest of the run, 199,609 steps. The print spacing holds no step: the steps
+// are about the span's minimal ones, as at PRINT (100001), and the frequency
+// is within EPS.
+TEST_F(TransientRuns, APrintSpacingFinerThanTheMinimalStepRunsToTheEnd)
 {
     namespace fs = std::filesystem;
     fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "vexdesk" / "submodels" / "qnpn.mod", Path("qnpn.mod"));
@@ -789,7 +793,10 @@ TEST_F(TransientRuns, StepsThePrintSpacingHoldsBelowTheMinimalStepRunToTheEnd)
                                 (2.5 - rows[i - 1][1]) * (rows[i][0] - rows[i - 1][0]) / (rows[i][1] - rows[i - 1][1]));
     ASSERT_GE(crossings.size(), 90u);
     const double frequency = static_cast<double>(crossings.size() - 1) / (crossings.back() - crossings.front());
-    EXPECT_NEAR(frequency / 96.7606098e6, 1.0, 1e-4);
+    EXPECT_NEAR(frequency / 96.7606098e6, 1.0, 5e-4);
+    const std::size_t at = listing.find("Statistics: ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LT(std::stoi(listing.substr(at + 12)), 101000) << listing.substr(at, 120);
 }
 
 // A 21-transistor op-amp as a follower, from its operating point but for
