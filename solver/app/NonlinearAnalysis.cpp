@@ -1335,10 +1335,11 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
     // still hold the larger error of a step at a lower order, which the
     // estimates read as their own: just raised from 1 to 2, the second order
     // lost the tie to the first at once, and every other step was of the
-    // first order, their errors adding up over the held steps to more than
-    // EPS with no estimate above the floor. Tied, the order is not lowered
-    // until its estimate is its own; a raise that wins on an estimate so
-    // swollen still holds.
+    // first order. Their errors added up over the held steps with no estimate
+    // above the floor, and a thermostat's next switching moved by enough to
+    // leave its rows beyond EPS. Tied, the order is not lowered until its
+    // estimate is its own; a raise that wins on an estimate so swollen still
+    // holds.
     m_stepsAtOrder = k == m_orderBefore ? m_stepsAtOrder + 1 : 1;
     const bool unsettled = tied && std::min(m_stepsAtOrder, m_pointsSinceJump) <= k;
     m_orderTwoBefore = m_orderBefore;
