@@ -1354,6 +1354,18 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
     for (int i = q; i > 0 && tied; --i)
         tied = errors[static_cast<std::size_t>(i)] <= floor;
     const bool swung = k == 2 && m_orderBefore == 1 && m_orderTwoBefore == 2 && !tied;
+    // The estimates of orders k and k + 1 read the last k + 2 points and
+    // more. Until k + 1 steps in a row have been taken at k, those points
+    // still hold the larger error of a step at a lower order, which the
+    // estimates read as their own: just raised from 1 to 2, the second order
+    // lost the tie to the first at once, and every other step was of the
+    // first order. Their errors added up over the held steps with no estimate
+    // above the floor, and a thermostat's next switching moved by enough to
+    // leave its rows beyond EPS. Tied, the order is not lowered until its
+    // estimate is its own; a raise that wins on an estimate so swollen still
+    // holds.
+    m_stepsAtOrder = k == m_orderBefore ? m_stepsAtOrder + 1 : 1;
+    const bool unsettled = tied && std::min(m_stepsAtOrder, m_pointsSinceJump) <= k;
     m_orderTwoBefore = m_orderBefore;
     m_orderBefore = k;
     double best = 1e34;
@@ -1363,7 +1375,7 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
     for (int i = q; i >= 0; --i) {
         const std::size_t u = static_cast<std::size_t>(i);
         m_tau[u + 1] = h + m_tau[u];
-        if (i == 0 || (tied && i > std::max(k, TiedOrder)))
+        if (i == 0 || (tied && i > std::max(k, TiedOrder)) || (unsettled && i < k))
             continue;
         const double error = tied ? errors[u] : std::max(errors[u], floor);
         const double bar = swung && i == 1 ? FirstOrderMargin * best : best;

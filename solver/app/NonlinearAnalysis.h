@@ -249,6 +249,8 @@ private:
     // The orders of the two steps before the one last estimated.
     int m_orderBefore = 1;
     int m_orderTwoBefore = 1;
+    // The accepted steps in a row at the order of the last one.
+    int m_stepsAtOrder = 0;
     // The frequency OscillationFrequency found after the step before.
     double m_oscillation = 0.0;
     // The phase it has run through, agreeing from step to step.

@@ -752,12 +752,12 @@ TEST_F(SwitchingCircuits, ConvertersListWithinEpsAtEveryPrintSpacing)
 // solution is the two modes' exponentials from the state at the last
 // switching, and each switching is the root where the sensor crosses 30 from
 // the side the heater drives it (here to 1e-12 s: 463.267095573559,
-// 753.701882328154, 816.216223813000 s, checked at 50 digits; ngspice agrees
-// to its 7). The sensor crosses slowly, so the instants magnify its error:
+// 753.701882328154, 816.216223813000 s, checked at 50 digits, and
+// 923.603420288868 s at 45; ngspice agrees to its 7). The sensor crosses slowly, so the instants magnify its error:
 // 1e-6 K moves them by 15 to 50 us, the later ones by far more (the
 // oscillation shrinks towards 30 until, after 2801 s, it switches faster than
 // the default minimal step), so the rows are compared up to the third
-// switching. The heater's on-time, integrated into q, lists the instants.
+// switching, or the fourth where they are listed every 0.1 s. The heater's on-time, integrated into q, lists the instants.
 TEST_F(SwitchingCircuits, ThermostatSwitchesWhereItsExactSolutionDoes)
 {
     // d(T, Ts)/dt = A (T, Ts) + (heater / 1000, 0)
@@ -786,7 +786,7 @@ TEST_F(SwitchingCircuits, ThermostatSwitchesWhereItsExactSolutionDoes)
     };
     std::vector<Segment> segments;
     double t = 0.0, temperature = 0.0, sensed = 0.0;
-    for (bool on = true; segments.size() < 4; on = !on) {
+    for (bool on = true; segments.size() < 5; on = !on) {
         const Modes m = modes(temperature, sensed, on ? 100.0 : 0.0);
         segments.push_back({t, m});
         // Past the sensor's extremum the crossing is the one root.
@@ -813,6 +813,8 @@ TEST_F(SwitchingCircuits, ThermostatSwitchesWhereItsExactSolutionDoes)
     ASSERT_NEAR(t1, 463.267095573559, 1e-9);
     ASSERT_NEAR(t2, 753.701882328154, 1e-9);
     ASSERT_NEAR(t3, 816.216223813000, 1e-9);
+    const double t4 = segments[4].start;
+    ASSERT_NEAR(t4, 923.603420288868, 1e-9);
     struct Case {
         const char* eps;
         double rows;             // the rows before the third switching, within
@@ -850,6 +852,39 @@ TEST_F(SwitchingCircuits, ThermostatSwitchesWhereItsExactSolutionDoes)
         EXPECT_LE(worst, c.rows);
         EXPECT_LE(std::fabs(first), c.first);
         EXPECT_LE(std::fabs(second), c.second);
+    }
+    // Listed every 0.1 s, the steps between the switchings are held at the
+    // print spacing with every order's estimate below the floor. Where a
+    // minimal step of 0.02 or 0.05 s starts them after each switching, they
+    // reach the spacing still of the first order; the order then went from 1
+    // to 2 and back at every step, the first order's errors gathered, and the
+    // third switching moved: the rows past it were 2.2e-2 to 2.5e-2 K off at
+    // the default EPS and at 1E-4 alike. The rows up to the fourth switching
+    // are within EPS of the largest value.
+    struct Fine {
+        const char* run;
+        double eps;
+    };
+    for (const auto& [run, eps] : {Fine{"MIN = 5E4", 5e-4}, Fine{"MIN = 5E4, EPS = 1E-4", 1e-4},
+                                   Fine{"MIN = 2E4, EPS = 1E-4", 1e-4}, Fine{"MIN = 5E4, EPS = 1E-5", 1e-5}}) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(Solve(std::string("*SYSTEM;\nJh 0, T = 100 * (V.Ts < 30);\nC1 T = 1000;\nR1 T = 1;\n"
+                                    "R12 T, Ts = 10;\nC2 Ts = 10;\n*TR;\nTR 0 1000;\nPRINT (10001) T, Ts;\nRUN ") +
+                        run + ";\n*END;\n"),
+                  0)
+            << listing;
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 10001u) << listing;
+        double worst = 0.0;
+        double largest = 0.0;
+        for (const auto& row : rows) {
+            if (row[0] >= t4)
+                continue;
+            const auto x = exact(row[0]);
+            largest = std::max(largest, std::fabs(x[0]));
+            worst = std::max({worst, std::fabs(row[1] - x[0]), std::fabs(row[2] - x[1])});
+        }
+        EXPECT_LE(worst, eps * largest);
     }
 }
 

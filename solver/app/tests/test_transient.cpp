@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <iterator>
 #include <numeric>
@@ -193,13 +194,17 @@ TEST_F(Transient, OrderStaysOneWithKmaxOne)
 
 // Where the print grid holds the step at its bound, every error estimate
 // meets the tolerance floor eps / FEPS. The tie went to the lower order, and
-// the integration stayed at order 1 (backward Euler) for nearly all of the
-// run (1073 of 1209 steps); the order of least error is kept instead. Where
-// the ladder has settled, every difference is 0 and order 1 exact.
+// the integration stayed at order 1 (backward Euler) for most of the run;
+// the order of least error is kept instead. An RC ladder (ten sections of
+// 10 Ohm and 1 pF) driven by a 3 MHz sine and listed every 1 ns: at order 1
+// 771 of 1186 steps, its rows 1.4e-4 off. Past its start (its slowest mode
+// is about 0.4 ns) its end follows the sine through the ladder's transfer
+// function, its rows within the floor. Driven by a pulse, the ladder
+// settles between the edges, where every difference is 0 and order 1
+// exact, so the sine tells the orders apart.
 TEST_F(Transient, OrderRisesWhileTheStepIsAtItsBound)
 {
-    std::string problem = "*:RC ladder\n*SYSTEM;\npls / PULSE / L1 = 0, L2 = 1, TD = 10n, TR = 1n, TT = 300n, TF = 1n, "
-                          "P = 10u;\nE1 n0 = pls(time);\n";
+    std::string problem = "*:RC ladder\n*SYSTEM;\nE1 n0 = SIN(2PI * 3MEG * time);\n";
     for (int i = 1; i <= 10; ++i)
         problem += "R" + std::to_string(i) + " n" + std::to_string(i - 1) + ", n" + std::to_string(i) + " = 10;\nC" +
                    std::to_string(i) + " n" + std::to_string(i) + " = 1p;\n";
@@ -210,9 +215,25 @@ TEST_F(Transient, OrderRisesWhileTheStepIsAtItsBound)
     std::vector<int> perOrder{std::istream_iterator<int>(counts), std::istream_iterator<int>()};
     ASSERT_EQ(perOrder.size(), 6u);
     const int steps = std::accumulate(perOrder.begin(), perOrder.end(), 0);
-    // 1000 print intervals of the bound and a few more for the pulse's edges.
     EXPECT_GE(steps, 1000);
-    EXPECT_LT(perOrder[0], steps * 3 / 4);
+    EXPECT_LT(perOrder[0], steps / 4);
+    // The end node's phasor, from the open end back to the source.
+    const double w = 2.0 * M_PI * 3e6;
+    std::complex<double> v = 1.0, current = 0.0;
+    for (int i = 0; i < 10; ++i) {
+        current += std::complex<double>(0.0, w * 1e-12) * v;
+        v += 10.0 * current;
+    }
+    const std::complex<double> transfer = 1.0 / v;
+    const auto tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 1u) << listing;
+    ASSERT_EQ(tables[0].size(), 1001u) << listing;
+    for (const auto& r : tables[0]) {
+        if (r[0] >= 20e-9) {
+            ASSERT_NEAR(r[1], (transfer * std::exp(std::complex<double>(0.0, w * r[0]))).imag(), 1e-4)
+                << "at t = " << r[0];
+        }
+    }
 }
 
 TEST_F(Transient, IterationLimitsBeyondTheIntegerRangeMeanNoLimit)
