@@ -2748,6 +2748,14 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     run.belowInRow = below ? run.belowInRow + 1 : 0;
     run.siteStepsInRow = below ? run.siteStepsInRow + (step.endsAtChange || step.unlocated) : 0;
     run.clampedAccepted = m_clampedAtEnd;
+    // Sites of the time alone change where a source would jump; those of
+    // the solved values where their own errors place them.
+    run.pastValueChange = false;
+    for (std::size_t s = 0; m_sitesPastStart && s < m_siteReference.size() && s < m_flipReference.size(); ++s)
+        run.pastValueChange = run.pastValueChange ||
+                              (m_siteReference[s] != m_flipReference[s] && !std::isnan(m_siteReference[s]) &&
+                               !std::isnan(m_flipReference[s]) &&
+                               !(s < m_siteTimeAlone.size() && m_siteTimeAlone[s] != 0));
     if (!m_sites.empty())
         NoteSiteFlips(run);
 
@@ -2797,6 +2805,14 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
         return StepOutcome::Failed;
     if (step.restart || landing != CBreakpoints::Landing::None)
         StartIntegration(run.hmin);
+    // Past a change of a comparison of the solved values the integration
+    // starts afresh at the first order, and the steps follow the error test
+    // below the minimal step, up to where it asks for the minimal step
+    // again. Where the compared values cross slowly (a crossing that grazes
+    // its threshold) an error of a step held at the minimal step moves the
+    // next instant far, and the switchings it shifts all one way.
+    if (run.pastValueChange && !m_standing.held)
+        m_standing.resolving = true;
     return StepOutcome::Go;
 }
 

@@ -429,6 +429,9 @@ private:
         // Of those, the steps that a stepped site's change ended or left
         // unlocated: a control faster than the steps, which no hold helps.
         int siteStepsInRow = 0;
+        // The last step ended where a comparison of the solved values
+        // changes, not one of the time alone.
+        bool pastValueChange = false;
         // The steps accepted in balance though not converged, and the last.
         int unconverged = 0;
         double lastUnconverged = 0.0;

@@ -751,69 +751,92 @@ TEST_F(SwitchingCircuits, ConvertersListWithinEpsAtEveryPrintSpacing)
 // without hysteresis. Between switchings the system is linear: its exact
 // solution is the two modes' exponentials from the state at the last
 // switching, and each switching is the root where the sensor crosses 30 from
-// the side the heater drives it (here to 1e-12 s: 463.267095573559,
-// 753.701882328154, 816.216223813000 s, checked at 50 digits, and
-// 923.603420288868 s at 45; ngspice agrees to its 7). The sensor crosses slowly, so the instants magnify its error:
-// 1e-6 K moves them by 15 to 50 us, the later ones by far more (the
-// oscillation shrinks towards 30 until, after 2801 s, it switches faster than
-// the default minimal step), so the rows are compared up to the third
-// switching, or the fourth where they are listed every 0.1 s. The heater's on-time, integrated into q, lists the instants.
-TEST_F(SwitchingCircuits, ThermostatSwitchesWhereItsExactSolutionDoes)
-{
+// the side the heater drives it.
+class ThermostatExact {
+public:
+    // The switchings from rest up to the first past until.
+    explicit ThermostatExact(double until)
+    {
+        double t = 0.0, temperature = 0.0, sensed = 0.0;
+        for (bool on = true; m_segments.empty() || m_segments.back().start <= until; on = !on) {
+            const Modes m = ModesFrom(temperature, sensed, on ? 100.0 : 0.0);
+            m_segments.push_back({t, m});
+            // Past the sensor's extremum the crossing is the one root.
+            const double ratio = -m.s2 * m_l2 / (m.s1 * m_l1);
+            double lo = ratio > 0.0 ? std::max(0.0, std::log(ratio) / (m_l1 - m_l2)) : 0.0;
+            const auto crossed = [&](double tau) {
+                return on ? Sensor(m, tau) >= Threshold : Sensor(m, tau) < Threshold;
+            };
+            double hi = lo + 1.0;
+            for (int n = 0; n < 60 && !crossed(hi); ++n)
+                hi = lo + 2.0 * (hi - lo);
+            for (int n = 0; n < 200 && hi - lo > 1e-13 * hi; ++n)
+                (crossed(0.5 * (lo + hi)) ? hi : lo) = 0.5 * (lo + hi);
+            temperature = Heated(m, hi);
+            sensed = Sensor(m, hi);
+            t += hi;
+        }
+    }
+    // The instant of the i-th switching (0: the start).
+    double Switching(std::size_t i) const { return m_segments[i].start; }
+    // T and Ts at a time.
+    std::array<double, 2> operator()(double at) const
+    {
+        std::size_t i = 0;
+        while (i + 1 < m_segments.size() && m_segments[i + 1].start <= at)
+            ++i;
+        const double tau = at - m_segments[i].start;
+        return {Heated(m_segments[i].m, tau), Sensor(m_segments[i].m, tau)};
+    }
+
+private:
     // d(T, Ts)/dt = A (T, Ts) + (heater / 1000, 0)
-    constexpr double a11 = -1.1e-3, a12 = 1e-4, a21 = 1e-2, a22 = -1e-2, threshold = 30.0;
-    const double trace = a11 + a22, det = a11 * a22 - a12 * a21;
-    const double root = std::sqrt(trace * trace - 4.0 * det);
-    const double l1 = 0.5 * (trace + root), l2 = 0.5 * (trace - root);
+    static constexpr double a11 = -1.1e-3, a12 = 1e-4, a21 = 1e-2, a22 = -1e-2, Threshold = 30.0;
     struct Modes {
         double heater, t1, t2, s1, s2;  // T and Ts: heater + c1 e^(l1 tau) + c2 e^(l2 tau)
     };
-    const auto modes = [&](double t, double s, double heater) {
-        const double d0 = t - heater, d1 = s - heater;
-        return Modes{heater, ((a11 - l2) * d0 + a12 * d1) / (l1 - l2), -((a11 - l1) * d0 + a12 * d1) / (l1 - l2),
-                     (a21 * d0 + (a22 - l2) * d1) / (l1 - l2), -(a21 * d0 + (a22 - l1) * d1) / (l1 - l2)};
-    };
-    const auto sensor = [&](const Modes& m, double tau) {
-        return m.heater + m.s1 * std::exp(l1 * tau) + m.s2 * std::exp(l2 * tau);
-    };
-    const auto heated = [&](const Modes& m, double tau) {
-        return m.heater + m.t1 * std::exp(l1 * tau) + m.t2 * std::exp(l2 * tau);
-    };
-    // The segments: start, heater, and the modes from the start's state.
     struct Segment {
         double start;
         Modes m;
     };
-    std::vector<Segment> segments;
-    double t = 0.0, temperature = 0.0, sensed = 0.0;
-    for (bool on = true; segments.size() < 5; on = !on) {
-        const Modes m = modes(temperature, sensed, on ? 100.0 : 0.0);
-        segments.push_back({t, m});
-        // Past the sensor's extremum the crossing is the one root.
-        const double ratio = -m.s2 * l2 / (m.s1 * l1);
-        double lo = ratio > 0.0 ? std::max(0.0, std::log(ratio) / (l1 - l2)) : 0.0;
-        const auto crossed = [&](double tau) { return on ? sensor(m, tau) >= threshold : sensor(m, tau) < threshold; };
-        double hi = lo + 1.0;
-        for (int n = 0; n < 60 && !crossed(hi); ++n)
-            hi = lo + 2.0 * (hi - lo);
-        for (int n = 0; n < 200 && hi - lo > 1e-13 * hi; ++n)
-            (crossed(0.5 * (lo + hi)) ? hi : lo) = 0.5 * (lo + hi);
-        temperature = heated(m, hi);
-        sensed = sensor(m, hi);
-        t += hi;
+    Modes ModesFrom(double t, double s, double heater) const
+    {
+        const double d0 = t - heater, d1 = s - heater;
+        return Modes{heater, ((a11 - m_l2) * d0 + a12 * d1) / (m_l1 - m_l2),
+                     -((a11 - m_l1) * d0 + a12 * d1) / (m_l1 - m_l2), (a21 * d0 + (a22 - m_l2) * d1) / (m_l1 - m_l2),
+                     -(a21 * d0 + (a22 - m_l1) * d1) / (m_l1 - m_l2)};
     }
-    const auto exact = [&](double at) {
-        std::size_t i = 0;
-        while (i + 1 < segments.size() && segments[i + 1].start <= at)
-            ++i;
-        const double tau = at - segments[i].start;
-        return std::array<double, 2>{heated(segments[i].m, tau), sensor(segments[i].m, tau)};
-    };
-    const double t1 = segments[1].start, t2 = segments[2].start, t3 = segments[3].start;
+    double Sensor(const Modes& m, double tau) const
+    {
+        return m.heater + m.s1 * std::exp(m_l1 * tau) + m.s2 * std::exp(m_l2 * tau);
+    }
+    double Heated(const Modes& m, double tau) const
+    {
+        return m.heater + m.t1 * std::exp(m_l1 * tau) + m.t2 * std::exp(m_l2 * tau);
+    }
+    double m_trace = a11 + a22;
+    double m_root = std::sqrt(m_trace * m_trace - 4.0 * (a11 * a22 - a12 * a21));
+    double m_l1 = 0.5 * (m_trace + m_root), m_l2 = 0.5 * (m_trace - m_root);
+    std::vector<Segment> m_segments;
+};
+
+// The switchings are here found to 1e-12 s: 463.267095573559,
+// 753.701882328154, 816.216223813000 s, checked at 50 digits, and
+// 923.603420288868 s at 45; ngspice agrees to its 7. The sensor crosses
+// slowly, so the instants magnify its error:
+// 1e-6 K moves them by 15 to 50 us, the later ones by far more (the
+// oscillation shrinks towards 30 until, after 2801 s, it switches faster than
+// the default minimal step), so the rows are compared up to the third
+// switching, or the fourth where they are listed every 0.1 s. The heater's
+// on-time, integrated into q, lists the instants.
+TEST_F(SwitchingCircuits, ThermostatSwitchesWhereItsExactSolutionDoes)
+{
+    const ThermostatExact exact(950.0);
+    const double t1 = exact.Switching(1), t2 = exact.Switching(2), t3 = exact.Switching(3);
     ASSERT_NEAR(t1, 463.267095573559, 1e-9);
     ASSERT_NEAR(t2, 753.701882328154, 1e-9);
     ASSERT_NEAR(t3, 816.216223813000, 1e-9);
-    const double t4 = segments[4].start;
+    const double t4 = exact.Switching(4);
     ASSERT_NEAR(t4, 923.603420288868, 1e-9);
     struct Case {
         const char* eps;
@@ -885,6 +908,57 @@ TEST_F(SwitchingCircuits, ThermostatSwitchesWhereItsExactSolutionDoes)
             worst = std::max({worst, std::fabs(row[1] - x[0]), std::fabs(row[2] - x[1])});
         }
         EXPECT_LE(worst, eps * largest);
+    }
+}
+
+// Later the thermostat's oscillation shrinks, and its sensor crosses 30 ever
+// more slowly (5e-4 K/s at 1800 s): an error well within EPS of its 30 K moves
+// an instant by a tenth of a second. The steps past each switching were held
+// at the minimal step, at the first order, however short the error test
+// asked for them: their errors shifted every switching one way, and the
+// oscillation collapsed into one faster than the minimal step. The run
+// stopped, asking for hysteresis, at 1641 s (EPS 1E-5) and 1718 s (1E-6),
+// where the exact switchings are seconds apart. The minimal step is the
+// default one of the cases' span of 3600 s. The rows against the exact
+// solution: within EPS of the largest value (or the listing's 7 digits) up
+// to 900 s, then within what the instants' sensitivity leaves, closer at a
+// tighter EPS; and over the last 100 s the swing of T about 30, which a
+// collapsed oscillation has lost.
+TEST_F(SwitchingCircuits, ThermostatKeepsItsSlowCrossingsApart)
+{
+    const ThermostatExact exact(1800.0);
+    struct Case {
+        const char* eps;
+        double early, middle;  // the rows before 900 s and from 900 to 1200 s, within
+    };
+    for (const Case& c : {Case{"1E-5", 3.5e-4, 1e-3}, Case{"1E-6", 3.5e-5, 1e-3}, Case{"1E-9", 1e-5, 2e-4}}) {
+        SCOPED_TRACE(c.eps);
+        const int code = Solve(std::string("*SYSTEM;\nJh 0, T = 100 * (V.Ts < 30);\nC1 T = 1000;\nR1 T = 1;\n"
+                                           "R12 T, Ts = 10;\nC2 Ts = 10;\n*TR;\nTR 0 1800;\nPRINT (1801) T, Ts;\n"
+                                           "RUN EPS = ") +
+                               c.eps + ", MIN = 5E4, MAX = 18000;\n*END;\n");
+        // At EPS 1E-9 the first steps from rest, held at the minimal step,
+        // miss it, and the run warns of them.
+        EXPECT_TRUE(code == 0 || code == 2) << listing;
+        EXPECT_TRUE(Lists("Number of errors: 0,")) << listing;
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 1801u) << listing;
+        double early = 0.0, middle = 0.0, swing = 0.0, exactSwing = 0.0;
+        for (const auto& row : rows) {
+            const auto x = exact(row[0]);
+            const double off = std::max(std::fabs(row[1] - x[0]), std::fabs(row[2] - x[1]));
+            if (row[0] < 900.0)
+                early = std::max(early, off);
+            else if (row[0] < 1200.0)
+                middle = std::max(middle, off);
+            if (row[0] >= 1700.0) {
+                swing += (row[1] - 30.0) * (row[1] - 30.0);
+                exactSwing += (x[0] - 30.0) * (x[0] - 30.0);
+            }
+        }
+        EXPECT_LE(early, c.early);
+        EXPECT_LE(middle, c.middle);
+        EXPECT_NEAR(std::sqrt(swing / exactSwing), 1.0, 0.15);
     }
 }
 
