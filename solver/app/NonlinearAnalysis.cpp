@@ -1125,6 +1125,8 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
         !(stepError > limit))
         return;
     const double t = Time();
+    if (m_unmet.empty())
+        m_rowsBeforeUnmet = listed ? -1 : m_output->ListedRowCount();
     m_unmet.resize(m_n);
     // After EstimateError the row above the step's order holds each
     // variable's correction of its prediction.
@@ -1181,6 +1183,7 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
         }
     }
     m_unmet.clear();
+    const bool carried = m_rowsBeforeUnmet < 0 || m_output->ListedRowCount() > m_rowsBeforeUnmet;
     const HeldSteps heldSteps = m_heldSteps;
     m_heldSteps = {};
     if (steps == 0 && heldSteps.steps == 0)
@@ -1216,7 +1219,7 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
     m_output->WriteWarning(text + ToDecimal(steps) + ", the first at t = " + FormatNumber(first) +
                            ", the largest estimated error " + largest() + "; " + held +
                            ": raise MIN for shorter steps, or EPS to accept larger errors" +
-                           (stopped ? "; the rows listed before the stop carry their errors" : ""));
+                           (stopped && carried ? "; the rows listed before the stop carry their errors" : ""));
 }
 
 void CNonlinearAnalysis::ReportNoSolution(const std::string& plain, int limit)

@@ -563,6 +563,10 @@ private:
         double worstAt = 0.0;
     };
     std::vector<UnmetError> m_unmet;  // empty until a step is counted
+    // The rows listed before the first counted step; -1 where that step
+    // listed a row of its own. A stop that lists none past it leaves no row
+    // that carries the errors.
+    int32_t m_rowsBeforeUnmet = -1;
     // The steps of this run held at the minimal step where the error test
     // asked for shorter ones throughout: their estimates there do not show
     // the ringing they damp.

@@ -1534,6 +1534,13 @@ TEST_F(TransientRuns, RowsThatMissEpsCarryTheWarning)
                                  : "Number of errors: 1, Number of warnings: 0"))
             << listing;
     }
+    // Listed only at its ends, the stopped run keeps the row at its start,
+    // which no step's error reaches: the warning names the steps, not rows.
+    EXPECT_EQ(Solve(std::string("*SYSTEM;\n") + fast + "PRINT (2) out;\nRUN CYCLE = 50000;\n*END;\n"), 5) << listing;
+    ASSERT_EQ(Tables(listing).size(), 1u) << listing;
+    EXPECT_EQ(Tables(listing)[0].size(), 1u) << listing;
+    EXPECT_EQ(Count("?Warning: Steps that could not be shortened to meet EPS = 5e-004: "), 1u) << listing;
+    EXPECT_FALSE(Lists("carry their errors")) << listing;
 }
 
 // A unit source switched by comparisons into 1 F: the charge is the time the
