@@ -2795,6 +2795,29 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
             m_heldSteps.first = Time();
         m_heldSteps.last = Time();
     }
+    // The first steps past a change of a comparison of the solved values
+    // measure by their estimates the jumps of the values the change switched
+    // (a comparator's output, a source's current), not their errors: the
+    // steps go below the minimal step only as far as the estimates of the
+    // values that did not jump ask.
+    if (run.changeUnjudged && h < run.hmin) {
+        const DbSolvedVariable* x = Solved();
+        const std::size_t row = static_cast<std::size_t>(step.k) + 1;
+        double error = 0.0;
+        bool jumped = false;
+        for (std::size_t j = 0; j < m_n; ++j) {
+            const double estimate = std::fabs(Of(j)[row]) / x[j].tolerance;
+            jumped = jumped || !(estimate < JumpShare);
+            if (estimate < JumpShare)
+                error = std::max(error, estimate);
+        }
+        if (jumped) {
+            const double asked = error > 0.0 ? taken * std::pow(m_eps / error, 1.0 / (step.k + 1)) : run.hmin;
+            h = std::min(std::max(h, asked), run.hmin);
+            m_standing.resolving = h < run.hmin;
+        }
+    }
+    run.changeUnjudged = run.changeUnjudged && h < run.hmin;
     m_standing.Accepted(step.jumped, taken, h);
     h = std::max(h, step.asked);
     run.siteRetakes = 0;
@@ -2814,8 +2837,12 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     // again. Where the compared values cross slowly (a crossing that grazes
     // its threshold) an error of a step held at the minimal step moves the
     // next instant far, and the switchings it shifts all one way.
-    if (run.pastValueChange && !m_standing.held)
+    // A change reached by steps below the minimal step may be a chatter
+    // faster than it, which the steps below it must go on to show.
+    if (run.pastValueChange && !m_standing.held) {
         m_standing.resolving = true;
+        run.changeUnjudged = run.belowInRow == 0;
+    }
     return StepOutcome::Go;
 }
 

@@ -432,6 +432,9 @@ private:
         // The last step ended where a comparison of the solved values
         // changes, not one of the time alone.
         bool pastValueChange = false;
+        // Past that change, while its steps go below the minimal step: their
+        // estimates may measure the jumps of the values it switched.
+        bool changeUnjudged = false;
         // The steps accepted in balance though not converged, and the last.
         int unconverged = 0;
         double lastUnconverged = 0.0;

@@ -1027,6 +1027,21 @@ TEST_F(SwitchingCircuits, PwmComparatorFollowsItsClosedForm)
             // errors of the steps after them add up to 50 times that.
             const double tolerance = std::atof(eps);
             EXPECT_LE(worst, tolerance * (tolerance < 1e-3 ? 50.0 : 1.5)) << listing;
+            // Past each switching the comparator's output and its source's
+            // current jump, and the first estimates measure those jumps: at
+            // the default EPS they led eight steps below the minimal step at
+            // every switching, where the RC's own error asks for at most one.
+            if (tolerance < 1e-3)
+                continue;
+            const std::size_t at = listing.find("Statistics: ");
+            ASSERT_NE(at, std::string::npos) << listing;
+            long steps = 0, rejected = 0, iterations = 0, below = 0;
+            ASSERT_GE(std::sscanf(listing.c_str() + at,
+                                  "Statistics: %ld steps, %ld rejected steps, %ld iterations, %ld steps below", &steps,
+                                  &rejected, &iterations, &below),
+                      3)
+                << listing;
+            EXPECT_LE(below, 2 * static_cast<long>(switchings.size())) << listing;
         }
     }
 }
