@@ -35,6 +35,22 @@ protected:
         const auto tables = Tables(listing);
         return tables.size() == 1 ? tables[0] : std::vector<std::vector<double>>{};
     }
+    // The counts of the statistics line; steps -1 without it, below 0 where
+    // it names no step below the minimal step.
+    struct Counts {
+        long steps = -1, rejected = 0, iterations = 0, below = 0;
+    };
+    Counts Statistics() const
+    {
+        Counts counts;
+        const std::size_t at = listing.find("Statistics: ");
+        if (at == std::string::npos ||
+            std::sscanf(listing.c_str() + at,
+                        "Statistics: %ld steps, %ld rejected steps, %ld iterations, %ld steps below", &counts.steps,
+                        &counts.rejected, &counts.iterations, &counts.below) < 3)
+            return Counts{};
+        return counts;
+    }
 };
 
 // The instants at which column rises through level, after it was below low.
@@ -625,14 +641,8 @@ TEST_F(SwitchingCircuits, ConvertersRingingFasterThanTheMinimalStepRunToTheirEnd
         // more as a tighter EPS needs at the sixth order, and a step not
         // found while held climbs back to the minimal step rather than
         // retrying it at every step.
-        const std::size_t at = listing.find("Statistics: ");
-        ASSERT_NE(at, std::string::npos) << listing;
-        long steps = 0, rejected = 0, iterations = 0, below = 0;
-        ASSERT_EQ(std::sscanf(listing.c_str() + at,
-                              "Statistics: %ld steps, %ld rejected steps, %ld iterations, %ld steps below", &steps,
-                              &rejected, &iterations, &below),
-                  4)
-            << listing;
+        const auto [steps, rejected, iterations, below] = Statistics();
+        ASSERT_GE(steps, 0) << listing;
         const double tighter = std::max(1.0, std::pow(5e-4 / c.eps, 1.0 / 7.0));
         EXPECT_LE(below, (200000 + 2001) * tighter) << listing;
         EXPECT_LE(rejected, steps / 4) << listing;
@@ -1033,15 +1043,9 @@ TEST_F(SwitchingCircuits, PwmComparatorFollowsItsClosedForm)
             // every switching, where the RC's own error asks for at most one.
             if (tolerance < 1e-3)
                 continue;
-            const std::size_t at = listing.find("Statistics: ");
-            ASSERT_NE(at, std::string::npos) << listing;
-            long steps = 0, rejected = 0, iterations = 0, below = 0;
-            ASSERT_GE(std::sscanf(listing.c_str() + at,
-                                  "Statistics: %ld steps, %ld rejected steps, %ld iterations, %ld steps below", &steps,
-                                  &rejected, &iterations, &below),
-                      3)
-                << listing;
-            EXPECT_LE(below, 2 * static_cast<long>(switchings.size())) << listing;
+            const Counts counts = Statistics();
+            ASSERT_GE(counts.steps, 0) << listing;
+            EXPECT_LE(counts.below, 2 * static_cast<long>(switchings.size())) << listing;
         }
     }
 }
