@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -26,7 +27,24 @@ using vexdesk_e2e::CopyExample;
 using vexdesk_e2e::ParsePlot;
 using vexdesk_e2e::PlotAnswer;
 
-// The processes whose command line holds every part; their ids.
+// The parent of a process; 0 when it is gone.
+pid_t ParentOf(pid_t id)
+{
+    std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The name in parentheses may hold blanks; the state and the parent follow it.
+    const std::size_t close = line.rfind(')');
+    std::istringstream rest(close == std::string::npos ? std::string() : line.substr(close + 1));
+    std::string state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    return parent;
+}
+
+// The processes whose command line holds every part; their ids. A child
+// between its fork and its exec still carries its parent's command line: it
+// is the parent's, not a process of its own.
 std::vector<pid_t> FindProcesses(const std::vector<std::string>& parts)
 {
     std::vector<pid_t> found;
@@ -46,7 +64,11 @@ std::vector<pid_t> FindProcesses(const std::vector<std::string>& parts)
         if (all)
             found.push_back(static_cast<pid_t>(std::stoi(name)));
     }
-    return found;
+    std::vector<pid_t> own;
+    for (const pid_t id : found)
+        if (std::find(found.begin(), found.end(), ParentOf(id)) == found.end())
+            own.push_back(id);
+    return own;
 }
 
 bool Alive(pid_t id)
