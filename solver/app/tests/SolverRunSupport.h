@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -212,6 +213,31 @@ protected:
             ++count;
         return count;
     }
+    // The rows of the one table, with the run's lines between them left out;
+    // none where the listing holds another number of tables.
+    std::vector<std::vector<double>> Rows() const
+    {
+        const auto tables = Tables(listing);
+        return tables.size() == 1 ? tables[0] : std::vector<std::vector<double>>{};
+    }
+    // The counts of the statistics line; steps -1 without it, below 0 where
+    // it names no step below the minimal step.
+    struct Counts {
+        long steps = -1, rejected = 0, iterations = 0, below = 0;
+    };
+    Counts Statistics() const
+    {
+        Counts counts;
+        const std::size_t at = listing.find("Statistics: ");
+        if (at == std::string::npos ||
+            std::sscanf(listing.c_str() + at,
+                        "Statistics: %ld steps, %ld rejected steps, %ld iterations, %ld steps below", &counts.steps,
+                        &counts.rejected, &counts.iterations, &counts.below) < 3)
+            return Counts{};
+        return counts;
+    }
+    // The accepted steps of the statistics line; -1 without it.
+    long StepCount() const { return Statistics().steps; }
 
     std::string listing;
 };

@@ -18,22 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using solver_run::SolverRunTest;
-using solver_run::Tables;
 
-class Breakpoints : public SolverRunTest {
-protected:
-    std::vector<std::vector<double>> Rows() const
-    {
-        const auto tables = Tables(listing);
-        return tables.size() == 1 ? tables[0] : std::vector<std::vector<double>>{};
-    }
-    // The accepted steps of the statistics line.
-    long StepCount() const
-    {
-        const std::size_t at = listing.find("Statistics: ");
-        return at == std::string::npos ? -1 : std::stol(listing.substr(at + 12));
-    }
-};
+class Breakpoints : public SolverRunTest {};
 
 std::string Number(double value)
 {

@@ -28,22 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using solver_run::SolverRunTest;
-using solver_run::Tables;
 
-class StepPhases : public SolverRunTest {
-protected:
-    std::vector<std::vector<double>> Rows() const
-    {
-        const auto tables = Tables(listing);
-        return tables.size() == 1 ? tables[0] : std::vector<std::vector<double>>{};
-    }
-    // The accepted steps of the statistics line.
-    int StepCount() const
-    {
-        const std::size_t at = listing.find("Statistics: ");
-        return at == std::string::npos ? -1 : std::stoi(listing.substr(at + 12));
-    }
-};
+class StepPhases : public SolverRunTest {};
 
 // The listing's times carry seven digits.
 constexpr double ListedDigits = 1e-6;
@@ -151,7 +137,7 @@ TEST_F(StepPhases, APrintSpacingFinerThanTheMinimalStepHoldsNoStep)
     };
     for (const auto& c : cases) {
         std::vector<std::vector<double>> first;
-        int steps = 0;
+        long steps = 0;
         for (const int points : c.points) {
             SCOPED_TRACE(std::string("MIN = ") + c.min + ", PRINT (" + std::to_string(points) + ")");
             const int code =

@@ -20,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using solver_run::SolverRunTest;
-using solver_run::Tables;
 
 class SwitchingCircuits : public SolverRunTest {
 protected:
@@ -28,28 +27,6 @@ protected:
     {
         fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "vexdesk" / "submodels" / file, Path(file),
                       fs::copy_options::overwrite_existing);
-    }
-    // The rows of the one table, with the run's lines between them left out.
-    std::vector<std::vector<double>> Rows() const
-    {
-        const auto tables = Tables(listing);
-        return tables.size() == 1 ? tables[0] : std::vector<std::vector<double>>{};
-    }
-    // The counts of the statistics line; steps -1 without it, below 0 where
-    // it names no step below the minimal step.
-    struct Counts {
-        long steps = -1, rejected = 0, iterations = 0, below = 0;
-    };
-    Counts Statistics() const
-    {
-        Counts counts;
-        const std::size_t at = listing.find("Statistics: ");
-        if (at == std::string::npos ||
-            std::sscanf(listing.c_str() + at,
-                        "Statistics: %ld steps, %ld rejected steps, %ld iterations, %ld steps below", &counts.steps,
-                        &counts.rejected, &counts.iterations, &counts.below) < 3)
-            return Counts{};
-        return counts;
     }
 };
 

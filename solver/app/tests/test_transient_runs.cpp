@@ -794,9 +794,8 @@ TEST_F(TransientRuns, APrintSpacingFinerThanTheMinimalStepRunsToTheEnd)
     ASSERT_GE(crossings.size(), 90u);
     const double frequency = static_cast<double>(crossings.size() - 1) / (crossings.back() - crossings.front());
     EXPECT_NEAR(frequency / 96.7606098e6, 1.0, 5e-4);
-    const std::size_t at = listing.find("Statistics: ");
-    ASSERT_NE(at, std::string::npos);
-    EXPECT_LT(std::stoi(listing.substr(at + 12)), 101000) << listing.substr(at, 120);
+    ASSERT_GE(StepCount(), 0) << listing;
+    EXPECT_LT(StepCount(), 101000) << listing.substr(listing.find("Statistics: "), 120);
 }
 
 // A 21-transistor op-amp as a follower, from its operating point but for
