@@ -25,22 +25,8 @@ using vexdesk_e2e::CIsolatedFolders;
 using vexdesk_e2e::Contains;
 using vexdesk_e2e::CopyExample;
 using vexdesk_e2e::ParsePlot;
+using vexdesk_e2e::ParentOf;
 using vexdesk_e2e::PlotAnswer;
-
-// The parent of a process; 0 when it is gone.
-pid_t ParentOf(pid_t id)
-{
-    std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    // The name in parentheses may hold blanks; the state and the parent follow it.
-    const std::size_t close = line.rfind(')');
-    std::istringstream rest(close == std::string::npos ? std::string() : line.substr(close + 1));
-    std::string state;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    return parent;
-}
 
 // The processes whose command line holds every part; their ids. A child
 // between its fork and its exec still carries its parent's command line: it

@@ -215,24 +215,27 @@ inline bool StartVexdesk(CChild& program, const std::vector<std::string>& files 
     return program.Start(OnVirtualDisplay(arguments));
 }
 
+// The parent of a process; 0 when it is gone.
+inline pid_t ParentOf(pid_t id)
+{
+    std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The name in parentheses may hold blanks: the fields follow its end.
+    const std::size_t end = line.rfind(')');
+    std::istringstream fields(end == std::string::npos ? std::string() : line.substr(end + 1));
+    std::string state;
+    pid_t parent = 0;
+    fields >> state >> parent;
+    return parent;
+}
+
 // Ends the vexdesk that the child runs (on its virtual display) with SIGKILL,
 // as a crash would: nothing of it runs after. False when none was found.
 inline bool KillVexdesk(const CChild& child)
 {
     std::error_code error;
     const std::filesystem::path program = std::filesystem::canonical(VEXDESK_PROGRAM, error);
-    const auto parentOf = [](const std::string& pid) {
-        std::ifstream stat("/proc/" + pid + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        // The name in parentheses may hold blanks: the fields follow its end.
-        const std::size_t end = line.rfind(')');
-        std::istringstream fields(end == std::string::npos ? std::string() : line.substr(end + 1));
-        std::string state;
-        long parent = 0;
-        fields >> state >> parent;
-        return parent;
-    };
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
         const std::string pid = entry.path().filename().string();
         if (pid.find_first_not_of("0123456789") != std::string::npos)
@@ -241,7 +244,7 @@ inline bool KillVexdesk(const CChild& child)
         if (std::filesystem::read_symlink(entry.path() / "exe", ignored) != program)
             continue;
         // Only the one started under this child.
-        for (long up = parentOf(pid); up > 1; up = parentOf(std::to_string(up)))
+        for (pid_t up = ParentOf(static_cast<pid_t>(std::stol(pid))); up > 1; up = ParentOf(up))
             if (up == child.Pid())
                 return ::kill(static_cast<pid_t>(std::stol(pid)), SIGKILL) == 0;
     }
