@@ -1000,14 +1000,15 @@ void CNonlinearAnalysis::ReportStepsBelowMinimal(const StepRun& run, int inRow)
     NoteNodesHeldByAlmostNothing();
 }
 
-void CNonlinearAnalysis::NoteSiteFlips(const StepRun& run)
+bool CNonlinearAnalysis::NoteSiteFlips(const StepRun& run)
 {
     if (m_flipReference.size() != m_siteReference.size()) {
         m_flipReference = m_siteReference;
         m_siteFlips.assign(m_siteReference.size(), SiteFlips{});
-        return;
+        return false;
     }
     const double t = Time();
+    bool changed = false;
     for (std::size_t s = 0; s < m_siteReference.size(); ++s) {
         const double value = m_siteReference[s];
         const double before = m_flipReference[s];
@@ -1016,6 +1017,7 @@ void CNonlinearAnalysis::NoteSiteFlips(const StepRun& run)
         if (value == before || std::isnan(value) || std::isnan(before) ||
             (s < m_siteTimeAlone.size() && m_siteTimeAlone[s] != 0))
             continue;
+        changed = true;
         SiteFlips& flips = m_siteFlips[s];
         const bool fast = t - flips.changed <= FastFlipSteps * run.hmin;
         flips.changed = t;
@@ -1030,6 +1032,7 @@ void CNonlinearAnalysis::NoteSiteFlips(const StepRun& run)
         }
         ++flips.fastInRow;
     }
+    return changed;
 }
 
 bool CNonlinearAnalysis::FlipsFast(std::size_t s, const StepRun& run, bool inRow) const
@@ -2753,14 +2756,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     run.clampedAccepted = m_clampedAtEnd;
     // Sites of the time alone change where a source would jump; those of
     // the solved values where their own errors place them.
-    run.pastValueChange = false;
-    for (std::size_t s = 0; m_sitesPastStart && s < m_siteReference.size() && s < m_flipReference.size(); ++s)
-        run.pastValueChange = run.pastValueChange ||
-                              (m_siteReference[s] != m_flipReference[s] && !std::isnan(m_siteReference[s]) &&
-                               !std::isnan(m_flipReference[s]) &&
-                               !(s < m_siteTimeAlone.size() && m_siteTimeAlone[s] != 0));
-    if (!m_sites.empty())
-        NoteSiteFlips(run);
+    run.pastValueChange = !m_sites.empty() && NoteSiteFlips(run) && m_sitesPastStart;
 
     if (!run.notFound.empty()) {
         ReportPointsNotFound(run.notFound, m_output->PassPrintPoints(Time(), false), run.maxit);

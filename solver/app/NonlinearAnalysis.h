@@ -609,8 +609,9 @@ private:
     void ReportStepsBelowMinimal(const StepRun& run, int inRow);
     // After an accepted transient step: the stepped sites that changed at
     // it again within a few minimal steps of their last change, faster
-    // than the steps follow them.
-    void NoteSiteFlips(const StepRun& run);
+    // than the steps follow them. Whether a comparison of the solved values
+    // (not of the time alone) changed at it.
+    bool NoteSiteFlips(const StepRun& run);
     // The comparisons that so flipped again and again in the row of steps
     // below the minimal step that ended the run (inRow), or in the run, as
     // the problem writes them ("the comparison V.c < 1"); empty where none
