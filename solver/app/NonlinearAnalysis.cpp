@@ -123,12 +123,13 @@ constexpr int SourceSamples = 8;
 // whose slope is not its value's, leave its equations out of balance.
 constexpr int TiedOrder = 3;
 // A comparison of the solved values that changes again within so many
-// minimal steps of its last change flips faster than the steps follow it:
-// after each change they start afresh from the minimal step and have
-// grown little by then. Steps below the minimal step chase it where it so
-// flips a few times, and at least once for each edge's worth of them
-// (BelowMinimalInRow).
-constexpr double FastFlipSteps = 8.0;
+// minimal steps of its last change flips faster than the steps follow it.
+// Steps below the minimal step chase it where it so flips a few times, and
+// at least once for each edge's worth of them (BelowMinimalInRow). One
+// whose changes stay a minimal step apart or more is followed by shorter
+// steps, as a curve is: an oscillator with hysteresis at three minimal
+// steps a period was blamed, and asked for the hysteresis it had.
+constexpr double FastFlipSteps = 1.0;
 constexpr int FastFlips = 3;
 constexpr int EdgeSteps = 130;
 // A change of a comparison's value within a step is located to this share of

@@ -370,6 +370,21 @@ TEST_F(SwitchingCircuits, StepsChasingAComparisonNameItAndAskForHysteresis)
             }
         }
     }
+    // With a minimal step of a third of its period (MIN = 70), the same
+    // oscillator flips 1.4 minimal steps apart, no closer: the steps below
+    // the minimal step follow its curve, they chase no chatter. The stop was
+    // blamed on its comparisons, which flipped within eight minimal steps,
+    // and asked for the hysteresis they have. It asks for a shorter minimal
+    // step, and followed (at EPS 1E-6, where the instants do not drift),
+    // the run goes through on the closed form.
+    EXPECT_EQ(Solve(problem("1 + 0.2 * (V.s > 1)", " MIN = 70")), 5) << listing;
+    EXPECT_TRUE(Lists("raise RUN MIN")) << listing;
+    EXPECT_FALSE(Lists("hysteresis")) << listing;
+    ASSERT_EQ(Solve(problem("1 + 0.2 * (V.s > 1)", " MIN = 1E4, EPS = 1E-6")), 0) << listing;
+    rows = Rows();
+    ASSERT_EQ(rows.size(), 101u) << listing;
+    for (const auto& row : rows)
+        EXPECT_NEAR(row[1], exact(row[0]), 2e-3) << "at t = " << row[0];
 }
 
 // A source that a comparison switches, s = A * (...), into an RC: s is 0 or
