@@ -1056,6 +1056,15 @@ private:
         void Follow(const std::vector<DbParameter>& parameters, int32_t parameter);
     };
     CodeWalk RightHandSideWalk() const;
+    // The jobs of PrepareTimeCorners: forgets what the last run gathered
+    // and marks the parameters the run writes; gathers the corners, the
+    // sites and the sines' periods of the code the equations read; adds the
+    // corners of the delays and the sampling instants; drops, said once,
+    // the sites whose bounds cannot be formed.
+    void ResetTimeCorners();
+    void GatherCodeCorners();
+    void AddBlockCorners(double start);
+    void DropUnboundedSites(double start);
     // Times origin + k * period + offset (period 0: origin + offset), k any
     // integer, within [lower, upper].
     struct CornerTrain {
