@@ -2551,7 +2551,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
         step.unlocated = change == SiteChange::Unlocated;
         step.restart = change == SiteChange::Restart || step.unlocated;
     }
-    if (!MeasureRestartStep(run, step))
+    if (!MeasureRestartStep(run, step) || !ExtrapolateEdgeStep(run, step))
         return StepOutcome::Failed;
     if (step.status == ssNotConverged) {
         // A point of a DC sweep is a static solution: one not found is no
@@ -2651,8 +2651,64 @@ bool CNonlinearAnalysis::MeasureRestartStep(StepRun& run, StepAttempt& step)
     return true;
 }
 
+bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step)
+{
+    // Between two corners of the time the sources are smooth, but the step
+    // from the first starts afresh at the first order, and one cut short to
+    // the second (an edge shorter than the minimal step) errs by its
+    // length's square times the change of slope the corner made. The error
+    // is within EPS for the step, yet a pulse train makes it again at every
+    // period, all one way: into a slow RC it adds up to many times EPS.
+    // Backward Euler's error is a series in the step's powers: from the
+    // step's own end and those of its halves and quarters the first two
+    // terms are removed, and what the second removed is the error told.
+    if (!run.transient || !run.fromCorner || step.k != 1 || step.status != ssConverged || !run.notFound.empty() ||
+        run.pending >= 0 || step.endsAtChange || step.restart ||
+        m_breakpoints.Landed(step.from, Time()) != CBreakpoints::Landing::Corner)
+        return true;
+    bool consistent = false;
+    std::vector<double> halves;
+    if (!MeasureByHalves(run, step, consistent, nullptr, &halves))
+        return false;
+    if (halves.size() != m_n)
+        return true;
+    // Ends a tenth of the values apart tell of a switch within the step,
+    // not of the first order's error: it stays as it is.
+    DbSolvedVariable* x = Solved();
+    const double limit = m_feps * m_eps;
+    bool within = true;
+    for (std::size_t j = 0; j < m_n; ++j) {
+        const double distance = std::fabs(halves[j] - x[j].value);
+        const double scale = std::max({std::fabs(Of(j)[0]), std::fabs(x[j].value), m_stepTolerances[j]});
+        if (!(distance <= JumpShare * scale))
+            return true;
+        within = within && distance <= limit * x[j].tolerance;
+    }
+    // Where the first term alone exceeds what EPS allows, the quarters tell
+    // what its removal left.
+    std::vector<double> quarters;
+    if (!within && !MeasureByHalves(run, step, consistent, nullptr, &quarters, 4))
+        return false;
+    if (!within && quarters.size() != m_n)
+        return true;
+    // Within EPS, what the removal left is below the halves' own error.
+    step.halvesError.assign(m_n, 0.0);
+    for (std::size_t j = 0; j < m_n; ++j) {
+        const double first = 2.0 * halves[j] - x[j].value;
+        if (within) {
+            step.halvesError[j] = std::fabs(halves[j] - x[j].value);
+            x[j].value = first;
+            continue;
+        }
+        const double second = 2.0 * quarters[j] - halves[j];
+        x[j].value = (4.0 * second - first) / 3.0;
+        step.halvesError[j] = std::fabs(second - first) / 3.0;
+    }
+    return m_nonlinear->EvaluateParameters();
+}
+
 bool CNonlinearAnalysis::MeasureByHalves(StepRun& run, const StepAttempt& step, bool& consistent,
-                                         std::vector<double>* distances)
+                                         std::vector<double>* distances, std::vector<double>* ends, int parts)
 {
     // The full step's end, and everything the halves move, put back after.
     double& t = Time();
@@ -2673,11 +2729,11 @@ bool CNonlinearAnalysis::MeasureByHalves(StepRun& run, const StepAttempt& step, 
             // start, each from its start's values with no slope predicted.
             for (std::size_t j = 0; j < m_n; ++j)
                 x[j].value = Of(j)[0];
-            for (int half = 1; half <= 2 && found; ++half) {
+            for (int half = 1; half <= parts && found; ++half) {
                 for (std::size_t j = 0; j < m_n; ++j)
                     x[j].derivative = 0.0;
-                t = half == 1 ? step.from + 0.5 * h : end;
-                aux = 2.0 / h;
+                t = half < parts ? step.from + h * half / parts : end;
+                aux = parts / h;
                 const int status = SolveStep(false, m_eps, run.maxit, -1);
                 found = status == ssConverged;
                 failed = status != ssConverged && status != ssNotConverged;
@@ -2699,6 +2755,11 @@ bool CNonlinearAnalysis::MeasureByHalves(StepRun& run, const StepAttempt& step, 
     consistent = found || failed;
     if (distances)
         distances->assign(found ? m_n : 0, 0.0);
+    if (ends) {
+        ends->clear();
+        for (std::size_t j = 0; j < m_n && found; ++j)
+            ends->push_back(x[j].value);
+    }
     for (std::size_t j = 0; j < m_n && found; ++j) {
         const double start = Of(j)[0];
         const double distance = std::fabs(full[j].value - x[j].value);
@@ -2825,6 +2886,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
         run.transient ? m_breakpoints.Landed(step.from, Time()) : CBreakpoints::Landing::None;
     if (landing == CBreakpoints::Landing::Change && !ReadSitesPastChange(m_breakpoints.PastChange()))
         return StepOutcome::Failed;
+    run.fromCorner = landing == CBreakpoints::Landing::Corner;
     if (step.restart || landing != CBreakpoints::Landing::None)
         StartIntegration(run.hmin);
     // Past a change of a comparison of the solved values the integration

@@ -456,6 +456,8 @@ private:
         // is as short, whatever the least step the control holds to.
         bool halvedByTest = false;
         int halvesRetakes = 0;
+        // The last step ended on a corner of the time.
+        bool fromCorner = false;
     };
     // One attempt at a step, from its plan to its acceptance.
     struct StepAttempt {
@@ -503,10 +505,16 @@ private:
     // A step taken untested, at the first order, against two steps of half
     // its length from the same start: whether they confirm it, and into
     // distances each value's distance from theirs (empty where they were not
-    // found). The step's own values are put back; false when their
+    // found), into ends their end (parts steps of equal length instead of
+    // two). The step's own values are put back; false when their
     // evaluation fails.
     bool MeasureByHalves(StepRun& run, const StepAttempt& step, bool& consistent,
-                         std::vector<double>* distances = nullptr);
+                         std::vector<double>* distances = nullptr, std::vector<double>* ends = nullptr,
+                         int parts = 2);
+    // A first-order step from a corner of the time to the next, its end
+    // taken from its halves: see the definition. False when the evaluation
+    // fails.
+    bool ExtrapolateEdgeStep(StepRun& run, StepAttempt& step);
     // A first-order step whose prediction reaches back to a restart, its own
     // estimate beyond what NoteStepError counts: its error as its halves
     // tell it, into step.halvesError. False when their evaluation fails.
