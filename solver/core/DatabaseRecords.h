@@ -167,7 +167,10 @@ struct DbEntityEntry {
 struct DbDelay {
     int32_t outputParameter = -1;
     SymbolRef symbol;
-    std::vector<double> history;  // one input value per time-history entry
+    // One input value per time-history entry from historyFirst on: the
+    // entries before it this delay no longer reads.
+    std::vector<double> history;
+    std::size_t historyFirst = 0;
     int32_t input = -1;
     int32_t output = -1;
     int32_t delayParameter = -1;

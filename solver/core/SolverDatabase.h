@@ -360,9 +360,9 @@ private:
     // The time of the run's first accepted point: the history's front moves
     // on as the points older than the longest delay are dropped.
     double m_historyStart = 0.0;
-    // How far back the delays read, or a negative value where one may read
+    // How far back the delay reads, or a negative value where it may read
     // any time of the run (its delay follows the solution or the time).
-    double LongestFixedDelay() const;
+    double FixedDelay(const DbDelay& delay) const;
     // Drops the history that no delay and no random signal reads again.
     void DropReadHistory();
     std::vector<DbRandomSource> m_randomSources;
