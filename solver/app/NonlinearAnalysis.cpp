@@ -1154,7 +1154,7 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
 {
     const double limit = m_feps * m_eps;
     const DbSolvedVariable* x = Solved();
-    int steps = 0;
+    int64_t steps = 0;
     double first = 0.0;
     // The variable named is the one of the largest error among the states
     // the integration forms, else among the other values it solves: a node
@@ -2772,7 +2772,7 @@ bool CNonlinearAnalysis::MeasureByHalves(StepRun& run, const StepAttempt& step, 
     std::copy(full.begin(), full.end(), x);
     t = end;
     // The halves' iterations are the run's work.
-    const int iterations = m_statistics->iterations;
+    const int64_t iterations = m_statistics->iterations;
     RestoreTrialState(kept);
     m_statistics->iterations = iterations;
     return m_nonlinear->EvaluateParameters();

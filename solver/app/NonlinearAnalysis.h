@@ -557,10 +557,10 @@ private:
     std::vector<StalledValue> m_stalled;
     // The steps of this run that a continuation method found.
     struct RescuedSteps {
-        int steps = 0;
+        int64_t steps = 0;
         double first = 0.0;
         double last = 0.0;
-        std::array<int, 4> byMethod{};
+        std::array<int64_t, 4> byMethod{};
     };
     RescuedSteps m_rescued;
     // By variable, the steps of this run that NoteStepError counted: their
@@ -568,7 +568,7 @@ private:
     // run's end against the scales the run reached: a variable that rises
     // from 0 has scales too small for its first steps to be judged by.
     struct UnmetError {
-        int steps = 0;
+        int64_t steps = 0;
         double first = 0.0;
         double worst = 0.0;
         double worstAt = 0.0;
@@ -582,7 +582,7 @@ private:
     // asked for shorter ones throughout: their estimates there do not show
     // the ringing they damp.
     struct HeldSteps {
-        int steps = 0;
+        int64_t steps = 0;
         double first = 0.0;
         double last = 0.0;
     };

@@ -230,16 +230,17 @@ struct ResponseRequest {
 
 // Counters of one integration or static solution.
 struct IntegrationStatistics {
-    int32_t steps = 0;
-    int32_t rejected = 0;
-    int32_t iterations = 0;
-    std::array<int32_t, 6> stepsPerOrder{};
+    // The counts a run's CYCLE bounds may pass 2^31.
+    int64_t steps = 0;
+    int64_t rejected = 0;
+    int64_t iterations = 0;
+    std::array<int64_t, 6> stepsPerOrder{};
     int32_t iterationsInStep = 0;
     double step = 0.0;
     int32_t order = 0;
     double relativeError = 0.0;
     // Accepted steps shorter than the minimal step.
-    int32_t belowMinimal = 0;
+    int64_t belowMinimal = 0;
 };
 
 // One term of the symbolic implicit system; columns are chains through next.

@@ -261,8 +261,8 @@ public:
     double DebugCommandLoop(qor_solver::ICommDataInterface& data, qor_solver::COutput&, bool finished) override
     {
         if (!finished)
-            calls.push_back({data.GetIndependentVariableValueRef(), statistics->step, statistics->rejected,
-                             statistics->steps});
+            calls.push_back({data.GetIndependentVariableValueRef(), statistics->step,
+                             static_cast<int>(statistics->rejected), static_cast<int>(statistics->steps)});
         return 1e-101;
     }
     struct Call {
@@ -291,7 +291,7 @@ std::vector<IterationPeer::Call> SteppedRun(const std::string& text, int& reject
         // The end of a debugged run ends the solve.
         EXPECT_THROW(peer.Run(), qor_utils::user_interrupt);
         calls = peer.calls;
-        rejected = peer.statistics->rejected;
+        rejected = static_cast<int>(peer.statistics->rejected);
     }
     problem->SafeDelete();
     return calls;
