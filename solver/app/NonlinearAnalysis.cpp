@@ -969,6 +969,22 @@ void CNonlinearAnalysis::ReportStepsBelowMinimal(const StepRun& run, int inRow)
         m_output->WriteError(text + HysteresisAdvice(flipping, "back and forth"));
         return;
     }
+    // Nor where the corners of a source come closer than the minimal step:
+    // every step ends on one. Only a shorter span helps, one with no more
+    // corners than half the steps below the minimal step a run may take.
+    if (CornersOutpaceSteps(run, inRow > 0)) {
+        std::string source;
+        double spacing = HUGE_VAL;
+        const double corners = inRow > 0 ? run.cornerStepsInRow : static_cast<double>(run.cornerSteps);
+        const double covered = t - (inRow > 0 ? run.belowRowFrom : run.start);
+        if (m_nonlinear->TimeCornerSource(t, source, spacing) && covered > 0.0) {
+            const double span = run.belowMinimalShare / (2.0 * corners / covered);
+            m_output->WriteError(text + "; the steps end on the corners of " + source + ", " +
+                                 FormatNumber(spacing) + " apart, closer than the minimal step: run a span of at most " +
+                                 FormatNumber(span) + ", whose corners the steps can follow");
+            return;
+        }
+    }
     // A sine of the time faster than the minimal step holds the steps below
     // it: a minimal step of a fortieth of its period lets the error test
     // choose steps that follow it, where a run can take that many. More
@@ -998,6 +1014,13 @@ void CNonlinearAnalysis::ReportStepsBelowMinimal(const StepRun& run, int inRow)
     }
     m_output->WriteError(text);
     NoteNodesHeldByAlmostNothing();
+}
+
+bool CNonlinearAnalysis::CornersOutpaceSteps(const StepRun& run, bool inRow) const
+{
+    const double steps = inRow ? run.belowInRow : static_cast<double>(m_statistics->belowMinimal);
+    const double corners = inRow ? run.cornerStepsInRow : static_cast<double>(run.cornerSteps);
+    return steps > 0.0 && 2.0 * corners > steps;
 }
 
 bool CNonlinearAnalysis::NoteSiteFlips(const StepRun& run)
@@ -2317,8 +2340,8 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::CheckRunEnd(StepRun& run)
                 return true;
         return false;
     };
-    const bool ledByTest =
-        run.transient && (m_standing.resolving || m_standing.belowMinimal) && run.siteStepsInRow == 0;
+    const bool ledByTest = run.transient && (m_standing.resolving || m_standing.belowMinimal) &&
+                           run.siteStepsInRow == 0 && !CornersOutpaceSteps(run, rowSpent);
     if (!stalled && run.cycle >= UnlimitedCycle && ledByTest &&
         (runSpent ? !m_standing.heldForRun : rowSpent && !m_standing.held) && !chasing() &&
         !SourcesOutpaceMinimalStep(run)) {
@@ -2393,6 +2416,7 @@ void CNonlinearAnalysis::LandOnBreakpoint(StepRun& run, StepAttempt& step)
             h = t - step.from;
             step.cut = true;
             step.shortOfPeriod = m_breakpoints.HeldByPeriod() && h < run.hmin * (1.0 - 1e-9);
+            step.toCorner = m_breakpoints.Landed(step.from, t) == CBreakpoints::Landing::Corner;
         }
     }
     if (!run.infinite && t > run.end) {
@@ -2808,12 +2832,14 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     INonlinearInterface& nonlinear = *m_nonlinear;
     IntegrationStatistics& statistics = *m_statistics;
     double& h = statistics.step;
-    const bool below = (h < run.hmin && (!step.cut || step.shortOfPeriod)) || step.unlocated;
+    const bool below = (h < run.hmin && (!step.cut || step.shortOfPeriod || step.toCorner)) || step.unlocated;
     statistics.belowMinimal += below;
     if (below && run.belowInRow == 0)
         run.belowRowFrom = step.from;
     run.belowInRow = below ? run.belowInRow + 1 : 0;
     run.siteStepsInRow = below ? run.siteStepsInRow + (step.endsAtChange || step.unlocated) : 0;
+    run.cornerStepsInRow = below ? run.cornerStepsInRow + step.toCorner : 0;
+    run.cornerSteps += below && step.toCorner;
     run.clampedAccepted = m_clampedAtEnd;
     // Sites of the time alone change where a source would jump; those of
     // the solved values where their own errors place them.

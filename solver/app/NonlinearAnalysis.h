@@ -458,6 +458,11 @@ private:
         int halvesRetakes = 0;
         // The last step ended on a corner of the time.
         bool fromCorner = false;
+        // Of the steps below the minimal step, those cut short to a corner of
+        // the time, in the row and over the run: corners closer than the
+        // minimal step, which neither a hold nor more steps outpace.
+        int cornerStepsInRow = 0;
+        int64_t cornerSteps = 0;
     };
     // One attempt at a step, from its plan to its acceptance.
     struct StepAttempt {
@@ -469,6 +474,8 @@ private:
         // Cut short to a breakpoint, the end, a DC sweep's print point or the
         // debugger's target: no step the control asked for.
         bool cut = false;
+        // Cut short to a corner of the time.
+        bool toCorner = false;
         // Cut short to a share of a sine's period: below the minimal step
         // the steps do not follow the source, and count as steps below it.
         bool shortOfPeriod = false;
@@ -631,6 +638,9 @@ private:
     std::string ComparisonsText(const std::vector<std::size_t>& sites) const;
     std::string FastFlippingComparisons(const StepRun& run, bool inRow) const;
     // Whether stepped site s so flipped, in the row or in the run.
+    // Whether most steps below the minimal step, in the row or over the
+    // run, were cut short to a corner of the time.
+    bool CornersOutpaceSteps(const StepRun& run, bool inRow) const;
     bool FlipsFast(std::size_t s, const StepRun& run, bool inRow) const;
     // After the first warning written, the steps not converged are counted.
     void ReportUnconvergedSteps(StepRun& run);

@@ -301,6 +301,7 @@ public:
     std::string GetVariableName(int i, int derivativeFlag, int prefixNumber) override;
     bool PrepareTimeCorners(double start) override;
     double NextTimeCorner(double after) override;
+    bool TimeCornerSource(double at, std::string& source, double& spacing) override;
     std::vector<TimePeriod> TimePeriods() const override { return m_timePeriods; }
     bool NextTimeSiteChange(double from, double to, double& before, double& after) override;
 
@@ -1073,7 +1074,11 @@ private:
         std::vector<double> offsets;  // ascending; within [0, period) when periodic
         double lower = -HUGE_VAL;
         double upper = HUGE_VAL;
+        // The record, delay or block whose corners they are, for messages.
+        std::string source{};
         double Next(double after) const;
+        // The least distance between two of its corners; +infinity when it has one.
+        double Spacing() const;
     };
     enum class TimeCode : uint8_t { Unknown, Constant, Time, Other };
     TimeCode ClassifyTimeCode(int instruction, int depth);

@@ -511,9 +511,10 @@ void CSolverDatabase::GatherCodeCorners()
     // Each record at each argument once.
     std::set<std::tuple<int32_t, double, double>> mapped;
     std::vector<CornerTrain> trains;
-    const auto addMapped = [&](const CornerTrain& x, double a, double b) {
+    const auto addMapped = [&](const CornerTrain& x, double a, double b, const std::string& source) {
         // x = a t + b.
         CornerTrain train;
+        train.source = source;
         train.origin = (x.origin - b) / a;
         train.period = x.period / std::fabs(a);
         for (const double o : x.offsets) {
@@ -577,9 +578,9 @@ void CSolverDatabase::GatherCodeCorners()
         if (first && cornered && straight && mapped.emplace(record ? in.value : -1, a, b).second) {
             if (record && RecordCorners(in.value, trains)) {
                 for (const CornerTrain& x : trains)
-                    addMapped(x, a, b);
+                    addMapped(x, a, b, GetEntityName(m_functions[static_cast<std::size_t>(in.value)].symbol));
             } else if (!record) {
-                addMapped(CornerTrain{.offsets = {0.0}}, a, b);
+                addMapped(CornerTrain{.offsets = {0.0}}, a, b, ExpressionText(i));
             }
         }
         // A product, or an AND, does not read one factor while the other is 0;
@@ -611,16 +612,19 @@ void CSolverDatabase::AddBlockCorners(double start)
     // corners the round before added, as many rounds as there are delays,
     // while the copies stay within CornerCopyLimit.
     std::vector<double> delays;
+    std::vector<std::string> names;
     for (const DbDelay& delay : m_delays) {
         if (ClassifyTimeParameter(delay.delayParameter, 0) != TimeCode::Constant)
             continue;
         const double tau = m_parameters[static_cast<std::size_t>(delay.delayParameter)].value;
-        if (tau > 0.0 && std::isfinite(tau))
+        if (tau > 0.0 && std::isfinite(tau)) {
             delays.push_back(tau);
+            names.push_back(GetEntityName(delay.symbol));
+        }
     }
     const std::size_t sources = m_cornerTrains.size();
-    for (const double tau : delays)
-        m_cornerTrains.push_back(CornerTrain{.origin = start + tau, .offsets = {0.0}});
+    for (std::size_t d = 0; d < delays.size(); ++d)
+        m_cornerTrains.push_back(CornerTrain{.origin = start + delays[d], .offsets = {0.0}, .source = names[d]});
     std::size_t from = 0;
     std::size_t to = sources;
     std::size_t copies = 0;
@@ -646,8 +650,8 @@ void CSolverDatabase::AddBlockCorners(double start)
         if (!(hold.period > 0.0) || !std::isfinite(hold.period))
             continue;
         const double base = start + (hold.shift == 0.0 ? hold.period : hold.shift);
-        m_cornerTrains.push_back(
-            CornerTrain{.origin = base, .period = hold.period, .offsets = {0.0}, .lower = base});
+        m_cornerTrains.push_back(CornerTrain{
+            .origin = base, .period = hold.period, .offsets = {0.0}, .lower = base, .source = GetEntityName(hold.symbol)});
     }
 }
 
@@ -666,6 +670,28 @@ void CSolverDatabase::DropUnboundedSites(double start)
                                "not seen");
         return true;
     });
+}
+
+double CSolverDatabase::CornerTrain::Spacing() const
+{
+    double spacing = period > 0.0 && !offsets.empty() ? period - offsets.back() + offsets.front() : HUGE_VAL;
+    for (std::size_t k = 1; k < offsets.size(); ++k)
+        spacing = std::min(spacing, offsets[k] - offsets[k - 1]);
+    return spacing;
+}
+
+bool CSolverDatabase::TimeCornerSource(double at, std::string& source, double& spacing)
+{
+    double nearest = HUGE_VAL;
+    for (const CornerTrain& train : m_cornerTrains) {
+        const double next = train.Next(at);
+        if (next < nearest) {
+            nearest = next;
+            source = train.source;
+            spacing = train.Spacing();
+        }
+    }
+    return nearest < HUGE_VAL && !source.empty();
 }
 
 double CSolverDatabase::NextTimeCorner(double after)

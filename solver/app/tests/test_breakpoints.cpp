@@ -86,8 +86,9 @@ TEST_F(Breakpoints, PulseTrainsIntoAnRcFollowTheClosedForm)
                         off = std::max(off, std::fabs(row[1] - exact));
                     }
                     // Silent only within FEPS * EPS of the largest value.
-                    if (!eps.empty())
+                    if (!eps.empty()) {
                         EXPECT_LT(off, 5.0 * 1e-6 * largest);
+                    }
                 }
             }
         }
@@ -162,6 +163,48 @@ TEST_F(Breakpoints, PulseEdgesShorterThanTheMinimalStepDoNotAddUpOverThePeriods)
                 EXPECT_EQ(code, 2) << listing;
                 EXPECT_TRUE(Lists("?Warning: Steps that could not be shortened to meet EPS = 1e-006: ")) << listing;
             }
+        }
+    }
+}
+
+// A 1 ns square (1 ps edges), and a train of 1 ps periods, into a 1 ms RC
+// over 1 s: every step ends on a corner, far below the minimal step. Those
+// steps went uncounted and the run went on for hours. Now the run stops at
+// once, naming the source and how far apart its corners are, its first row
+// kept; the span it gives runs to its end, and the 1 ns square charges the
+// capacitor as its mean, 0.501 V, would.
+TEST_F(Breakpoints, CornersCloserThanTheMinimalStepStopTheRunWithASpanThatEnds)
+{
+    const auto problem = [](const char* period, const std::string& span) {
+        return std::string("*SYSTEM;\np / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 1p, TT = 0.5n, TF = 1p, P = ") +
+               period + ";\nE1 a = p(time);\nR1 a, b = 1k;\nC1 b = 1u;\n*TR;\nTR 0 " + span +
+               ";\nPRINT (11) b;\nRUN;\n*END;\n";
+    };
+    const std::string advice = "closer than the minimal step: run a span of at most ";
+    for (const char* period : {"1n", "1p"}) {
+        SCOPED_TRACE(period);
+        EXPECT_EQ(Solve(problem(period, "1")), 5) << listing;
+        EXPECT_EQ(FirstMissingInOrder({"!Error: The run stopped at t = ", ": it needed steps below the minimal step ",
+                                       "in a row; the steps end on the corners of p, 1e-012 apart, ", advice,
+                                       ", whose corners the steps can follow\n"}),
+                  "")
+            << listing;
+        const auto tables = solver_run::Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        ASSERT_GE(tables[0].size(), 1u) << listing;
+        EXPECT_EQ(tables[0][0][1], 0.0) << listing;
+        const std::size_t at = listing.find(advice);
+        ASSERT_NE(at, std::string::npos);
+        const std::string span = listing.substr(at + advice.size(), listing.find(',', at + advice.size()) -
+                                                                        at - advice.size());
+        const double seconds = std::stod(span);
+        EXPECT_GT(seconds, 1e-9);
+        EXPECT_EQ(Solve(problem(period, span)), 0) << listing;
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 11u) << listing;
+        EXPECT_DOUBLE_EQ(rows.back()[0], seconds);
+        if (std::string(period) == "1n") {
+            EXPECT_NEAR(rows.back()[1], 0.501 * (1.0 - std::exp(-seconds / 1e-3)), 5e-4 * 0.501 * seconds / 1e-3);
         }
     }
 }
