@@ -979,9 +979,18 @@ void CNonlinearAnalysis::ReportStepsBelowMinimal(const StepRun& run, int inRow)
         const double covered = t - (inRow > 0 ? run.belowRowFrom : run.start);
         if (m_nonlinear->TimeCornerSource(t, source, spacing) && covered > 0.0) {
             const double span = run.belowMinimalShare / (2.0 * corners / covered);
-            m_output->WriteError(text + "; the steps end on the corners of " + source + ", " +
-                                 FormatNumber(spacing) + " apart, closer than the minimal step: run a span of at most " +
-                                 FormatNumber(span) + ", whose corners the steps can follow");
+            text += "; the steps end on the corners of " + source + ", " + FormatNumber(spacing) +
+                    " apart, closer than the minimal step: run a span of at most " + FormatNumber(span) +
+                    ", whose corners the steps can follow";
+            // CYCLE lets them go on where a run can take a step at each
+            // corner to the end.
+            const double needed = run.infinite ? HUGE_VAL : corners / covered * (run.end - t);
+            if (needed <= StalledSteps) {
+                const double total = static_cast<double>(m_statistics->steps) + 2.0 * needed;
+                const int exponent = std::max(1, static_cast<int>(std::ceil(std::log10(std::max(total, 10.0)))));
+                text += ", or allow a step at each with RUN CYCLE = 1E" + ToDecimal(exponent);
+            }
+            m_output->WriteError(text);
             return;
         }
     }

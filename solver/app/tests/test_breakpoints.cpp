@@ -172,7 +172,9 @@ TEST_F(Breakpoints, PulseEdgesShorterThanTheMinimalStepDoNotAddUpOverThePeriods)
 // steps went uncounted and the run went on for hours. Now the run stops at
 // once, naming the source and how far apart its corners are, its first row
 // kept; the span it gives runs to its end, and the 1 ns square charges the
-// capacitor as its mean, 0.501 V, would.
+// capacitor as its mean, 0.501 V, would. Over 1 us the 1 ps train's million
+// corners are within what a run can take: the CYCLE it gives lets the run
+// end.
 TEST_F(Breakpoints, CornersCloserThanTheMinimalStepStopTheRunWithASpanThatEnds)
 {
     const auto problem = [](const char* period, const std::string& span) {
@@ -207,6 +209,14 @@ TEST_F(Breakpoints, CornersCloserThanTheMinimalStepStopTheRunWithASpanThatEnds)
             EXPECT_NEAR(rows.back()[1], 0.501 * (1.0 - std::exp(-seconds / 1e-3)), 5e-4 * 0.501 * seconds / 1e-3);
         }
     }
+    // Where a run can take a step at each corner to the end, CYCLE lets it.
+    EXPECT_EQ(Solve(problem("1p", "1u")), 5) << listing;
+    const std::string cycle = ", or allow a step at each with RUN CYCLE = 1E7\n";
+    EXPECT_TRUE(Lists(cycle)) << listing;
+    std::string allowed = problem("1p", "1u");
+    allowed.replace(allowed.find("RUN;"), 4, "RUN CYCLE = 1E7;");
+    EXPECT_EQ(Solve(allowed), 0) << listing;
+    EXPECT_EQ(Rows().size(), 11u) << listing;
 }
 
 // The first step after a corner is taken at the minimal step from a
