@@ -970,6 +970,31 @@ void CNonlinearAnalysis::ReportStepsBelowMinimal(const StepRun& run, int inRow)
         m_output->WriteError(text + HysteresisAdvice(flipping, "back and forth"));
         return;
     }
+    // Nor where the corners of a source come closer than the minimal step:
+    // every step ends on one. Only a shorter span helps, one with no more
+    // corners than half the steps below the minimal step a run may take.
+    if (CornersOutpaceSteps(run, inRow > 0)) {
+        std::string source;
+        double spacing = HUGE_VAL;
+        const double corners = inRow > 0 ? run.cornerStepsInRow : static_cast<double>(run.cornerSteps);
+        const double covered = t - (inRow > 0 ? run.belowRowFrom : run.start);
+        if (m_nonlinear->TimeCornerSource(t, source, spacing) && covered > 0.0) {
+            const double span = run.belowMinimalShare / (2.0 * corners / covered);
+            text += "; the steps end on the corners of " + source + ", " + FormatNumber(spacing) +
+                    " apart, closer than the minimal step: run a span of at most " + FormatNumber(span) +
+                    ", whose corners the steps can follow";
+            // CYCLE lets them go on where a run can take a step at each
+            // corner to the end.
+            const double needed = run.infinite ? HUGE_VAL : corners / covered * (run.end - t);
+            if (needed <= StalledSteps) {
+                const double total = static_cast<double>(m_statistics->steps) + 2.0 * needed;
+                const int exponent = std::max(1, static_cast<int>(std::ceil(std::log10(std::max(total, 10.0)))));
+                text += ", or allow a step at each with RUN CYCLE = 1E" + ToDecimal(exponent);
+            }
+            m_output->WriteError(text);
+            return;
+        }
+    }
     // A sine of the time faster than the minimal step holds the steps below
     // it: a minimal step of a fortieth of its period lets the error test
     // choose steps that follow it, where a run can take that many. More
@@ -999,6 +1024,13 @@ void CNonlinearAnalysis::ReportStepsBelowMinimal(const StepRun& run, int inRow)
     }
     m_output->WriteError(text);
     NoteNodesHeldByAlmostNothing();
+}
+
+bool CNonlinearAnalysis::CornersOutpaceSteps(const StepRun& run, bool inRow) const
+{
+    const double steps = inRow ? run.belowInRow : static_cast<double>(m_statistics->belowMinimal);
+    const double corners = inRow ? run.cornerStepsInRow : static_cast<double>(run.cornerSteps);
+    return steps > 0.0 && 2.0 * corners > steps;
 }
 
 bool CNonlinearAnalysis::NoteSiteFlips(const StepRun& run)
@@ -1155,7 +1187,7 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
 {
     const double limit = m_feps * m_eps;
     const DbSolvedVariable* x = Solved();
-    int steps = 0;
+    int64_t steps = 0;
     double first = 0.0;
     // The variable named is the one of the largest error among the states
     // the integration forms, else among the other values it solves: a node
@@ -2318,8 +2350,8 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::CheckRunEnd(StepRun& run)
                 return true;
         return false;
     };
-    const bool ledByTest =
-        run.transient && (m_standing.resolving || m_standing.belowMinimal) && run.siteStepsInRow == 0;
+    const bool ledByTest = run.transient && (m_standing.resolving || m_standing.belowMinimal) &&
+                           run.siteStepsInRow == 0 && !CornersOutpaceSteps(run, rowSpent);
     if (!stalled && run.cycle >= UnlimitedCycle && ledByTest &&
         (runSpent ? !m_standing.heldForRun : rowSpent && !m_standing.held) && !chasing() &&
         !SourcesOutpaceMinimalStep(run)) {
@@ -2394,6 +2426,7 @@ void CNonlinearAnalysis::LandOnBreakpoint(StepRun& run, StepAttempt& step)
             h = t - step.from;
             step.cut = true;
             step.shortOfPeriod = m_breakpoints.HeldByPeriod() && h < run.hmin * (1.0 - 1e-9);
+            step.toCorner = m_breakpoints.Landed(step.from, t) == CBreakpoints::Landing::Corner;
         }
     }
     if (!run.infinite && t > run.end) {
@@ -2552,7 +2585,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
         step.unlocated = change == SiteChange::Unlocated;
         step.restart = change == SiteChange::Restart || step.unlocated;
     }
-    if (!MeasureRestartStep(run, step))
+    if (!MeasureRestartStep(run, step) || !ExtrapolateEdgeStep(run, step))
         return StepOutcome::Failed;
     if (step.status == ssNotConverged) {
         // A point of a DC sweep is a static solution: one not found is no
@@ -2652,8 +2685,64 @@ bool CNonlinearAnalysis::MeasureRestartStep(StepRun& run, StepAttempt& step)
     return true;
 }
 
+bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step)
+{
+    // Between two corners of the time the sources are smooth, but the step
+    // from the first starts afresh at the first order, and one cut short to
+    // the second (an edge shorter than the minimal step) errs by its
+    // length's square times the change of slope the corner made. The error
+    // is within EPS for the step, yet a pulse train makes it again at every
+    // period, all one way: into a slow RC it adds up to many times EPS.
+    // Backward Euler's error is a series in the step's powers: from the
+    // step's own end and those of its halves and quarters the first two
+    // terms are removed, and what the second removed is the error told.
+    if (!run.transient || !run.fromCorner || step.k != 1 || step.status != ssConverged || !run.notFound.empty() ||
+        run.pending >= 0 || step.endsAtChange || step.restart ||
+        m_breakpoints.Landed(step.from, Time()) != CBreakpoints::Landing::Corner)
+        return true;
+    bool consistent = false;
+    std::vector<double> halves;
+    if (!MeasureByHalves(run, step, consistent, nullptr, &halves))
+        return false;
+    if (halves.size() != m_n)
+        return true;
+    // Ends a tenth of the values apart tell of a switch within the step,
+    // not of the first order's error: it stays as it is.
+    DbSolvedVariable* x = Solved();
+    const double limit = m_feps * m_eps;
+    bool within = true;
+    for (std::size_t j = 0; j < m_n; ++j) {
+        const double distance = std::fabs(halves[j] - x[j].value);
+        const double scale = std::max({std::fabs(Of(j)[0]), std::fabs(x[j].value), m_stepTolerances[j]});
+        if (!(distance <= JumpShare * scale))
+            return true;
+        within = within && distance <= limit * x[j].tolerance;
+    }
+    // Where the first term alone exceeds what EPS allows, the quarters tell
+    // what its removal left.
+    std::vector<double> quarters;
+    if (!within && !MeasureByHalves(run, step, consistent, nullptr, &quarters, 4))
+        return false;
+    if (!within && quarters.size() != m_n)
+        return true;
+    // Within EPS, what the removal left is below the halves' own error.
+    step.halvesError.assign(m_n, 0.0);
+    for (std::size_t j = 0; j < m_n; ++j) {
+        const double first = 2.0 * halves[j] - x[j].value;
+        if (within) {
+            step.halvesError[j] = std::fabs(halves[j] - x[j].value);
+            x[j].value = first;
+            continue;
+        }
+        const double second = 2.0 * quarters[j] - halves[j];
+        x[j].value = (4.0 * second - first) / 3.0;
+        step.halvesError[j] = std::fabs(second - first) / 3.0;
+    }
+    return m_nonlinear->EvaluateParameters();
+}
+
 bool CNonlinearAnalysis::MeasureByHalves(StepRun& run, const StepAttempt& step, bool& consistent,
-                                         std::vector<double>* distances)
+                                         std::vector<double>* distances, std::vector<double>* ends, int parts)
 {
     // The full step's end, and everything the halves move, put back after.
     double& t = Time();
@@ -2674,11 +2763,11 @@ bool CNonlinearAnalysis::MeasureByHalves(StepRun& run, const StepAttempt& step, 
             // start, each from its start's values with no slope predicted.
             for (std::size_t j = 0; j < m_n; ++j)
                 x[j].value = Of(j)[0];
-            for (int half = 1; half <= 2 && found; ++half) {
+            for (int half = 1; half <= parts && found; ++half) {
                 for (std::size_t j = 0; j < m_n; ++j)
                     x[j].derivative = 0.0;
-                t = half == 1 ? step.from + 0.5 * h : end;
-                aux = 2.0 / h;
+                t = half < parts ? step.from + h * half / parts : end;
+                aux = parts / h;
                 const int status = SolveStep(false, m_eps, run.maxit, -1);
                 found = status == ssConverged;
                 failed = status != ssConverged && status != ssNotConverged;
@@ -2700,6 +2789,11 @@ bool CNonlinearAnalysis::MeasureByHalves(StepRun& run, const StepAttempt& step, 
     consistent = found || failed;
     if (distances)
         distances->assign(found ? m_n : 0, 0.0);
+    if (ends) {
+        ends->clear();
+        for (std::size_t j = 0; j < m_n && found; ++j)
+            ends->push_back(x[j].value);
+    }
     for (std::size_t j = 0; j < m_n && found; ++j) {
         const double start = Of(j)[0];
         const double distance = std::fabs(full[j].value - x[j].value);
@@ -2712,7 +2806,7 @@ bool CNonlinearAnalysis::MeasureByHalves(StepRun& run, const StepAttempt& step, 
     std::copy(full.begin(), full.end(), x);
     t = end;
     // The halves' iterations are the run's work.
-    const int iterations = m_statistics->iterations;
+    const int64_t iterations = m_statistics->iterations;
     RestoreTrialState(kept);
     m_statistics->iterations = iterations;
     return m_nonlinear->EvaluateParameters();
@@ -2748,12 +2842,14 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     INonlinearInterface& nonlinear = *m_nonlinear;
     IntegrationStatistics& statistics = *m_statistics;
     double& h = statistics.step;
-    const bool below = (h < run.hmin && (!step.cut || step.shortOfPeriod)) || step.unlocated;
+    const bool below = (h < run.hmin && (!step.cut || step.shortOfPeriod || step.toCorner)) || step.unlocated;
     statistics.belowMinimal += below;
     if (below && run.belowInRow == 0)
         run.belowRowFrom = step.from;
     run.belowInRow = below ? run.belowInRow + 1 : 0;
     run.siteStepsInRow = below ? run.siteStepsInRow + (step.endsAtChange || step.unlocated) : 0;
+    run.cornerStepsInRow = below ? run.cornerStepsInRow + step.toCorner : 0;
+    run.cornerSteps += below && step.toCorner;
     run.clampedAccepted = m_clampedAtEnd;
     // Sites of the time alone change where a source would jump; those of
     // the solved values where their own errors place them.
@@ -2826,6 +2922,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
         run.transient ? m_breakpoints.Landed(step.from, Time()) : CBreakpoints::Landing::None;
     if (landing == CBreakpoints::Landing::Change && !ReadSitesPastChange(m_breakpoints.PastChange()))
         return StepOutcome::Failed;
+    run.fromCorner = landing == CBreakpoints::Landing::Corner;
     if (step.restart || landing != CBreakpoints::Landing::None)
         StartIntegration(run.hmin);
     // Past a change of a comparison of the solved values the integration

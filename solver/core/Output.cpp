@@ -23,9 +23,9 @@ namespace {
 constexpr int kColumnWidth = 15;
 constexpr int kFieldWidth = 14;
 
-std::string ToText(int value)
+std::string ToText(int64_t value)
 {
-    char buffer[16];
+    char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
 }
@@ -139,7 +139,7 @@ std::string OperatorFunctionName(ITfInterface& header, int entry)
     return NameOrQuestionMark(SymbolName(header, header.GetEntityEntryAt(entry).symbol));
 }
 
-std::string FormatFixedWidth(int value, int width, char fill)
+std::string FormatFixedWidth(int64_t value, int width, char fill)
 {
     std::string text = ToText(value);
     if (static_cast<int>(text.size()) < width)
@@ -596,7 +596,7 @@ void COutput::WriteTableEnd(int width, bool withRanges, const IntegrationStatist
             WriteText(GetSolverMessage(59));
             WriteText("       1       2       3       4       5       6\n");
             WriteText(GetSolverMessage(60));
-            for (int32_t count : statistics->stepsPerOrder)
+            for (const int64_t count : statistics->stepsPerOrder)
                 WriteText(" " + FormatFixedWidth(count, 7, ' '));
             WriteText("\n");
         }

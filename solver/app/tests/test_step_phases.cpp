@@ -123,6 +123,8 @@ double PulseIntoRc(double t, double delay, double rise, double top, double fall,
 // corner had the error test lead the steps below the minimal step (156
 // steps, 49 below it, at PRINT (101)), and steps held at a finer print
 // spacing kept it so for the rest of the run: 1587 steps at PRINT (2001).
+// The steps cut short to the edges' corners count below the minimal step,
+// as many at every spacing: the print points add none.
 TEST_F(StepPhases, APrintSpacingFinerThanTheMinimalStepHoldsNoStep)
 {
     const double delay = 1e-4, edge = 1e-6, top = 3e-5, period = 1e-4, tau = 1e-4;
@@ -138,6 +140,7 @@ TEST_F(StepPhases, APrintSpacingFinerThanTheMinimalStepHoldsNoStep)
     for (const auto& c : cases) {
         std::vector<std::vector<double>> first;
         long steps = 0;
+        long below = 0;
         for (const int points : c.points) {
             SCOPED_TRACE(std::string("MIN = ") + c.min + ", PRINT (" + std::to_string(points) + ")");
             const int code =
@@ -146,14 +149,18 @@ TEST_F(StepPhases, APrintSpacingFinerThanTheMinimalStepHoldsNoStep)
                       std::to_string(points) + ") b;\nRUN MIN = " + c.min + ";\n*END;\n");
             EXPECT_EQ(code, c.warns ? 2 : 0) << listing;
             EXPECT_EQ(Count("?Warning: Steps that could not be shortened to meet EPS"), c.warns ? 1u : 0u) << listing;
-            EXPECT_FALSE(Lists("steps below the minimal step")) << listing;
             const auto rows = Rows();
             ASSERT_EQ(rows.size(), static_cast<std::size_t>(points)) << listing;
             if (first.empty()) {
                 first = rows;
                 steps = StepCount();
+                below = Statistics().below;
+                // One at each corner at most: four in each of the nine
+                // periods, and the delay's.
+                EXPECT_LE(below, 37) << listing;
             }
             EXPECT_EQ(StepCount(), steps) << listing;
+            EXPECT_EQ(Statistics().below, below) << listing;
             double largest = 0.0;
             double off = 0.0;
             for (const auto& row : rows) {
@@ -261,8 +268,8 @@ public:
     double DebugCommandLoop(qor_solver::ICommDataInterface& data, qor_solver::COutput&, bool finished) override
     {
         if (!finished)
-            calls.push_back({data.GetIndependentVariableValueRef(), statistics->step, statistics->rejected,
-                             statistics->steps});
+            calls.push_back({data.GetIndependentVariableValueRef(), statistics->step,
+                             static_cast<int>(statistics->rejected), static_cast<int>(statistics->steps)});
         return 1e-101;
     }
     struct Call {
@@ -291,7 +298,7 @@ std::vector<IterationPeer::Call> SteppedRun(const std::string& text, int& reject
         // The end of a debugged run ends the solve.
         EXPECT_THROW(peer.Run(), qor_utils::user_interrupt);
         calls = peer.calls;
-        rejected = peer.statistics->rejected;
+        rejected = static_cast<int>(peer.statistics->rejected);
     }
     problem->SafeDelete();
     return calls;
