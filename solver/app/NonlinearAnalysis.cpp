@@ -1149,10 +1149,15 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
             unmet.worst = error;
             unmet.worstAt = t;
         }
-        // Errors of one sign add up over the steps that follow, as a square
+        // Errors of one sign add up over a row of such steps, as a square
         // wave's charging steps, each a little short, leave its RC behind
-        // by far more than one of them: a row may carry the sum.
-        unmet.gathered += signedError;
+        // by far more than one of them: a row may carry the sum. A step
+        // between that meets EPS ends the row: the equations forget what
+        // the steps before it erred by no slower than that step's own
+        // estimate shows.
+        const long step = m_statistics->steps;
+        unmet.gathered = (unmet.lastStep + 1 == step ? unmet.gathered : 0.0) + signedError;
+        unmet.lastStep = step;
         if (std::fabs(unmet.gathered) > unmet.gatheredWorst) {
             unmet.gatheredWorst = std::fabs(unmet.gathered);
             unmet.gatheredAt = t;

@@ -557,7 +557,8 @@ private:
     RescuedSteps m_rescued;
     // By variable, the steps of this run that NoteStepError counted: their
     // number, the first, the largest error with its time, and the largest
-    // that their signed errors summed to, with its time. Judged at the
+    // that their signed errors summed to over a row of counted steps, with
+    // its time, and the last of them (by the count of accepted steps). Judged at the
     // run's end against the scales the run reached: a variable that rises
     // from 0 has scales too small for its first steps to be judged by.
     struct UnmetError {
@@ -568,6 +569,7 @@ private:
         double gathered = 0.0;
         double gatheredWorst = 0.0;
         double gatheredAt = 0.0;
+        long lastStep = -2;
     };
     std::vector<UnmetError> m_unmet;  // empty until a step is counted
     // The rows listed before the first counted step; -1 where that step
