@@ -66,6 +66,8 @@ protected:
                                     [t](double at) { return std::fabs(t - at) <= 1e-6 * std::max(at, 1e-9); }))
                         continue;
                     exact = reference.form(t);
+                    if (std::isnan(exact))
+                        continue;
                 } else {
                     const auto pin = std::find_if(reference.pinned.begin(), reference.pinned.end(),
                                                   [t](const auto& p) { return std::fabs(t - p.first) <= 1e-9; });
@@ -149,10 +151,33 @@ double SquareIntoRc(double t)
     return level + (a - level) * std::exp(-(t - k * half) / tau);
 }
 
+// A 1 kHz sine sampled for 2 us every 20 us through 100 ohm onto 1 nF, held
+// through 100 Mohm and followed by an ideal amplifier: while the switch is
+// closed the sine through the RC, once it opens the value it left, decaying
+// with 0.1 s. Rows at the switch's edges and within ten time constants of
+// its closing are not checked (NaN). The switch's current, which the
+// listing does not read, was warned of at PRINT (20001).
+double SampledAndHeld(double t)
+{
+    const double w = 2.0 * 3.141592653589793 * 1e3;
+    const double wt = w * 100.0 * 1e-9;
+    const double period = 20e-6;
+    const double opens = 2.015e-6;
+    const auto tracked = [&](double at) { return std::sin(w * at - std::atan(wt)) / std::sqrt(1.0 + wt * wt); };
+    const double n = std::floor(t / period);
+    const double phase = t - n * period;
+    if (phase >= 1e-6 && phase <= 2e-6)
+        return tracked(t);
+    if (t >= period && phase >= 2.2e-6 && phase <= 19.9e-6)
+        return tracked(n * period + opens) * std::exp(-(phase - opens) / 0.1);
+    return std::nan("");
+}
+
 TEST_F(StepWarnings, NoWarningWhereRowsAreRightAndNoFigureBelowTheError)
 {
     CopySubmodel("vsin.mod");
     CopySubmodel("diode.mod");
+    CopySubmodel("opamp.mod");
     // The buck as a new user draws it, listing out and I.L1 (not the
     // switch node, whose ringing with the diode's 1 pF decays unlisted):
     // pinned by an integration of the same equations with a stiff
@@ -180,6 +205,13 @@ TEST_F(StepWarnings, NoWarningWhereRowsAreRightAndNoFigureBelowTheError)
         {"buck at PRINT (2001)", buck2001.c_str(), 5e-4, buck},
         {"buck at PRINT (20001)", buck20001.c_str(), 5e-4, buck},
         {"buck with MIN raised", buckAdvised.c_str(), 5e-4, buck},
+        {"sample and hold",
+         "*SYSTEM;\nsmp / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 10n, TT = 2u, TF = 10n, P = 20u;\n"
+         "X1 > @VSIN in, 0 / VA = 1, F = 1k;\nR1 in, a = 100;\nS1 a, h = smp(time) > 0.5;\nCh h = 1e-09;\n"
+         "Rk h = 100000000;\nX1 > @OPAMP h, out, out;\nRL out = 10000;\n*TR;\nTR 0 1m;\nPRINT (20001) out, in;\n"
+         "RUN;\n*END;\n",
+         5e-4,
+         {{SampledAndHeld, {}, {}}, {[](double t) { return std::sin(2.0 * 3.141592653589793 * 1e3 * t); }, {}, {}}}},
         {"square into an RC at EPS 1e-6",
          "*SYSTEM;\nE0 s = (SIN(6.283185e5 * time) > 0);\nR1 s, a = 1k;\nC1 a = 1u;\n*TR;\nTR 0 5m;\n"
          "PRINT (201) a;\nRUN EPS = 1E-6, MIN = 500;\n*END;\n",
