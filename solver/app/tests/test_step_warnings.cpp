@@ -40,11 +40,6 @@ struct Case {
 
 class StepWarnings : public SolverRunTest {
 protected:
-    void CopySubmodel(const std::string& file)
-    {
-        std::filesystem::copy_file(std::filesystem::path(MORVEX_SOURCE_DIR) / "vexdesk" / "submodels" / file,
-                                   Path(file), std::filesystem::copy_options::overwrite_existing);
-    }
     // How far the rows are off their references, relative to each column's
     // largest reference value; the largest over the columns.
     double RowsOff(const Case& c)
