@@ -1133,9 +1133,10 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
     m_cleanPoints = jump ? 1 : m_cleanPoints + 1;
     m_calm = measured && m_stepError < JumpShare;
     // Judged at whatever print spacing, with or without rows within the
-    // step: one without rows hands its error on to the next row. There it is
-    // judged by the values the listing reads, which carry it; an error of
-    // another value is carried only where the equations carry it, and after
+    // step: one without rows hands its error on to the next row. Either way
+    // it is judged by the values the listing reads, which carry it; an
+    // error of another value is carried only where the equations carry it
+    // (a row lists none of it), and after
     // a jump the steps held at the minimal step cross decays faster than
     // any row (an RC ladder's inner sections, a snubber), which their error
     // leaves with. A step cut short to a breakpoint or the end is judged as
@@ -1155,7 +1156,7 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
     if (byHalves) {
         stepError = 0.0;
         for (std::size_t j = 0; j < m_n && j < halves.size(); ++j)
-            stepError = std::max(stepError, halves[j] / x[j].tolerance);
+            stepError = std::max(stepError, std::fabs(halves[j]) / x[j].tolerance);
     }
     if (halvable || !(measured || byHalves) || (taken < m_standing.hmin * (1.0 - 1e-9) && !cut) ||
         !(stepError > limit))
@@ -1168,10 +1169,11 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
     // variable's correction of its prediction.
     const std::size_t row = static_cast<std::size_t>(k) + 1;
     for (std::size_t j = 0; j < m_n; ++j) {
-        const double error = byHalves ? (j < halves.size() ? halves[j] : 0.0) : std::fabs(Of(j)[row]);
+        const double signedError = byHalves ? (j < halves.size() ? halves[j] : 0.0) : Of(j)[row];
+        const double error = std::fabs(signedError);
         if (error < CorrectionFloor || !(error > limit * x[j].tolerance))
             continue;
-        if ((!listed || byHalves) && j < m_listedReads.size() && !m_listedReads[j])
+        if (j < m_listedReads.size() && !m_listedReads[j])
             continue;
         UnmetError& unmet = m_unmet[j];
         if (unmet.steps++ == 0)
@@ -1179,6 +1181,19 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
         if (error > unmet.worst) {
             unmet.worst = error;
             unmet.worstAt = t;
+        }
+        // Errors of one sign add up over a row of such steps, as a square
+        // wave's charging steps, each a little short, leave its RC behind
+        // by far more than one of them: a row may carry the sum. A step
+        // between that meets EPS ends the row: the equations forget what
+        // the steps before it erred by no slower than that step's own
+        // estimate shows.
+        const long step = m_statistics->steps;
+        unmet.gathered = (unmet.lastStep + 1 == step ? unmet.gathered : 0.0) + signedError;
+        unmet.lastStep = step;
+        if (std::fabs(unmet.gathered) > unmet.gatheredWorst) {
+            unmet.gatheredWorst = std::fabs(unmet.gathered);
+            unmet.gatheredAt = t;
         }
     }
 }
@@ -1200,9 +1215,12 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
         return roles[j] == INonlinearInterface::vrState ? 2 : roles[j] == INonlinearInterface::vrTimeAlone ? 0 : 1;
     };
     double worst = 0.0;
-    double worstAt = 0.0;
     std::size_t worstOf = 0;
     int worstRank = -1;
+    // Whether a warning is due is judged by single steps; the figure named
+    // is no smaller than what their errors gathered to.
+    double named = 0.0;
+    double namedAt = 0.0;
     for (std::size_t j = 0; j < m_unmet.size() && j < m_n; ++j) {
         const UnmetError& unmet = m_unmet[j];
         const double error = unmet.worst / x[j].tolerance;
@@ -1213,9 +1231,11 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
         const int r = rank(j);
         if (r > worstRank || (r == worstRank && error > worst)) {
             worst = error;
-            worstAt = unmet.worstAt;
             worstOf = j;
             worstRank = r;
+            const bool gathered = unmet.gatheredWorst > unmet.worst;
+            named = (gathered ? unmet.gatheredWorst : unmet.worst) / x[j].tolerance;
+            namedAt = gathered ? unmet.gatheredAt : unmet.worstAt;
         }
     }
     m_unmet.clear();
@@ -1229,8 +1249,8 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
     std::string text = "Steps that could not be shortened to meet EPS = " + FormatNumber(m_eps) + ": ";
     // The largest error, its variable and its time.
     const auto largest = [&] {
-        return FormatNumber(worst) + " of " + m_nonlinear->GetVariableName(static_cast<int>(worstOf) + 1, 0, -1) +
-               " at t = " + FormatNumber(worstAt) + " (relative to its largest value)";
+        return FormatNumber(named) + " of " + m_nonlinear->GetVariableName(static_cast<int>(worstOf) + 1, 0, -1) +
+               " at t = " + FormatNumber(namedAt) + " (relative to its largest value)";
     };
     if (heldSteps.steps > 0) {
         if (steps > 0)
@@ -2798,7 +2818,7 @@ bool CNonlinearAnalysis::MeasureByHalves(StepRun& run, const StepAttempt& step, 
         const double start = Of(j)[0];
         const double distance = std::fabs(full[j].value - x[j].value);
         if (distances)
-            (*distances)[j] = distance;
+            (*distances)[j] = full[j].value - x[j].value;
         const double moved = std::max(std::fabs(full[j].value - start), std::fabs(x[j].value - start));
         const double allowed = HalvesAgreement * moved + m_feps * m_eps * m_stepTolerances[j];
         consistent = consistent && (distance < CorrectionFloor || distance <= allowed);
@@ -3033,7 +3053,9 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     if (transient)
         m_breakpoints.Start(start, resolution);
     // The values the listing reads, whose errors a row carries from the
-    // steps before it; all of them where that is not known.
+    // steps before it; all of them where that is not known. A value of the
+    // time alone is formed without integrating: it carries no error of the
+    // steps, whatever it jumps by (a phase detector's SGN product).
     m_listedReads.clear();
     if (transient) {
         std::vector<int32_t> variables;
@@ -3044,6 +3066,13 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
                 if (j >= 0 && static_cast<std::size_t>(j) < m_n)
                     m_listedReads[static_cast<std::size_t>(j)] = 1;
             }
+        } else {
+            m_listedReads.assign(m_n, 1);
+        }
+        const std::vector<char> roles = nonlinear.ValueRoles();
+        for (std::size_t j = 0; j < m_n && j < roles.size(); ++j) {
+            if (roles[j] == INonlinearInterface::vrTimeAlone)
+                m_listedReads[j] = 0;
         }
     }
     run.connected = Connected();

@@ -199,8 +199,8 @@ private:
     void ReportRescuedSteps();
     // After an accepted transient step of length taken and order k: counts
     // it when it could not be halved and its error estimate exceeds what a
-    // step that may be halved is held to; with rows listed within it by
-    // every value, without by the values the listing reads. cut: it was cut
+    // step that may be halved is held to, by the values the listing reads.
+    // listed: rows were listed within it. cut: it was cut
     // short to a breakpoint or the end. halves: where its own estimate
     // measured the restart its prediction reaches back to, each variable's
     // error as its halves tell it (else empty).
@@ -512,9 +512,9 @@ private:
     // A step taken untested, at the first order, against two steps of half
     // its length from the same start: whether they confirm it, and into
     // distances each value's distance from theirs (empty where they were not
-    // found), into ends their end (parts steps of equal length instead of
-    // two). The step's own values are put back; false when their
-    // evaluation fails.
+    // found), signed: the step's value less theirs; into ends their end
+    // (parts steps of equal length instead of two). The step's own values
+    // are put back; false when their evaluation fails.
     bool MeasureByHalves(StepRun& run, const StepAttempt& step, bool& consistent,
                          std::vector<double>* distances = nullptr, std::vector<double>* ends = nullptr,
                          int parts = 2);
@@ -571,7 +571,9 @@ private:
     };
     RescuedSteps m_rescued;
     // By variable, the steps of this run that NoteStepError counted: their
-    // number, the first, and the largest error with its time. Judged at the
+    // number, the first, the largest error with its time, and the largest
+    // that their signed errors summed to over a row of counted steps, with
+    // its time, and the last of them (by the count of accepted steps). Judged at the
     // run's end against the scales the run reached: a variable that rises
     // from 0 has scales too small for its first steps to be judged by.
     struct UnmetError {
@@ -579,6 +581,10 @@ private:
         double first = 0.0;
         double worst = 0.0;
         double worstAt = 0.0;
+        double gathered = 0.0;
+        double gatheredWorst = 0.0;
+        double gatheredAt = 0.0;
+        long lastStep = -2;
     };
     std::vector<UnmetError> m_unmet;  // empty until a step is counted
     // The rows listed before the first counted step; -1 where that step
@@ -594,8 +600,8 @@ private:
         double last = 0.0;
     };
     HeldSteps m_heldSteps;
-    // By variable, whether the listed values read it; empty: all are taken
-    // as read.
+    // By variable, whether the listed values read it and it is not of the
+    // time alone; empty: all are taken as read.
     std::vector<char> m_listedReads;
     struct StepPolynomial {
         int order = 1;
