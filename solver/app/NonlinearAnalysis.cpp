@@ -1256,7 +1256,7 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
     const bool forced = hmin >= m_hmax * (1.0 - 1e-9);
     const std::string held =
         forced ? "every step was taken at the minimal step, the span / MIN = " + FormatNumber(hmin) + " (RUN MIN = " +
-                     min + "), no shorter than the largest, the span / MAX or the print spacing"
+                     min + "), no shorter than the largest, the span / MAX"
                : "they were taken at the minimal step, the span / MIN = " + FormatNumber(hmin) + " (RUN MIN = " + min +
                      ")";
     m_output->WriteWarning(text + ToDecimal(steps) + ", the first at t = " + FormatNumber(first) +
@@ -2914,7 +2914,10 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     const double resolution = std::nextafter(reach, std::numeric_limits<double>::infinity()) - reach;
     run.hmin = std::max(run.span / nonlinear.GetControlParameter(cpMin), resolution);
     const double maxSteps = nonlinear.GetControlParameter(cpMax);
-    run.hmax = (points == 0 || points - 1 <= maxSteps) ? run.span / maxSteps : run.span / (points - 1);
+    // A DC sweep's steps end on its print points, so a finer spacing
+    // bounds them. A transient's rows come from its accepted steps, and
+    // the steps are the same at every print spacing.
+    run.hmax = (transient || points == 0 || points - 1 <= maxSteps) ? run.span / maxSteps : run.span / (points - 1);
     run.hfloor = std::max(run.hmin * FailedStepShare, resolution);
     const double hmin = run.hmin;
     m_hmax = run.hmax;
