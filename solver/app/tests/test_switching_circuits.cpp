@@ -1169,7 +1169,10 @@ double RelayRc(double t)
 // steps had been held to the print spacing, and its finer grids changed the
 // trajectory without a word: the PWM comparator at PRINT (50001) listed
 // o(5 ms) = 1.494309 V for the closed form's 1.489900 V, the relay's c was
-// 7.5e-3 V off its closed form at PRINT (21) and 7.7e-5 V at (20001). Where
+// 7.5e-3 V off its closed form at PRINT (21) and 7.7e-5 V at (20001). A row
+// at a print point just past the point listed before it was the line between
+// the two: rows at the comparator's switching instants listed its 5 V output
+// at 0.05 to 2.5 V. Where
 // a closed form is known, every spacing's rows follow it: the comparator's
 // within a hundredth of EPS of its 5 V drive (8.2e-6 V), the relay's at
 // EPS 1E-6 within 1e-4 V (6.9e-5 V, the errors of its 14 switching instants
@@ -1184,12 +1187,15 @@ TEST_F(SwitchingCircuits, StepsAndRowsAreTheSameAtEveryPrintSpacing)
         std::vector<int> spacings;
         double (*exact)(double);
         double tolerance;  // of the closed form
+        // A second column that a comparison switches between 0 and this
+        // (0: none).
+        double level = 0.0;
     };
     const Circuit circuits[] = {
         {"PWM comparator",
          "tri / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 5u, TT = 0, TF = 5u, P = 10u;\nEt tri = tri(time);\n"
          "Er ref = 0.3;\nEp p = 5 * (V.tri < V.ref);\nR1 p, o = 1k;\nC1 o = 1u;\n",
-         "TR 0 5m;\nPRINT (%p) o;\nRUN;\n", {21, 201, 2001, 20001, 50001}, &PwmIntoRc, 2.5e-5},
+         "TR 0 5m;\nPRINT (%p) o, p;\nRUN;\n", {21, 201, 2001, 20001, 50001}, &PwmIntoRc, 2.5e-5, 5.0},
         {"relay",
          "Ecc vcc = 5;\nEx drive = 5 * V.qd;\nR1 drive, c = 10k;\nC1 c = 100n;\nEs s = V.c < 1;\n"
          "Er rr = V.c > 4;\nEq q = V.s | (V.qd & ~V.rr);\nRq q, qd = 1;\nCq qd = 1p;\nS1 vcc, lo = V.qd > 0.5;\n"
@@ -1228,6 +1234,13 @@ TEST_F(SwitchingCircuits, StepsAndRowsAreTheSameAtEveryPrintSpacing)
                 ASSERT_NEAR(rows[i * stride][0], coarse[i][0], 1e-9 * coarse[i][0]);
                 EXPECT_NEAR(rows[i * stride][1], coarse[i][1], 1e-6 * std::max(1.0, std::fabs(coarse[i][1])))
                     << "at t = " << coarse[i][0];
+            }
+            // On one side of a change at every row, at its instant too.
+            for (const auto& row : rows) {
+                if (c.level == 0.0)
+                    break;
+                const double side = std::min(std::fabs(row[2]), std::fabs(row[2] - c.level));
+                ASSERT_LE(side, 1e-6 * c.level) << "p = " << row[2] << " at t = " << row[0];
             }
             if (!c.exact)
                 continue;
