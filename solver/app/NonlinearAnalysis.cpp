@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <set>
 
 #include "language/ParseResults.h"
@@ -156,6 +157,15 @@ constexpr int HalvesRetakes = 20;
 // estimate, had its prediction known the slope after a restart, would
 // have been about twice its error.
 constexpr double HalvesToEstimate = 4.0;
+// An iterate this far beyond a value's scale where the iteration set out
+// leaves the sums of the corrections after it rounded by more than EPS
+// would notice at the smallest value.
+constexpr double FarIterate = 1e8;
+// Beyond this ratio of a step to the one before, the backward differences
+// of the second order and above amplify the errors of the points they read:
+// a step raised to the minimal step after steps thousands of times shorter
+// listed a stiff chain at 1.94 V where nothing passes 1 V.
+constexpr double StableStepRatio = 1.0 + std::numbers::sqrt2;
 
 std::string ToDecimal(long long value) { return std::to_string(value); }
 
@@ -305,6 +315,22 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
         return ssEvaluationFailed;
     m_clampedAtStart = m_nonlinear->ClampedGrowthCount() != predicted;
     const double limit = m_nonlinear->GetControlParameter(cpFeps) * eps;
+    // An iterate thrown far out (to 1e21, and back) leaves in the sums of
+    // the corrections nothing of the prediction: the step settled on values
+    // whose derivatives were not theirs (a converter's output listed at
+    // 2.6e-11 V between rows of 10.3 V, its history going on from the
+    // prediction). From such an iterate on, the derivatives and the
+    // accumulated correction follow the values from where the iteration set
+    // out; before, the sums keep what a correction below a value's rounding
+    // moves. A restart from the accepted values moves all three alike.
+    {
+        const DbSolvedVariable* x = Solved();
+        m_iterationStart.resize(m_n);
+        for (std::size_t j = 0; j < m_n; ++j)
+            m_iterationStart[j] = {x[j].value, x[j].derivative, accumulationRow >= 0 ? Of(j)[accumulationRow] : 0.0,
+                                   std::max(std::fabs(x[j].value), x[j].tolerance), std::fabs(x[j].value)};
+    }
+    bool thrownFar = false;
     bool restarted = false;
     for (;;) {
         // A static solution reports no progress of its own while it iterates.
@@ -364,13 +390,27 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
         }
         const double alpha = m_nonlinear->GetAuxValueRef();
         for (std::size_t j = 0; j < m_n; ++j) {
+            IterationStart& start = m_iterationStart[j];
+            const double reached = std::fabs(x[j].value + x[j].correction);
+            start.peak = std::max(start.peak, reached);
+            thrownFar = thrownFar || start.peak > FarIterate * std::max(reached, start.scale);
+        }
+        for (std::size_t j = 0; j < m_n; ++j) {
             DbSolvedVariable& v = x[j];
             const double delta = v.correction;
             v.value += delta;
-            v.derivative += alpha * delta;
             v.tolerance = std::max(v.tolerance, std::fabs(v.value));
-            if (accumulationRow >= 0)
-                Of(j)[accumulationRow] += delta;
+            if (thrownFar) {
+                const IterationStart& start = m_iterationStart[j];
+                const double moved = v.value - start.value;
+                v.derivative = start.derivative + alpha * moved;
+                if (accumulationRow >= 0)
+                    Of(j)[accumulationRow] = start.accumulated + moved;
+            } else {
+                v.derivative += alpha * delta;
+                if (accumulationRow >= 0)
+                    Of(j)[accumulationRow] += delta;
+            }
         }
         if (m_listIterations)
             ListIteration();
@@ -1269,7 +1309,7 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
     const bool forced = hmin >= m_hmax * (1.0 - 1e-9);
     const std::string held =
         forced ? "every step was taken at the minimal step, the span / MIN = " + FormatNumber(hmin) + " (RUN MIN = " +
-                     min + "), no shorter than the largest, the span / MAX or the print spacing"
+                     min + "), no shorter than the largest, the span / MAX"
                : "they were taken at the minimal step, the span / MIN = " + FormatNumber(hmin) + " (RUN MIN = " + min +
                      ")";
     m_output->WriteWarning(text + ToDecimal(steps) + ", the first at t = " + FormatNumber(first) +
@@ -2412,8 +2452,13 @@ void CNonlinearAnalysis::PlanStep(StepRun& run, StepAttempt& step)
         // error test leads below the minimal step grow back to it as they
         // would under a coarser spacing.
         h = std::min(h, std::max(run.hmax, run.hmin));
+        const double asked = h;
         if (run.pending < 0 && !step.endsAtChange && !run.halvedByTest)
             h = std::max(h, m_standing.LeastStep());
+        // A step raised so far past the one before is of the first order,
+        // whose single difference holds at any ratio.
+        if (h > asked && h > StableStepRatio * m_tau[1])
+            m_statistics->order = 1;
     } else {
         // Past a point not found, the next point tried is the next print
         // point, or a maximal step on where every point is listed.
@@ -2987,7 +3032,10 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     const double resolution = std::nextafter(reach, std::numeric_limits<double>::infinity()) - reach;
     run.hmin = std::max(run.span / nonlinear.GetControlParameter(cpMin), resolution);
     const double maxSteps = nonlinear.GetControlParameter(cpMax);
-    run.hmax = (points == 0 || points - 1 <= maxSteps) ? run.span / maxSteps : run.span / (points - 1);
+    // A DC sweep's steps end on its print points, so a finer spacing
+    // bounds them. A transient's rows come from its accepted steps, and
+    // the steps are the same at every print spacing.
+    run.hmax = (transient || points == 0 || points - 1 <= maxSteps) ? run.span / maxSteps : run.span / (points - 1);
     run.hfloor = std::max(run.hmin * FailedStepShare, resolution);
     const double hmin = run.hmin;
     m_hmax = run.hmax;

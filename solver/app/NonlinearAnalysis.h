@@ -283,6 +283,13 @@ private:
     std::vector<double> m_sensitivity;
     std::vector<double> m_foundTolerances;  // of a DC sweep's last point found
     std::vector<double> m_stepTolerances;   // where a transient step set out
+    // Where SolveStep's iteration set out: each variable's value, derivative,
+    // accumulated correction and scale; and the largest magnitude an
+    // iterate of it reached.
+    struct IterationStart {
+        double value, derivative, accumulated, scale, peak;
+    };
+    std::vector<IterationStart> m_iterationStart;
     // Made at the first point the plain iteration does not find.
     std::unique_ptr<CStaticContinuation> m_continuation;
     // Set while a singular matrix is left for SolvePoint to report.

@@ -115,9 +115,10 @@ double PulseIntoRc(double t, double delay, double rise, double top, double fall,
 }
 
 // PlanStep: a print spacing finer than the minimal step holds no step below
-// it. A pulse train into an RC, its corners restarting the integration, at
-// print spacings down to a twentieth of the minimal step: the steps are
-// those of a spacing equal to it, none below it, and the rows agree at every
+// it. A pulse train into an RC, its corners restarting the integration, its
+// steps held at the minimal step by MAX, at print spacings down to a
+// twentieth of it: the steps are those of a spacing equal to it, none below
+// it, and the rows agree at every
 // spacing and with the closed form. At MIN = 100 the steps of a tenth of tau
 // miss EPS and say so; at MIN = 1E4 they meet it. A step cut short to a
 // corner had the error test lead the steps below the minimal step (156
@@ -146,7 +147,7 @@ TEST_F(StepPhases, APrintSpacingFinerThanTheMinimalStepHoldsNoStep)
             const int code =
                 Solve("*SYSTEM;\np / PULSE / L1 = 0, L2 = 1, TD = 0.1m, TR = 1u, TT = 30u, TF = 1u, P = 100u;\n"
                       "E1 a = p(time);\nR1 a, b = 1k;\nC1 b = 100n;\n*TR;\nTR 0 1m;\nPRINT (" +
-                      std::to_string(points) + ") b;\nRUN MIN = " + c.min + ";\n*END;\n");
+                      std::to_string(points) + ") b;\nRUN MIN = " + c.min + ", MAX = " + c.min + ";\n*END;\n");
             EXPECT_EQ(code, c.warns ? 2 : 0) << listing;
             EXPECT_EQ(Count("?Warning: Steps that could not be shortened to meet EPS"), c.warns ? 1u : 0u) << listing;
             const auto rows = Rows();
@@ -304,10 +305,10 @@ std::vector<IterationPeer::Call> SteppedRun(const std::string& text, int& reject
     return calls;
 }
 
-// PlanStep, where the print spacing rather than MAX bounds the step: no
-// attempt is longer than span / (points - 1), and the settled RC's steps
-// reach it.
-TEST(StepPhaseAttempts, NoAttemptIsLongerThanThePrintSpacing)
+// PlanStep: MAX bounds the step at every print spacing, the rows within a
+// step coming from its polynomial: no attempt is longer than the span / 50,
+// and the settled RC's steps reach it.
+TEST(StepPhaseAttempts, NoAttemptIsLongerThanTheSpanOverMaxAtAnyPrintSpacing)
 {
     for (const int points : {11, 201, 1001}) {
         SCOPED_TRACE(points);
@@ -316,7 +317,7 @@ TEST(StepPhaseAttempts, NoAttemptIsLongerThanThePrintSpacing)
                                           std::to_string(points) + ") b;\nRUN;\n*END;\n",
                                       rejected);
         ASSERT_FALSE(calls.empty());
-        const double hmax = points - 1 > 50 ? 1.0 / (points - 1) : 1.0 / 50;
+        const double hmax = 1.0 / 50;
         double longest = 0.0;
         for (const IterationPeer::Call& call : calls)
             longest = std::max(longest, call.h);
