@@ -230,9 +230,9 @@ inline pid_t ParentOf(pid_t id)
     return parent;
 }
 
-// Ends the vexdesk that the child runs (on its virtual display) with SIGKILL,
-// as a crash would: nothing of it runs after. False when none was found.
-inline bool KillVexdesk(const CChild& child)
+// Sends the signal to the vexdesk that the child runs (on its virtual
+// display); false when none was found.
+inline bool SignalVexdesk(const CChild& child, int signal)
 {
     std::error_code error;
     const std::filesystem::path program = std::filesystem::canonical(VEXDESK_PROGRAM, error);
@@ -246,10 +246,14 @@ inline bool KillVexdesk(const CChild& child)
         // Only the one started under this child.
         for (pid_t up = ParentOf(static_cast<pid_t>(std::stol(pid))); up > 1; up = ParentOf(up))
             if (up == child.Pid())
-                return ::kill(static_cast<pid_t>(std::stol(pid)), SIGKILL) == 0;
+                return ::kill(static_cast<pid_t>(std::stol(pid)), signal) == 0;
     }
     return false;
 }
+
+// Ends the vexdesk that the child runs (on its virtual display) with SIGKILL,
+// as a crash would: nothing of it runs after. False when none was found.
+inline bool KillVexdesk(const CChild& child) { return SignalVexdesk(child, SIGKILL); }
 
 inline bool Contains(const std::string& text, const std::string& part)
 {

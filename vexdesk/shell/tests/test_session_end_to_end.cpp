@@ -183,6 +183,27 @@ TEST(SessionEndToEnd, APictureRunLeavesALiveSessionsFilesAndCopiesAlone)
     CloseDiscarding(live);
 }
 
+// The windows of a picture run keep their layouts and the installation is
+// recorded as at any start, but the user's settings stay byte for byte,
+// whatever they hold.
+TEST(SessionEndToEnd, APictureRunWritesNoSetting)
+{
+    CIsolatedFolders folders;
+    const std::string stored =
+        "[Runtime]\n\"Path\"=\"/elsewhere\"\n\"Version\"=\"1.0\"\n"
+        "[Layout\\Dialogs\\Expression]\n\"visibility\"=dword:00000001\n\"position\"=\"[1,2,3,4]\"\n"
+        "[Settings\\Editor]\n\"AutosaveEnabled\"=dword:00000001\n";
+    Put(folders.StoreFile(), stored);
+    const std::string run = folders.Folder("run");
+    const vexdesk_e2e::NoDisplayRun pictures = vexdesk_e2e::RunWithoutDisplay(
+        {"--dialog-screenshots", std::string(MORVEX_SOURCE_DIR) + "/docs/examples/dialog-shots.txt",
+         "--screenshot-dir", "build"},
+        run);
+    EXPECT_EQ(pictures.code, 0) << pictures.errors;
+    EXPECT_TRUE(fs::is_regular_file(fs::path(run) / "build" / "aboutbox.png")) << pictures.errors;
+    EXPECT_EQ(ReadText(folders.StoreFile()), stored);
+}
+
 // A plain start on the display of a running vexdesk hands it a show request
 // and ends; one on another display with the same settings starts empty,
 // keeps no session (no autosave, no layout written at its close) and offers
