@@ -255,6 +255,26 @@ inline bool SignalVexdesk(const CChild& child, int signal)
 // as a crash would: nothing of it runs after. False when none was found.
 inline bool KillVexdesk(const CChild& child) { return SignalVexdesk(child, SIGKILL); }
 
+// Writes the file with the text as bytes, its folders made as needed.
+inline void PutFile(const std::filesystem::path& path, const std::string& text)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Waits for the file to be there, as an autosave tick writes it: polls of
+// 100 ms for two minutes end early only on a fault. False when it did not
+// come.
+inline bool WaitForFile(const std::filesystem::path& path)
+{
+    for (int i = 0; i < 1200; ++i) {
+        if (std::filesystem::exists(path))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
 inline bool Contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;

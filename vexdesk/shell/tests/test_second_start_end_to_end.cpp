@@ -27,28 +27,21 @@ using vexdesk_e2e::CChild;
 using vexdesk_e2e::CIsolatedFolders;
 using vexdesk_e2e::Contains;
 using vexdesk_e2e::ReadText;
+using vexdesk_e2e::WaitForFile;
 
 constexpr auto kPause = std::chrono::milliseconds(100);
 // Autosave on at the shortest period the setting allows.
 const std::string kAutosaveOn = "[Settings\\Editor]\n\"AutosaveEnabled\"=dword:00000001\n"
                                 "\"AutosaveFreq\"=dword:00000014\n";
 
-void Put(const fs::path& path, const std::string& text)
+// Autosave on in the store, and a problem "u.prb" in a folder of the test's;
+// answers the problem.
+fs::path PutProblem(const CIsolatedFolders& folders)
 {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// The autosave timer's first copy comes after its period: polls of 100 ms
-// for two minutes end early only on a fault.
-bool WaitForFile(const fs::path& path)
-{
-    for (int i = 0; i < 1200; ++i) {
-        if (fs::exists(path))
-            return true;
-        std::this_thread::sleep_for(kPause);
-    }
-    return false;
+    vexdesk_e2e::PutFile(folders.StoreFile(), kAutosaveOn);
+    const fs::path problem = fs::path(folders.Folder("models")) / "u.prb";
+    vexdesk_e2e::PutFile(problem, "// u\n");
+    return problem;
 }
 
 std::string Question(const fs::path& file)
@@ -151,13 +144,10 @@ TEST(SecondStartEndToEnd, AStartBesideAStoppedInstanceSaysSoAndCopiesItsEdits)
     if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
-    Put(folders.StoreFile(), kAutosaveOn);
-    const fs::path work = folders.Folder("models");
-    const fs::path problem = work / "u.prb";
-    const fs::path copy = work / "u.backup.prb";
-    const fs::path other = work / "other.prb";
-    Put(problem, "// u\n");
-    Put(other, "// other\n");
+    const fs::path problem = PutProblem(folders);
+    const fs::path copy = problem.parent_path() / "u.backup.prb";
+    const fs::path other = problem.parent_path() / "other.prb";
+    vexdesk_e2e::PutFile(other, "// other\n");
     CChild first;
     ASSERT_TRUE(vexdesk_e2e::StartVexdesk(first));
     ASSERT_FALSE(first.Ask("state").empty()) << "no answer from vexdesk";
@@ -217,11 +207,8 @@ TEST(SecondStartEndToEnd, ASecondWindowCopiesItsEditsAndTheFirstLeavesThemAlone)
     if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
-    Put(folders.StoreFile(), kAutosaveOn);
-    const fs::path work = folders.Folder("models");
-    const fs::path problem = work / "u.prb";
-    const fs::path copy = work / "u.backup.prb";
-    Put(problem, "// u\n");
+    const fs::path problem = PutProblem(folders);
+    const fs::path copy = problem.parent_path() / "u.backup.prb";
     CChild first;
     ASSERT_TRUE(vexdesk_e2e::StartVexdesk(first));
     const std::string keeper = first.Ask("state");
