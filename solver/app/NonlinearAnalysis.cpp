@@ -2735,7 +2735,7 @@ bool CNonlinearAnalysis::MeasureRestartStep(StepRun& run, StepAttempt& step)
     const std::size_t row = static_cast<std::size_t>(step.q) + 1;
     bool beyond = false;
     for (std::size_t j = 0; j < m_n && !beyond; ++j)
-        beyond = (j >= m_listedReads.size() || m_listedReads[j]) && std::fabs(Of(j)[row]) > limit * x[j].tolerance;
+        beyond = (j >= m_restartReads.size() || m_restartReads[j]) && std::fabs(Of(j)[row]) > limit * x[j].tolerance;
     if (!beyond) {
         step.halvesError.clear();
         return true;
@@ -3105,6 +3105,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     // time alone is formed without integrating: it carries no error of the
     // steps, whatever it jumps by (a phase detector's SGN product).
     m_listedReads.clear();
+    m_restartReads.clear();
     if (transient) {
         std::vector<int32_t> variables;
         std::vector<int32_t> parameters;
@@ -3117,6 +3118,11 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         } else {
             m_listedReads.assign(m_n, 1);
         }
+        // Whether a restart's first steps are measured by their halves does
+        // not hang on how the circuit is written: a value of the time alone
+        // still counts there, as the values it moves by its jumps count in
+        // another writing of the same circuit.
+        m_restartReads = m_listedReads;
         const std::vector<char> roles = nonlinear.ValueRoles();
         for (std::size_t j = 0; j < m_n && j < roles.size(); ++j) {
             if (roles[j] == INonlinearInterface::vrTimeAlone)

@@ -610,6 +610,8 @@ private:
     // By variable, whether the listed values read it and it is not of the
     // time alone; empty: all are taken as read.
     std::vector<char> m_listedReads;
+    // The same before the values of the time alone are taken out.
+    std::vector<char> m_restartReads;
     struct StepPolynomial {
         int order = 1;
         double step = 0.0;

@@ -760,7 +760,8 @@ TEST_F(DiagramDocTest, AReplacedSymbolOpensModified)
                 EXPECT_EQ(part.GetSymbol().GetType(), "R");
             }
         }
-        EXPECT_EQ(chooser.notFound.size(), take ? 0u : 1u);
+        // Skipped, the symbol was asked about: no second box tells of it.
+        EXPECT_TRUE(chooser.notFound.empty());
     }
 }
 
