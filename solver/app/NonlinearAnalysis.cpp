@@ -2909,36 +2909,30 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
 
 void CNonlinearAnalysis::WatchGrowth(const StepRun& run)
 {
-    if (!run.transient || m_n == 0)
+    // Steps below the minimal step resolve an edge, and modes faster than
+    // it are not followed.
+    const double h = m_statistics->step;
+    if (!run.transient || m_n == 0 || h < run.hmin)
         return;
     const DbSolvedVariable* x = Solved();
     GrowthWatch& watch = m_growth;
     const auto scale = [&](std::size_t j) { return std::max(x[j].tolerance, 1e-300); };
-    if (watch.lookedAt > 0.0) {
+    // The last step's motion, row 1 of the history: a circuit on the move
+    // pays for its first moving value only.
+    bool resting = true;
+    for (std::size_t j = 0; j < m_n && resting; ++j)
+        resting = std::fabs(Of(j)[1]) <= m_eps * scale(j);
+    if (watch.lookedAt > 0.0 && (resting || watch.rate > 0.0)) {
         bool left = false;
         for (std::size_t j = 0; j < m_n && !left; ++j)
             left = std::fabs(x[j].value - watch.point[j]) > GrowthLeaveShare * scale(j);
-        if (left) {
-            watch.lookedAt = 0.0;
-            watch.bounds.fill(HUGE_VAL);
-            watch.rate = 0.0;
-            watch.unexcited = false;
-        } else if (watch.rate > 0.0 && watch.rate * (Time() - watch.since) > UnexcitedGrowth) {
+        if (left)
+            watch = GrowthWatch{.point = std::move(watch.point)};
+        else if (watch.rate > 0.0 && watch.rate * (Time() - watch.since) > UnexcitedGrowth)
             watch.unexcited = true;
-        }
     }
-    if (watch.unexcited)
+    if (!resting || watch.unexcited || (watch.lookedAt > 0.0 && h < GrowthLookFactor * watch.lookedAt))
         return;
-    // Steps below the minimal step resolve an edge, and modes faster than
-    // it are not followed.
-    const double h = m_statistics->step;
-    if (h < run.hmin || (watch.lookedAt > 0.0 && h < GrowthLookFactor * watch.lookedAt))
-        return;
-    // The last step's motion: row 1 of the history.
-    for (std::size_t j = 0; j < m_n; ++j) {
-        if (!(std::fabs(Of(j)[1]) <= m_eps * scale(j)))
-            return;
-    }
     if (watch.lookedAt == 0.0)
         watch.bounds.fill(HUGE_VAL);
     watch.lookedAt = h;
@@ -2953,11 +2947,15 @@ void CNonlinearAnalysis::WatchGrowth(const StepRun& run)
                                         m_solver.GetMinPivot());
     const double remaining = run.infinite ? HUGE_VAL : run.end - Time();
     for (const Complex& mode : modes) {
-        if (mode.re * remaining < 1.0 || mode.re < GrowthPerRadian * Abs(mode) ||
-            GrowthKeepingStep(mode, 1) < run.hmin)
+        if (mode.re * remaining < 1.0 || mode.re < GrowthPerRadian * Abs(mode))
             continue;
-        for (std::size_t k = 0; k < watch.bounds.size(); ++k)
-            watch.bounds[k] = std::min(watch.bounds[k], GrowthKeepingStep(mode, static_cast<int>(k) + 1));
+        std::array<double, HistoryRows - 2> bounds{};
+        for (std::size_t k = 0; k < bounds.size(); ++k)
+            bounds[k] = GrowthKeepingStep(mode, static_cast<int>(k) + 1);
+        if (*std::max_element(bounds.begin(), bounds.end()) < run.hmin)
+            continue;
+        for (std::size_t k = 0; k < bounds.size(); ++k)
+            watch.bounds[k] = std::min(watch.bounds[k], bounds[k]);
         if (watch.rate == 0.0)
             watch.since = Time();
         watch.rate = std::max(watch.rate, mode.re);
