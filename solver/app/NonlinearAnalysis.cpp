@@ -163,6 +163,10 @@ constexpr double HalvesToEstimate = 4.0;
 // after the step has grown by this factor since, and with so many vectors.
 constexpr double GrowthLookFactor = 4.0;
 constexpr int GrowthVectors = 16;
+// The steps a look waits for since the last after the values have left
+// that one's point, and the step, in minimal steps, from which on it looks.
+constexpr int64_t GrowthLookSpacing = 64;
+constexpr double GrowthLeastSteps = 2.0;
 // A value that has left the point of the last look by this share of its
 // scale has left its linearisation: the bounds of its modes are lifted.
 constexpr double GrowthLeaveShare = 1e-2;
@@ -2910,9 +2914,9 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
 void CNonlinearAnalysis::WatchGrowth(const StepRun& run)
 {
     // Steps below the minimal step resolve an edge, and modes faster than
-    // it are not followed.
+    // it are not followed; steps held at it cannot be shortened for them.
     const double h = m_statistics->step;
-    if (!run.transient || m_n == 0 || h < run.hmin)
+    if (!run.transient || m_n == 0 || h < GrowthLeastSteps * run.hmin)
         return;
     const DbSolvedVariable* x = Solved();
     GrowthWatch& watch = m_growth;
@@ -2926,9 +2930,16 @@ void CNonlinearAnalysis::WatchGrowth(const StepRun& run)
         bool left = false;
         for (std::size_t j = 0; j < m_n && !left; ++j)
             left = std::fabs(x[j].value - watch.point[j]) > GrowthLeaveShare * scale(j);
-        if (left)
-            watch = GrowthWatch{.point = std::move(watch.point)};
-        else if (watch.rate > 0.0 && watch.rate * (Time() - watch.since) > UnexcitedGrowth)
+        if (left) {
+            // Its modes are lifted at once; a look afresh waits for some
+            // steps since the last, for a circuit that leaves its points
+            // and comes back to rest over and over.
+            watch.bounds.fill(HUGE_VAL);
+            watch.rate = 0.0;
+            watch.unexcited = false;
+            if (m_statistics->steps - watch.lookedStep >= GrowthLookSpacing)
+                watch.lookedAt = 0.0;
+        } else if (watch.rate > 0.0 && watch.rate * (Time() - watch.since) > UnexcitedGrowth)
             watch.unexcited = true;
     }
     if (!resting || watch.unexcited || (watch.lookedAt > 0.0 && h < GrowthLookFactor * watch.lookedAt))
@@ -2936,6 +2947,7 @@ void CNonlinearAnalysis::WatchGrowth(const StepRun& run)
     if (watch.lookedAt == 0.0)
         watch.bounds.fill(HUGE_VAL);
     watch.lookedAt = h;
+    watch.lookedStep = m_statistics->steps;
     watch.point.resize(m_n);
     std::vector<double> scales(m_n);
     for (std::size_t j = 0; j < m_n; ++j) {

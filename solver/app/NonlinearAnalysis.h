@@ -658,6 +658,7 @@ private:
         // The step planned at the last look, and the values there; 0: no
         // look since the values last moved away.
         double lookedAt = 0.0;
+        int64_t lookedStep = 0;
         std::vector<double> point;
         // By order, the longest step that keeps the modes growing.
         std::array<double, HistoryRows - 2> bounds{};

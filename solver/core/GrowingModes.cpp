@@ -16,6 +16,13 @@ namespace {
 // A Ritz value stands as an eigenvalue where its residual is below this
 // share of it.
 constexpr double ResidualShare = 1e-6;
+// A growing eigenvalue stands where its error, as the residual bounds it,
+// is below this share of its real part.
+constexpr double UncertainShare = 0.1;
+// The rounding of the operator leaves every Ritz value uncertain by at
+// least this share of the largest, even where the iteration closes an
+// invariant subspace.
+constexpr double RoundingShare = 1e-8;
 // A basis vector whose norm falls below this share of the vector it came
 // from closes an invariant subspace: its Ritz values are exact.
 constexpr double BreakdownShare = 1e-12;
@@ -220,6 +227,9 @@ RootList GrowingModes(const Linearisation& linearisation, double shift, const st
     if (!ComputeEigenvalues(square, ritz, nullptr))
         return {};
     const double beyond = std::fabs(h(built, built - 1));
+    double largest = 0.0;
+    for (const Complex& theta : ritz)
+        largest = std::max(largest, Abs(theta));
     RootList growing;
     for (const Complex& theta : ritz) {
         if (theta.im < 0.0 || !(Abs(theta) > 0.0))
@@ -228,7 +238,14 @@ RootList GrowingModes(const Linearisation& linearisation, double shift, const st
         if (!(lambda.re > 0.0))
             continue;
         const std::vector<Complex> y = RitzVector(square, built, theta);
-        if (y.empty() || !(beyond * Abs(y.back()) <= ResidualShare * Abs(theta)))
+        if (y.empty())
+            continue;
+        // The residual r bounds the Ritz value's error, and r / |theta|^2
+        // that of lambda: a Ritz value near 0 (an infinite eigenvalue, or
+        // one far from the shift) says little of lambda's sign.
+        const double residual = std::max(beyond * Abs(y.back()), RoundingShare * largest);
+        const double uncertainty = residual / (Abs(theta) * Abs(theta));
+        if (!(residual <= ResidualShare * Abs(theta)) || !(uncertainty <= UncertainShare * lambda.re))
             continue;
         growing.push_back(lambda);
     }

@@ -151,3 +151,32 @@ TEST(GrowingModes, GrowthKeepingStepKeepsHalfTheRate)
     EXPECT_LT(GrowthKeepingStep({0.1, 0.994987}, 1), 0.2 * GrowthKeepingStep({0.1, 0.994987}, 2));
     EXPECT_EQ(GrowthKeepingStep({-1.0, 1.0}, 2), HUGE_VAL);
 }
+
+// A passive ladder (every eigenvalue real and negative) with stages of time
+// constants from 1 us to 1000 s and a node that only 1e-12 S holds, whose
+// eigenvalue lies within rounding of 0: at any shift the Ritz values near 0
+// (the algebraic supply's infinite eigenvalue, the held node's) say nothing
+// of a sign, and no mode is taken to grow.
+TEST(GrowingModes, NoneInAPassiveLadderAtAnyShift)
+{
+    // Node voltages v0 (held by a source row v0 = 0), v1 .. v5.
+    const std::vector<double> r = {1.0, 1e3, 1e5, 10.0, 1e12};
+    const std::vector<double> c = {1e-6, 1e-3, 1e-2, 1e2, 1e-3};
+    const int n = 6;
+    Rows g(n, std::vector<double>(n, 0.0));
+    Rows cap(n, std::vector<double>(n, 0.0));
+    g[0][0] = 1.0;
+    for (int k = 1; k < n; ++k) {
+        const double s = 1.0 / r[static_cast<std::size_t>(k - 1)];
+        g[k][k] += s;
+        g[k][k - 1] -= s;
+        g[k - 1][k] -= k > 1 ? s : 0.0;
+        g[k - 1][k - 1] += k > 1 ? s : 0.0;
+        cap[k][k] = c[static_cast<std::size_t>(k - 1)];
+    }
+    const std::vector<double> scales(n, 1.0);
+    for (const double shift : {1e-6, 1e-2, 1.0, 1e2, 1e5, 1e8}) {
+        SCOPED_TRACE(shift);
+        EXPECT_TRUE(GrowingModes(Pencil(g, cap), shift, scales, 16, 1e-30).empty());
+    }
+}
