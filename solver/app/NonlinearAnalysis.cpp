@@ -164,7 +164,8 @@ constexpr double HalvesToEstimate = 4.0;
 constexpr double GrowthLookFactor = 4.0;
 constexpr int GrowthVectors = 16;
 // The steps a look waits for since the last after the values have left
-// that one's point, and the step, in minimal steps, from which on it looks.
+// that one's point, doubled for each look in a row that found nothing up to
+// sixteenfold, and the step, in minimal steps, from which on it looks.
 constexpr int64_t GrowthLookSpacing = 64;
 constexpr double GrowthLeastSteps = 2.0;
 // A value that has left the point of the last look by this share of its
@@ -2918,15 +2919,26 @@ void CNonlinearAnalysis::WatchGrowth(const StepRun& run)
     const double h = m_statistics->step;
     if (!run.transient || m_n == 0 || h < GrowthLeastSteps * run.hmin)
         return;
-    const DbSolvedVariable* x = Solved();
     GrowthWatch& watch = m_growth;
+    // Whether the values have left the last look's point is read at every
+    // step while its modes bound the steps, else only where a look afresh
+    // may follow, every so many steps: a circuit at rest pays for nothing
+    // else.
+    const int64_t since = m_statistics->steps - watch.lookedStep;
+    const bool bounded = watch.rate > 0.0;
+    const bool departure = watch.lookedAt > 0.0 &&
+                           (bounded || (since >= (GrowthLookSpacing << std::min(watch.fruitless, 4)) &&
+                                        since % GrowthLookSpacing == 0));
+    if (!departure && watch.lookedAt > 0.0 && h < GrowthLookFactor * watch.lookedAt)
+        return;
+    const DbSolvedVariable* x = Solved();
     const auto scale = [&](std::size_t j) { return std::max(x[j].tolerance, 1e-300); };
     // The last step's motion, row 1 of the history: a circuit on the move
     // pays for its first moving value only.
     bool resting = true;
     for (std::size_t j = 0; j < m_n && resting; ++j)
         resting = std::fabs(Of(j)[1]) <= m_eps * scale(j);
-    if (watch.lookedAt > 0.0 && (resting || watch.rate > 0.0)) {
+    if (departure && (resting || bounded)) {
         bool left = false;
         for (std::size_t j = 0; j < m_n && !left; ++j)
             left = std::fabs(x[j].value - watch.point[j]) > GrowthLeaveShare * scale(j);
@@ -2937,7 +2949,7 @@ void CNonlinearAnalysis::WatchGrowth(const StepRun& run)
             watch.bounds.fill(HUGE_VAL);
             watch.rate = 0.0;
             watch.unexcited = false;
-            if (m_statistics->steps - watch.lookedStep >= GrowthLookSpacing)
+            if (since >= (GrowthLookSpacing << std::min(watch.fruitless, 4)))
                 watch.lookedAt = 0.0;
         } else if (watch.rate > 0.0 && watch.rate * (Time() - watch.since) > UnexcitedGrowth)
             watch.unexcited = true;
@@ -2958,6 +2970,7 @@ void CNonlinearAnalysis::WatchGrowth(const StepRun& run)
     const RootList modes = GrowingModes(ReadLinearisation(*m_nonlinear, m_n, shift), shift, scales, GrowthVectors,
                                         m_solver.GetMinPivot());
     const double remaining = run.infinite ? HUGE_VAL : run.end - Time();
+    ++watch.fruitless;
     for (const Complex& mode : modes) {
         if (mode.re * remaining < 1.0 || mode.re < GrowthPerRadian * Abs(mode))
             continue;
@@ -2971,6 +2984,7 @@ void CNonlinearAnalysis::WatchGrowth(const StepRun& run)
         if (watch.rate == 0.0)
             watch.since = Time();
         watch.rate = std::max(watch.rate, mode.re);
+        watch.fruitless = 0;
     }
 }
 

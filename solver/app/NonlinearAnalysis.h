@@ -659,6 +659,8 @@ private:
         // look since the values last moved away.
         double lookedAt = 0.0;
         int64_t lookedStep = 0;
+        // The looks in a row that found no mode.
+        int fruitless = 0;
         std::vector<double> point;
         // By order, the longest step that keeps the modes growing.
         std::array<double, HistoryRows - 2> bounds{};
