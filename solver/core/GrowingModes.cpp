@@ -37,8 +37,8 @@ constexpr int NewtonIterations = 20;
 class CShiftedPencil final : public TSLEDataInterface<double> {
 public:
     CShiftedPencil(const Linearisation& linearisation, double shift)
-        : m_linearisation(linearisation), m_shift(shift),
-          rightHandSide(static_cast<std::size_t>(linearisation.size), 0.0)
+        : rightHandSide(static_cast<std::size_t>(linearisation.size), 0.0), m_linearisation(linearisation),
+          m_shift(shift)
     {
     }
     void GetRow(double* first, double* last, int k) override
@@ -77,14 +77,13 @@ public:
         }
     }
 
+    std::vector<double> rightHandSide;
+
 private:
     double Entry(uint32_t e) const { return m_linearisation.g[e] + m_shift * m_linearisation.c[e]; }
 
     const Linearisation& m_linearisation;
     double m_shift;
-
-public:
-    std::vector<double> rightHandSide;
 };
 
 double Dot(const std::vector<double>& a, const std::vector<double>& b)
@@ -104,7 +103,8 @@ std::vector<Complex> RitzVector(const CRealMatrix& h, int m, Complex theta)
     const Complex shifted = theta + Complex(scale * 1e-10, scale * 1e-10);
     std::vector<Complex> y(static_cast<std::size_t>(m), Complex(1.0));
     for (int pass = 0; pass < 2; ++pass) {
-        std::vector<std::vector<Complex>> a(static_cast<std::size_t>(m), std::vector<Complex>(static_cast<std::size_t>(m)));
+        const auto size = static_cast<std::size_t>(m);
+        std::vector<std::vector<Complex>> a(size, std::vector<Complex>(size));
         for (int i = 0; i < m; ++i) {
             for (int j = 0; j < m; ++j)
                 a[i][j] = Complex(h(i, j)) - (i == j ? shifted : Complex());
