@@ -12,6 +12,7 @@
 #include "solver/app/UserInterrupt.h"
 #include "solver/core/DatabaseSupport.h"
 #include "solver/core/FunctionRecords.h"
+#include "solver/core/GrowingModes.h"
 #include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
 #include "solver/core/SolverMessages.h"
@@ -167,7 +168,72 @@ constexpr double FarIterate = 1e8;
 // listed a stiff chain at 1.94 V where nothing passes 1 V.
 constexpr double StableStepRatio = 1.0 + std::numbers::sqrt2;
 
+// The run rests where no value moved in a step by more than EPS of its
+// scale: the steps may have grown long against a mode that grows from
+// below what the error estimates see. The modes are looked for again only
+// after the step has grown by this factor since, and with so many vectors.
+constexpr double GrowthLookFactor = 4.0;
+constexpr int GrowthVectors = 16;
+// The steps a look waits for since the last after the values have left
+// that one's point, doubled for each look in a row that found nothing up to
+// sixteenfold, and the step, in minimal steps, from which on it looks.
+constexpr int64_t GrowthLookSpacing = 64;
+constexpr double GrowthLeastSteps = 2.0;
+// A value that has left the point of the last look by this share of its
+// scale has left its linearisation: the bounds of its modes are lifted.
+constexpr double GrowthLeaveShare = 1e-2;
+// A mode counts where it grows by at least e over the rest of the run and
+// by more than this share per radian: below it an oscillation's growth is
+// the rounding of its eigenvalue.
+constexpr double GrowthPerRadian = 1e-6;
+// A mode that could have grown by e to this power since it was found,
+// from the rounding of the values up to a share of their scales, while the
+// run rests where it was found: nothing excites it. The steps are freed
+// and the run's end says so.
+constexpr double UnexcitedGrowth = 36.0;
+
 std::string ToDecimal(long long value) { return std::to_string(value); }
+
+// The equations linearised at the current values, their derivatives'
+// columns read at the factor shift and the rest at 0.
+Linearisation ReadLinearisation(INonlinearInterface& nonlinear, std::size_t n, double shift)
+{
+    auto& data = static_cast<TSLEDataInterface<double>&>(nonlinear);
+    double& factor = nonlinear.GetAuxValueRef();
+    const double kept = factor;
+    Linearisation linearisation;
+    linearisation.size = static_cast<int>(n);
+    std::vector<int> slot(n, -1);
+    std::vector<int> rows;
+    std::vector<double> values;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t first = linearisation.rows.size();
+        factor = shift;
+        data.GetSparseVector(static_cast<int>(k), rows, values);
+        const auto add = [&](int row) {
+            if (slot[static_cast<std::size_t>(row)] < 0) {
+                slot[static_cast<std::size_t>(row)] = static_cast<int>(linearisation.rows.size());
+                linearisation.rows.push_back(row);
+                linearisation.g.push_back(0.0);
+                linearisation.c.push_back(0.0);
+            }
+            return static_cast<std::size_t>(slot[static_cast<std::size_t>(row)]);
+        };
+        for (std::size_t e = 0; e < rows.size(); ++e)
+            linearisation.c[add(rows[e])] += values[e];
+        factor = 0.0;
+        data.GetSparseVector(static_cast<int>(k), rows, values);
+        for (std::size_t e = 0; e < rows.size(); ++e)
+            linearisation.g[add(rows[e])] += values[e];
+        for (std::size_t e = first; e < linearisation.rows.size(); ++e) {
+            linearisation.c[e] = (linearisation.c[e] - linearisation.g[e]) / shift;
+            slot[static_cast<std::size_t>(linearisation.rows[e])] = -1;
+        }
+        linearisation.starts.push_back(static_cast<uint32_t>(linearisation.rows.size()));
+    }
+    factor = kept;
+    return linearisation;
+}
 
 }  // namespace
 
@@ -2383,6 +2449,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::CheckRunEnd(StepRun& run)
     if (!run.infinite && t >= run.end) {
         if (!run.notFound.empty())
             ReportPointsNotFound(run.notFound, m_output->PassPrintPoints(run.end, true), run.maxit);
+        ReportUnexcitedGrowth(run);
         return StepOutcome::Done;
     }
     if (m_statistics->steps >= run.cycle) {
@@ -2452,6 +2519,8 @@ void CNonlinearAnalysis::PlanStep(StepRun& run, StepAttempt& step)
         // error test leads below the minimal step grow back to it as they
         // would under a coarser spacing.
         h = std::min(h, std::max(run.hmax, run.hmin));
+        if (run.transient)
+            h = std::min(h, std::max(GrowthBound(m_statistics->order), run.hmin));
         const double asked = h;
         if (run.pending < 0 && !step.endsAtChange && !run.halvedByTest)
             h = std::max(h, m_standing.LeastStep());
@@ -3002,7 +3071,101 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
         m_standing.resolving = true;
         run.changeUnjudged = run.belowInRow == 0;
     }
+    WatchGrowth(run);
     return StepOutcome::Go;
+}
+
+void CNonlinearAnalysis::WatchGrowth(const StepRun& run)
+{
+    // Steps below the minimal step resolve an edge, and modes faster than
+    // it are not followed; steps held at it cannot be shortened for them.
+    const double h = m_statistics->step;
+    if (!run.transient || m_n == 0 || h < GrowthLeastSteps * run.hmin)
+        return;
+    GrowthWatch& watch = m_growth;
+    // Whether the values have left the last look's point is read at every
+    // step while its modes bound the steps, else only where a look afresh
+    // may follow, every so many steps: a circuit at rest pays for nothing
+    // else.
+    const int64_t since = m_statistics->steps - watch.lookedStep;
+    const bool bounded = watch.rate > 0.0;
+    const bool departure = watch.lookedAt > 0.0 &&
+                           (bounded || (since >= (GrowthLookSpacing << std::min(watch.fruitless, 4)) &&
+                                        since % GrowthLookSpacing == 0));
+    if (!departure && watch.lookedAt > 0.0 && h < GrowthLookFactor * watch.lookedAt)
+        return;
+    const DbSolvedVariable* x = Solved();
+    const auto scale = [&](std::size_t j) { return std::max(x[j].tolerance, 1e-300); };
+    // The last step's motion, row 1 of the history: a circuit on the move
+    // pays for its first moving value only.
+    bool resting = true;
+    for (std::size_t j = 0; j < m_n && resting; ++j)
+        resting = std::fabs(Of(j)[1]) <= m_eps * scale(j);
+    if (departure && (resting || bounded)) {
+        bool left = false;
+        for (std::size_t j = 0; j < m_n && !left; ++j)
+            left = std::fabs(x[j].value - watch.point[j]) > GrowthLeaveShare * scale(j);
+        if (left) {
+            // Its modes are lifted at once; a look afresh waits for some
+            // steps since the last, for a circuit that leaves its points
+            // and comes back to rest over and over.
+            watch.bounds.fill(HUGE_VAL);
+            watch.rate = 0.0;
+            watch.unexcited = false;
+            if (since >= (GrowthLookSpacing << std::min(watch.fruitless, 4)))
+                watch.lookedAt = 0.0;
+        } else if (watch.rate > 0.0 && watch.rate * (Time() - watch.since) > UnexcitedGrowth)
+            watch.unexcited = true;
+    }
+    if (!resting || watch.unexcited || (watch.lookedAt > 0.0 && h < GrowthLookFactor * watch.lookedAt))
+        return;
+    if (watch.lookedAt == 0.0)
+        watch.bounds.fill(HUGE_VAL);
+    watch.lookedAt = h;
+    watch.lookedStep = m_statistics->steps;
+    watch.point.resize(m_n);
+    std::vector<double> scales(m_n);
+    for (std::size_t j = 0; j < m_n; ++j) {
+        watch.point[j] = x[j].value;
+        scales[j] = scale(j);
+    }
+    const double shift = 1.0 / h;
+    const RootList modes = GrowingModes(ReadLinearisation(*m_nonlinear, m_n, shift), shift, scales, GrowthVectors,
+                                        m_solver.GetMinPivot());
+    const double remaining = run.infinite ? HUGE_VAL : run.end - Time();
+    ++watch.fruitless;
+    for (const Complex& mode : modes) {
+        if (mode.re * remaining < 1.0 || mode.re < GrowthPerRadian * Abs(mode))
+            continue;
+        std::array<double, HistoryRows - 2> bounds{};
+        for (std::size_t k = 0; k < bounds.size(); ++k)
+            bounds[k] = GrowthKeepingStep(mode, static_cast<int>(k) + 1);
+        if (*std::max_element(bounds.begin(), bounds.end()) < run.hmin)
+            continue;
+        for (std::size_t k = 0; k < bounds.size(); ++k)
+            watch.bounds[k] = std::min(watch.bounds[k], bounds[k]);
+        if (watch.rate == 0.0)
+            watch.since = Time();
+        watch.rate = std::max(watch.rate, mode.re);
+        watch.fruitless = 0;
+    }
+}
+
+double CNonlinearAnalysis::GrowthBound(int order) const
+{
+    if (m_growth.lookedAt == 0.0 || m_growth.unexcited)
+        return HUGE_VAL;
+    return m_growth.bounds[static_cast<std::size_t>(std::clamp(order, 1, HistoryRows - 2) - 1)];
+}
+
+void CNonlinearAnalysis::ReportUnexcitedGrowth(const StepRun& run)
+{
+    const GrowthWatch& watch = m_growth;
+    if (!run.transient || !watch.unexcited)
+        return;
+    m_output->WriteWarning("The run rests from t = " + FormatNumber(watch.since) +
+                           " on a point where its equations grow as exp(t / " + FormatNumber(1.0 / watch.rate) +
+                           "), and nothing in it starts the growth: INIT values off that point start it");
 }
 
 bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bool transient, bool infinite,
@@ -3041,6 +3204,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     m_hmax = run.hmax;
     m_span = run.span;
     m_standing = {.hmin = hmin, .hfloor = run.hfloor};
+    m_growth = {};
 
     double& t = Time();
     double& h = statistics.step;

@@ -683,6 +683,36 @@ private:
     };
     std::vector<double> m_flipReference;
     std::vector<SiteFlips> m_siteFlips;
+    // The modes that grow from a point where the run rests: steps long
+    // against their time would turn their growth into decay. Looked for
+    // where the steps grow long against the values' motion, and again only
+    // after the step has grown by a factor since.
+    struct GrowthWatch {
+        // The step planned at the last look, and the values there; 0: no
+        // look since the values last moved away.
+        double lookedAt = 0.0;
+        int64_t lookedStep = 0;
+        // The looks in a row that found no mode.
+        int fruitless = 0;
+        std::vector<double> point;
+        // By order, the longest step that keeps the modes growing.
+        std::array<double, HistoryRows - 2> bounds{};
+        // The fastest growth rate among them, and since when it holds.
+        double rate = 0.0;
+        double since = 0.0;
+        // The run still rests there, long after the modes would have left.
+        bool unexcited = false;
+    };
+    GrowthWatch m_growth;
+    // After an accepted transient step, the next one planned: lifts the
+    // bounds where the values have left the point, and looks at the
+    // linearisation where a look is due.
+    void WatchGrowth(const StepRun& run);
+    // The longest step of the order that the growing modes allow.
+    double GrowthBound(int order) const;
+    // At the run's end: a warning where it still rests on a point whose
+    // modes grow, which nothing in it excites.
+    void ReportUnexcitedGrowth(const StepRun& run);
     CBreakpoints m_breakpoints{m_nonlinear};
 };
 

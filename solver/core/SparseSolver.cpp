@@ -375,6 +375,24 @@ bool TSparseSLESolver<T>::DecomposeAndSolve()
 }
 
 template <typename T>
+void TSparseSLESolver<T>::SolveWithFactors(std::vector<T>& b)
+{
+    const int n = static_cast<int>(columnOrder.size());
+    std::copy(b.begin(), b.begin() + n, work.begin());
+    T* const w = work.data();
+    for (int k = 0; k < n; ++k)
+        ForwardStep(w, k);
+    for (int j = n - 1; j >= 0; --j) {
+        const SparseEntry<T>* const diagonal = uColumns.End(j) - 1;
+        const T z = w[diagonal->index];
+        for (const SparseEntry<T>* entry = uColumns.Begin(j); entry != diagonal; ++entry)
+            w[entry->index] -= z * entry->value;
+    }
+    for (int i = 0; i < n; ++i)
+        b[static_cast<std::size_t>(i)] = w[pivotRowOfVariable[i]];
+}
+
+template <typename T>
 bool TSparseSLESolver<T>::DecomposeWithoutDeferral()
 {
     struct Resume {

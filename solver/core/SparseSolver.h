@@ -66,6 +66,10 @@ public:
     // component.
     bool DecomposeAndSolve() override;
     T GetSolution(int i) const override { return work[pivotRowOfVariable[i]]; }
+    // After a decomposition that succeeded: the solution for the right-hand
+    // side b (by equation) from the same factors, into b (by variable),
+    // without trace. The last solution is not kept.
+    void SolveWithFactors(std::vector<T>& b);
     std::set<int> GetDiagnosedColumns() const override;
     // After DecomposeAndSolve answered false: true when the system is
     // singular whatever values its coefficients take (a variable in no
