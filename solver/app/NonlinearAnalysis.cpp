@@ -202,6 +202,7 @@ void CNonlinearAnalysis::StartIntegration(double h)
     m_orderBefore = m_orderTwoBefore = 1;
     m_oscillation = 0.0;
     m_oscillationPhase = 0.0;
+    m_oscillationLost = 0.0;
     m_statistics->step = h;
     m_tau[0] = 0.0;
     m_tau[1] = h;
@@ -1406,11 +1407,24 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
     }
     m_stepError = errors[static_cast<std::size_t>(std::clamp(k, 0, HistoryRows - 1))];
     m_statistics->order = order;
-    const double w = transient && k >= 3 ? OscillationFrequency() : 0.0;
-    const bool agreed = w > 0.0 && w <= OscillationAgreement * m_oscillation && m_oscillation <= OscillationAgreement * w;
-    // A whole period of agreement tells an oscillation from the derivatives
-    // of an edge, which may agree for a few steps.
-    m_oscillationPhase = agreed ? m_oscillationPhase + w * h : 0.0;
+    double w = transient && k >= 3 ? OscillationFrequency() : 0.0;
+    bool agreed = w > 0.0 && w <= OscillationAgreement * m_oscillation && m_oscillation <= OscillationAgreement * w;
+    if (!agreed && m_oscillationPhase >= 2.0 * M_PI && m_oscillationLost < 2.0 * M_PI) {
+        // An oscillation that agreed for a whole period holds its bound for
+        // a period more where its frequency no longer agrees: as it dies
+        // away, the curvature of a slower motion blurs the estimate, and
+        // the order fell at once to where it no longer looks, the steps
+        // grew past the ringing, and dc_motor's rows went from 3e-4 to
+        // 8.5e-4 of their scales off.
+        w = m_oscillation;
+        agreed = true;
+        m_oscillationLost += w * h;
+    } else {
+        m_oscillationLost = 0.0;
+        // A whole period of agreement tells an oscillation from the
+        // derivatives of an edge, which may agree for a few steps.
+        m_oscillationPhase = agreed ? m_oscillationPhase + w * h : 0.0;
+    }
     if (agreed && OscillationBound(order, w) < factor * w * h) {
         // Where what the order may make of an oscillation's amplitude bounds
         // the step, the order is the one that reaches farthest within both
@@ -1438,11 +1452,16 @@ double CNonlinearAnalysis::OscillationBound(int order, double w) const
     // others. Summed over the radians of the whole span it stays
     // within EPS: a resonance that nothing but a light damping holds keeps
     // the amplitude its equations give, where the order's own growth or
-    // damping would otherwise outweigh it.
+    // damping would otherwise outweigh it. That error is a share of the
+    // amplitude, and so of the scale only as far as the amplitude reaches
+    // it: a ringing that has died away to a thousandth of its variable's
+    // scale held dc_motor's steps as short as at its start (3600 steps
+    // where 1873 list as close).
     static constexpr double Constants[] = {0.5, 0.24, 0.25, 0.33, 0.16, 0.37};
     static constexpr double Powers[] = {1.0, 3.0, 3.0, 5.0, 5.0, 7.0};
     const auto u = static_cast<std::size_t>(std::clamp(order, 1, 6) - 1);
-    const double radians = m_oscillationPhase >= 2.0 * M_PI ? w * m_span : 0.0;
+    const double radians =
+        m_oscillationPhase >= 2.0 * M_PI ? w * m_span * std::min(1.0, m_oscillationAmplitude) : 0.0;
     const double budget = radians > 0.0 ? std::pow(m_eps / (radians * Constants[u]), 1.0 / Powers[u]) : HUGE_VAL;
     return u >= 2 ? std::min(OscillationBounds[u - 2], budget) : budget;
 }
@@ -1465,7 +1484,20 @@ double CNonlinearAnalysis::OscillationFrequency()
         along -= d2 * d4;
         norm += d2 * d2;
     }
-    return along > 0.0 && norm > 0.0 ? std::sqrt(along / norm) : 0.0;
+    const double w = along > 0.0 && norm > 0.0 ? std::sqrt(along / norm) : 0.0;
+    // x''/w^2 and x'''/w^3 are the oscillation's two phases: their norm is
+    // its amplitude at any phase. The curvature of a slower motion adds to
+    // it, which only shortens the steps.
+    m_oscillationAmplitude = 0.0;
+    const double third = second * m_tau[3];
+    for (std::size_t j = 0; j < m_n && w > 0.0; ++j) {
+        const double* history = Of(j);
+        const double scale = 1.0 / x[j].tolerance;
+        const double d2 = 2.0 * history[2] / second * scale / (w * w);
+        const double d3 = 6.0 * history[3] / third * scale / (w * w * w);
+        m_oscillationAmplitude = std::max(m_oscillationAmplitude, std::hypot(d2, d3));
+    }
+    return w;
 }
 
 template <int Rows, bool Raised>
