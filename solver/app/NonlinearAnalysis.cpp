@@ -93,6 +93,9 @@ constexpr double OscillationBounds[] = {0.25, 0.4, 0.6, 0.6};
 // An oscillation's frequency holds from one step to the next within this
 // ratio; what a kink or an edge makes of the derivatives does not.
 constexpr double OscillationAgreement = 1.5;
+// A transient step stalled in balance within this many steps of one that
+// the continuation methods did not find is taken so without them.
+constexpr int StallRecurrence = 8;
 // An entry this small beside the heaviest of its column, or of its group
 // of nodes, holds nothing: a junction that is off beside a resistor.
 constexpr double LightEntry = 1e-9;
@@ -551,6 +554,16 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
     const bool stalled = first == ssNotConverged && transientStep && ResidualSettled(StalledResidualRatio);
     if (stalled)
         KeepStalledStep(static_cast<std::size_t>(accumulationRow));
+    // A step stalled in balance a few steps after one that no method found
+    // either: the cause holds on (a node that only junctions that are off
+    // tie to the rest, whose values the matrix resolves no closer than its
+    // rounding), and a fresh start and the methods' hundreds of iterations a
+    // step found 3 of the floating bridge's 3100 such steps.
+    if (stalled && m_unrescuedStallAt >= 0 && m_statistics->steps - m_unrescuedStallAt <= StallRecurrence) {
+        m_unrescuedStallAt = m_statistics->steps;
+        m_output->Release(plain);
+        return RestoreStalledStep(static_cast<std::size_t>(accumulationRow)) ? ssNotConverged : ssEvaluationFailed;
+    }
     if (first == ssNotConverged && transientStep && RestartFromAccepted(static_cast<std::size_t>(accumulationRow))) {
         m_output->Hold(&plain);
         first = SolveStep(false, eps, maxit, accumulationRow);
@@ -641,6 +654,7 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
     // No way round: a step whose equations the failed attempt left in
     // balance is still a point of the run, with a warning.
     if (stalled) {
+        m_unrescuedStallAt = m_statistics->steps;
         m_output->Release(plain);
         return RestoreStalledStep(static_cast<std::size_t>(accumulationRow)) ? ssNotConverged : ssEvaluationFailed;
     }
@@ -2205,6 +2219,7 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     };
     bool reached = false;
     m_rescued = {};
+    m_unrescuedStallAt = -1;
     m_unmet.clear();
     m_heldSteps = {};
     try {

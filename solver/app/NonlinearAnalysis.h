@@ -562,6 +562,9 @@ private:
         std::array<int, 4> byMethod{};
     };
     RescuedSteps m_rescued;
+    // The steps accepted before the last step taken stalled, its equations
+    // in balance where no method found it (-1: none).
+    int64_t m_unrescuedStallAt = -1;
     // By variable, the steps of this run that NoteStepError counted: their
     // number, the first, and the largest error with its time. Judged at the
     // run's end against the scales the run reached: a variable that rises
