@@ -1423,13 +1423,16 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
     m_statistics->order = order;
     double w = transient && k >= 3 ? OscillationFrequency() : 0.0;
     bool agreed = w > 0.0 && w <= OscillationAgreement * m_oscillation && m_oscillation <= OscillationAgreement * w;
-    if (!agreed && m_oscillationPhase >= 2.0 * M_PI && m_oscillationLost < 2.0 * M_PI) {
+    if (!agreed && m_oscillationPhase >= 2.0 * M_PI && m_oscillationLost < 2.0 * M_PI &&
+        OscillationBound(order, m_oscillation) >= m_oscillation * m_standing.hmin) {
         // An oscillation that agreed for a whole period holds its bound for
         // a period more where its frequency no longer agrees: as it dies
         // away, the curvature of a slower motion blurs the estimate, and
         // the order fell at once to where it no longer looks, the steps
         // grew past the ringing, and dc_motor's rows went from 3e-4 to
-        // 8.5e-4 of their scales off.
+        // 8.5e-4 of their scales off. Not where the bound asks for steps
+        // below the minimal one: the flyback's 80 MHz ringing, held so,
+        // took 20 % more steps and listed farther off.
         w = m_oscillation;
         agreed = true;
         m_oscillationLost += w * h;

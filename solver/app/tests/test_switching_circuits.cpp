@@ -618,8 +618,10 @@ TEST_F(SwitchingCircuits, ConvertersRingingFasterThanTheMinimalStepRunToTheirEnd
         double tolerance;  // relative
         bool held;         // the warning names steps held at the minimal step
     };
+    // At the defaults within EPS: a ringing's step bound held on past the
+    // ringing where it asks for steps below the minimal one listed 7.0319 V.
     const Case cases[] = {
-        {"flyback", &flyback, "RUN;", 5e-4, 7.036734, 1e-3, true},
+        {"flyback", &flyback, "RUN;", 5e-4, 7.036734, 5e-4, true},
         {"flyback", &flyback, "RUN EPS = 1E-6;", 1e-6, 7.036734, 1e-3, true},
         {"boost", &boost, "RUN EPS = 1E-5;", 1e-5, 9.91671, 5e-4, true},
         {"boost", &boost, "RUN EPS = 1E-6;", 1e-6, 9.91671, 5e-4, true},
