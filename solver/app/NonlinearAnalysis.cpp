@@ -1421,8 +1421,12 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
     }
     m_stepError = errors[static_cast<std::size_t>(std::clamp(k, 0, HistoryRows - 1))];
     m_statistics->order = order;
-    double w = transient && k >= 3 ? OscillationFrequency() : 0.0;
+    const double found = transient && k >= 3 ? OscillationFrequency() : 0.0;
+    double w = found;
     bool agreed = w > 0.0 && w <= OscillationAgreement * m_oscillation && m_oscillation <= OscillationAgreement * w;
+    // The amplitude counts only where a period agreed, now or held on.
+    if (transient && k >= 3 && (agreed ? m_oscillationPhase + w * h : m_oscillationPhase) >= 2.0 * M_PI)
+        m_oscillationAmplitude = found > 0.0 ? OscillationAmplitude(found) : 0.0;
     if (!agreed && m_oscillationPhase >= 2.0 * M_PI && m_oscillationLost < 2.0 * M_PI &&
         OscillationBound(order, m_oscillation) >= m_oscillation * m_standing.hmin) {
         // An oscillation that agreed for a whole period holds its bound for
@@ -1501,20 +1505,26 @@ double CNonlinearAnalysis::OscillationFrequency()
         along -= d2 * d4;
         norm += d2 * d2;
     }
-    const double w = along > 0.0 && norm > 0.0 ? std::sqrt(along / norm) : 0.0;
+    return along > 0.0 && norm > 0.0 ? std::sqrt(along / norm) : 0.0;
+}
+
+double CNonlinearAnalysis::OscillationAmplitude(double w)
+{
     // x''/w^2 and x'''/w^3 are the oscillation's two phases: their norm is
     // its amplitude at any phase. The curvature of a slower motion adds to
     // it, which only shortens the steps.
-    m_oscillationAmplitude = 0.0;
+    const double second = m_tau[1] * m_tau[2];
     const double third = second * m_tau[3];
-    for (std::size_t j = 0; j < m_n && w > 0.0; ++j) {
+    const DbSolvedVariable* x = Solved();
+    double largest = 0.0;
+    for (std::size_t j = 0; j < m_n; ++j) {
         const double* history = Of(j);
         const double scale = 1.0 / x[j].tolerance;
         const double d2 = 2.0 * history[2] / second * scale / (w * w);
         const double d3 = 6.0 * history[3] / third * scale / (w * w * w);
-        m_oscillationAmplitude = std::max(m_oscillationAmplitude, std::hypot(d2, d3));
+        largest = std::max(largest, std::hypot(d2, d3));
     }
-    return w;
+    return largest;
 }
 
 template <int Rows, bool Raised>

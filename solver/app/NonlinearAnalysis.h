@@ -92,9 +92,11 @@ private:
     // The eight history values of variable j lie together (one cache line).
     double* Of(std::size_t j) { return m_history.data() + j * HistoryRows; }
     // The angular frequency of an oscillation that the second and fourth
-    // derivatives in the history share, or 0 where they show none; with it
-    // the oscillation's amplitude into m_oscillationAmplitude.
+    // derivatives in the history share, or 0 where they show none.
     double OscillationFrequency();
+    // That oscillation's largest amplitude, of angular frequency w, beside
+    // its variable's scale.
+    double OscillationAmplitude(double w);
     // The largest hw an order is taken at beside an oscillation of angular
     // frequency w.
     double OscillationBound(int order, double w) const;
@@ -256,8 +258,8 @@ private:
     double m_oscillation = 0.0;
     // The phase it has run through, agreeing from step to step.
     double m_oscillationPhase = 0.0;
-    // Its largest amplitude beside its variable's scale, from the second
-    // and third derivatives: the share of the scale its errors are of.
+    // Its largest amplitude beside its variable's scale, once it agreed
+    // for a period: the share of the scale its errors are of.
     double m_oscillationAmplitude = 1.0;
     // The phase an agreed oscillation has run through since its frequency
     // last agreed.

@@ -84,7 +84,9 @@ CONVERTERS = {
         end=2e-3, known=9.91671),
 }
 CONVERTER_STEP = 1e-6
-SOLVER_EPS = [5e-4, 1e-4, 1e-5, 1e-6]  # 5e-4 is the default
+# 5e-4 is the default; 1e-2, the loosest the solver takes, is the one to set
+# beside ngspice's tolerances, none of which comes as close.
+SOLVER_EPS = [5e-4, 1e-4, 1e-5, 1e-6, 1e-2]
 NGSPICE_RELTOL = [1e-3, 1e-4, 1e-5, 1e-6]  # 1e-3 is the default
 # ngspice's thermal voltage at 27 C against the shipped diode's 25.9 mV.
 EMISSION = 25.9e-3 / 0.025852
@@ -255,8 +257,10 @@ def pair_at_equal_accuracy(rows):
     """The solver's default beside ngspice's cheapest tolerance at least as
     accurate, and ngspice's default beside the solver's."""
     def cheapest(program, error):
+        # By instructions where counted: the seconds of a loaded machine may
+        # rank a run at 1e-6 below one at the default.
         fits = [r for r in rows if r[0] == program and r[4] <= error]
-        return min(fits, key=lambda r: r[2]) if fits else None
+        return min(fits, key=lambda r: (r[3] is None, r[3] or 0, r[2])) if fits else None
 
     def show(a, b):
         if a is None or b is None:
