@@ -95,6 +95,9 @@ constexpr double OscillationBounds[] = {0.25, 0.4, 0.6, 0.6};
 // An oscillation's frequency holds from one step to the next within this
 // ratio; what a kink or an edge makes of the derivatives does not.
 constexpr double OscillationAgreement = 1.5;
+// A transient step stalled in balance within this many steps of one that
+// the continuation methods did not find is taken so without them.
+constexpr int StallRecurrence = 8;
 // An entry this small beside the heaviest of its column, or of its group
 // of nodes, holds nothing: a junction that is off beside a resistor.
 constexpr double LightEntry = 1e-9;
@@ -279,6 +282,7 @@ void CNonlinearAnalysis::StartIntegration(double h)
     m_orderBefore = m_orderTwoBefore = 1;
     m_oscillation = 0.0;
     m_oscillationPhase = 0.0;
+    m_oscillationLost = 0.0;
     m_statistics->step = h;
     m_tau[0] = 0.0;
     m_tau[1] = h;
@@ -657,6 +661,16 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
     const bool stalled = first == ssNotConverged && transientStep && ResidualSettled(StalledResidualRatio);
     if (stalled)
         KeepStalledStep(static_cast<std::size_t>(accumulationRow));
+    // A step stalled in balance a few steps after one that no method found
+    // either: the cause holds on (a node that only junctions that are off
+    // tie to the rest, whose values the matrix resolves no closer than its
+    // rounding), and a fresh start and the methods' hundreds of iterations a
+    // step found 3 of the floating bridge's 3100 such steps.
+    if (stalled && m_unrescuedStallAt >= 0 && m_statistics->steps - m_unrescuedStallAt <= StallRecurrence) {
+        m_unrescuedStallAt = m_statistics->steps;
+        m_output->Release(plain);
+        return RestoreStalledStep(static_cast<std::size_t>(accumulationRow)) ? ssNotConverged : ssEvaluationFailed;
+    }
     if (first == ssNotConverged && transientStep && RestartFromAccepted(static_cast<std::size_t>(accumulationRow))) {
         m_output->Hold(&plain);
         first = SolveStep(false, eps, maxit, accumulationRow);
@@ -747,6 +761,7 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
     // No way round: a step whose equations the failed attempt left in
     // balance is still a point of the run, with a warning.
     if (stalled) {
+        m_unrescuedStallAt = m_statistics->steps;
         m_output->Release(plain);
         return RestoreStalledStep(static_cast<std::size_t>(accumulationRow)) ? ssNotConverged : ssEvaluationFailed;
     }
@@ -1565,11 +1580,31 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
     }
     m_stepError = errors[static_cast<std::size_t>(std::clamp(k, 0, HistoryRows - 1))];
     m_statistics->order = order;
-    const double w = transient && k >= 3 ? OscillationFrequency() : 0.0;
-    const bool agreed = w > 0.0 && w <= OscillationAgreement * m_oscillation && m_oscillation <= OscillationAgreement * w;
-    // A whole period of agreement tells an oscillation from the derivatives
-    // of an edge, which may agree for a few steps.
-    m_oscillationPhase = agreed ? m_oscillationPhase + w * h : 0.0;
+    const double found = transient && k >= 3 ? OscillationFrequency() : 0.0;
+    double w = found;
+    bool agreed = w > 0.0 && w <= OscillationAgreement * m_oscillation && m_oscillation <= OscillationAgreement * w;
+    // The amplitude counts only where a period agreed, now or held on.
+    if (transient && k >= 3 && (agreed ? m_oscillationPhase + w * h : m_oscillationPhase) >= 2.0 * M_PI)
+        m_oscillationAmplitude = found > 0.0 ? OscillationAmplitude(found) : 0.0;
+    if (!agreed && m_oscillationPhase >= 2.0 * M_PI && m_oscillationLost < 2.0 * M_PI &&
+        OscillationBound(order, m_oscillation) >= m_oscillation * m_standing.hmin) {
+        // An oscillation that agreed for a whole period holds its bound for
+        // a period more where its frequency no longer agrees: as it dies
+        // away, the curvature of a slower motion blurs the estimate, and
+        // the order fell at once to where it no longer looks, the steps
+        // grew past the ringing, and dc_motor's rows went from 3e-4 to
+        // 8.5e-4 of their scales off. Not where the bound asks for steps
+        // below the minimal one: the flyback's 80 MHz ringing, held so,
+        // took 20 % more steps and listed farther off.
+        w = m_oscillation;
+        agreed = true;
+        m_oscillationLost += w * h;
+    } else {
+        m_oscillationLost = 0.0;
+        // A whole period of agreement tells an oscillation from the
+        // derivatives of an edge, which may agree for a few steps.
+        m_oscillationPhase = agreed ? m_oscillationPhase + w * h : 0.0;
+    }
     if (agreed && OscillationBound(order, w) < factor * w * h) {
         // Where what the order may make of an oscillation's amplitude bounds
         // the step, the order is the one that reaches farthest within both
@@ -1597,11 +1632,16 @@ double CNonlinearAnalysis::OscillationBound(int order, double w) const
     // others. Summed over the radians of the whole span it stays
     // within EPS: a resonance that nothing but a light damping holds keeps
     // the amplitude its equations give, where the order's own growth or
-    // damping would otherwise outweigh it.
+    // damping would otherwise outweigh it. That error is a share of the
+    // amplitude, and so of the scale only as far as the amplitude reaches
+    // it: a ringing that has died away to a thousandth of its variable's
+    // scale held dc_motor's steps as short as at its start (3600 steps
+    // where 1873 list as close).
     static constexpr double Constants[] = {0.5, 0.24, 0.25, 0.33, 0.16, 0.37};
     static constexpr double Powers[] = {1.0, 3.0, 3.0, 5.0, 5.0, 7.0};
     const auto u = static_cast<std::size_t>(std::clamp(order, 1, 6) - 1);
-    const double radians = m_oscillationPhase >= 2.0 * M_PI ? w * m_span : 0.0;
+    const double radians =
+        m_oscillationPhase >= 2.0 * M_PI ? w * m_span * std::min(1.0, m_oscillationAmplitude) : 0.0;
     const double budget = radians > 0.0 ? std::pow(m_eps / (radians * Constants[u]), 1.0 / Powers[u]) : HUGE_VAL;
     return u >= 2 ? std::min(OscillationBounds[u - 2], budget) : budget;
 }
@@ -1625,6 +1665,25 @@ double CNonlinearAnalysis::OscillationFrequency()
         norm += d2 * d2;
     }
     return along > 0.0 && norm > 0.0 ? std::sqrt(along / norm) : 0.0;
+}
+
+double CNonlinearAnalysis::OscillationAmplitude(double w)
+{
+    // x''/w^2 and x'''/w^3 are the oscillation's two phases: their norm is
+    // its amplitude at any phase. The curvature of a slower motion adds to
+    // it, which only shortens the steps.
+    const double second = m_tau[1] * m_tau[2];
+    const double third = second * m_tau[3];
+    const DbSolvedVariable* x = Solved();
+    double largest = 0.0;
+    for (std::size_t j = 0; j < m_n; ++j) {
+        const double* history = Of(j);
+        const double scale = 1.0 / x[j].tolerance;
+        const double d2 = 2.0 * history[2] / second * scale / (w * w);
+        const double d3 = 6.0 * history[3] / third * scale / (w * w * w);
+        largest = std::max(largest, std::hypot(d2, d3));
+    }
+    return largest;
 }
 
 template <int Rows, bool Raised>
@@ -2332,6 +2391,7 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     };
     bool reached = false;
     m_rescued = {};
+    m_unrescuedStallAt = -1;
     m_unmet.clear();
     m_heldSteps = {};
     try {

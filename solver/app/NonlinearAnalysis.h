@@ -94,6 +94,9 @@ private:
     // The angular frequency of an oscillation that the second and fourth
     // derivatives in the history share, or 0 where they show none.
     double OscillationFrequency();
+    // That oscillation's largest amplitude, of angular frequency w, beside
+    // its variable's scale.
+    double OscillationAmplitude(double w);
     // The largest hw an order is taken at beside an oscillation of angular
     // frequency w.
     double OscillationBound(int order, double w) const;
@@ -255,6 +258,12 @@ private:
     double m_oscillation = 0.0;
     // The phase it has run through, agreeing from step to step.
     double m_oscillationPhase = 0.0;
+    // Its largest amplitude beside its variable's scale, once it agreed
+    // for a period: the share of the scale its errors are of.
+    double m_oscillationAmplitude = 1.0;
+    // The phase an agreed oscillation has run through since its frequency
+    // last agreed.
+    double m_oscillationLost = 0.0;
     // Accepted points since the last start or jump: the print rows' polynomial
     // reaches back no further.
     int m_pointsSinceJump = 0;
@@ -577,6 +586,9 @@ private:
         std::array<int64_t, 4> byMethod{};
     };
     RescuedSteps m_rescued;
+    // The steps accepted before the last step taken stalled, its equations
+    // in balance where no method found it (-1: none).
+    int64_t m_unrescuedStallAt = -1;
     // By variable, the steps of this run that NoteStepError counted: their
     // number, the first, the largest error with its time, and the largest
     // that their signed errors summed to over a row of counted steps, with

@@ -27,8 +27,18 @@ ngspice); the error is the largest |out - reference| over the 1 us rows
 with ngspice's cheapest tolerance that is at least as accurate, and
 ngspice's default with the solver's.
 
+Examples (--examples dc_motor,pendulum,ce_amplifier,flyback): the shipped
+examples as they are, each build's steps over all runs of the listing, the
+instructions and the largest error of its first transient table relative to
+each column's largest value: dc_motor and pendulum against their equations
+integrated by scipy's DOP853 at rtol 1e-13 (independent of both builds);
+ce_amplifier and flyback, whose devices no closed form reaches, against the
+AFTER build at EPS 1e-8 (flyback: EPS 1e-6 and MIN 1E8, whose out(2 ms)
+7.0367 V lies within ngspice's 7.036-7.041 V).
+
 Usage: builds_vs_ngspice.py BEFORE AFTER [--ladder 100,1000] [--bridges 1,10]
                             [--circuits clipper,tank,chain] [--converters buck,boost]
+                            [--examples dc_motor,pendulum,ce_amplifier,flyback]
                             [--pairs 3] [--cpu N] [--no-instructions]
 BEFORE and AFTER are solver programs (for example main's and a branch's
 build/solver/app/solver); ngspice and valgrind are needed for their columns
@@ -49,6 +59,10 @@ sys.path.insert(0, HERE)
 import transient_vs_ngspice as tv  # noqa: E402
 
 SUBMODELS = os.path.normpath(os.path.join(HERE, "..", "..", "..", "vexdesk", "submodels"))
+EXAMPLES = os.path.normpath(os.path.join(HERE, "..", "..", "..", "examples"))
+# How each example's reference is made: its equations or a tight run's RUN.
+EXAMPLE_REFERENCES = {"dc_motor": "equations", "pendulum": "equations", "ce_amplifier": "RUN EPS = 1E-8;",
+                      "flyback": "RUN EPS = 1E-6, MIN = 1E8, MAX = 4E4;"}
 
 # The converters: the solver's system, ngspice's netlist body, the run's end.
 CONVERTERS = {
@@ -70,7 +84,9 @@ CONVERTERS = {
         end=2e-3, known=9.91671),
 }
 CONVERTER_STEP = 1e-6
-SOLVER_EPS = [5e-4, 1e-4, 1e-5, 1e-6]  # 5e-4 is the default
+# 5e-4 is the default; 1e-2, the loosest the solver takes, is the one to set
+# beside ngspice's tolerances, none of which comes as close.
+SOLVER_EPS = [5e-4, 1e-4, 1e-5, 1e-6, 1e-2]
 NGSPICE_RELTOL = [1e-3, 1e-4, 1e-5, 1e-6]  # 1e-3 is the default
 # ngspice's thermal voltage at 27 C against the shipped diode's 25.9 mV.
 EMISSION = 25.9e-3 / 0.025852
@@ -241,8 +257,10 @@ def pair_at_equal_accuracy(rows):
     """The solver's default beside ngspice's cheapest tolerance at least as
     accurate, and ngspice's default beside the solver's."""
     def cheapest(program, error):
+        # By instructions where counted: the seconds of a loaded machine may
+        # rank a run at 1e-6 below one at the default.
         fits = [r for r in rows if r[0] == program and r[4] <= error]
-        return min(fits, key=lambda r: r[2]) if fits else None
+        return min(fits, key=lambda r: (r[3] is None, r[3] or 0, r[2])) if fits else None
 
     def show(a, b):
         if a is None or b is None:
@@ -257,6 +275,88 @@ def pair_at_equal_accuracy(rows):
         print("  equal accuracy: " + show(cheapest(program, spice[4]), spice))
 
 
+def listing_tables(listing):
+    """Every result table of a listing, in order."""
+    starts = [m.start() for m in re.finditer(r"^\s*X \.\.\.", listing, re.M)]
+    return [tv.solver_table(listing[start:]) for start in starts]
+
+
+def listing_steps(listing):
+    """The steps of every run of a listing."""
+    return sum(int(m.group(1)) for m in re.finditer(r"^Statistics: (\d+) steps", listing, re.M))
+
+
+def example_reference(name, times, folder, after):
+    """Rows (t, values...) at times, from the example's equations or from
+    the AFTER build's tight run; None where they cannot be made."""
+    if EXAMPLE_REFERENCES[name] == "equations":
+        try:
+            import numpy as np
+            from scipy.integrate import solve_ivp
+        except ImportError:
+            return None
+
+        def motor(t, y):
+            current, wm, torque, wf, _ = y
+            return [(12.0 - 1.5 * current - 50e-3 * wm) / 5e-3, (50e-3 * current - 1e-6 * wm - torque) / 20e-6,
+                    5.0 * (wm - wf), (torque - 2e-6 * wf * abs(wf)) / 80e-6, wf]
+
+        def pendulum(t, y):
+            return [y[1], -0.2 * y[1] - 9.81 / 0.5 * np.sin(y[0])]
+        if name == "dc_motor":
+            s = solve_ivp(motor, (0, 1), [0.0] * 5, method="DOP853", rtol=1e-13, atol=1e-12, t_eval=times)
+            return [[t, s.y[0][k], s.y[1][k], s.y[3][k], s.y[4][k]] for k, t in enumerate(times)]
+        s = solve_ivp(pendulum, (0, 10), [0.5, 0.0], method="DOP853", rtol=1e-13, atol=1e-14, t_eval=times)
+        return [[t, s.y[0][k], s.y[1][k], 0.5 * (1 - np.cos(s.y[0][k]))] for k, t in enumerate(times)]
+    text = open(os.path.join(EXAMPLES, name + ".prb")).read()
+    tight = re.sub(r"^RUN\b[^;]*;", EXAMPLE_REFERENCES[name], text, count=1, flags=re.M)
+    with open(os.path.join(folder, name + "_tight.prb"), "w") as f:
+        f.write(tight)
+    subprocess.run([after, name + "_tight.prb", "--hidden", "-m", SUBMODELS + ";" + EXAMPLES], cwd=folder,
+                   capture_output=True)
+    return first_transient(open(os.path.join(folder, name + "_tight.o")).read())
+
+
+def first_transient(listing):
+    """The first table with more than one row."""
+    return next((t for t in listing_tables(listing) if len(t) > 1), [])
+
+
+def relative_error(rows, reference):
+    """Largest |value - reference| over the rows, relative to each column's
+    largest reference value; inf where the rows do not match."""
+    if not reference or len(rows) != len(reference):
+        return float("inf")
+    worst = 0.0
+    for column in range(1, len(reference[0])):
+        scale = max(abs(r[column]) for r in reference) or 1.0
+        worst = max(worst, max(abs(a[column] - b[column]) for a, b in zip(rows, reference)) / scale)
+    return worst
+
+
+def examples(arguments, builds, folder):
+    names = [x for x in arguments.examples.split(",") if x]
+    if not names:
+        return
+    print("\nExamples; steps: all runs of the listing; error: the first transient table against the reference,"
+          " relative to each column's largest value")
+    print(f"{'example':<34} {'build':>6} | {'seconds':>8} {'instr. M':>10} {'steps':>7} {'MB':>6} {'error':>10}")
+    for name in names:
+        shutil.copy(os.path.join(EXAMPLES, name + ".prb"), os.path.join(folder, name + ".prb"))
+        commands = [[solver, name + ".prb", "--hidden", "-o", f"{name}.{k}.o", "-m", SUBMODELS + ";" + EXAMPLES]
+                    for k, solver in enumerate(builds)]
+        seconds, memory = timed(commands, folder, arguments.pairs)
+        listings = [open(os.path.join(folder, f"{name}.{k}.o")).read() for k in range(len(builds))]
+        times = [row[0] for row in first_transient(listings[-1])]
+        reference = example_reference(name, times, folder, builds[-1])
+        for k, command in enumerate(commands):
+            counted = instructions(command, folder) if arguments.instructions else None
+            error = relative_error(first_transient(listings[k]), reference) if reference is not None else None
+            shown = f"{error:10.2e}" if error is not None else f"{'-':>10}"
+            print(f"{name if k == 0 else '':<34} {('before', 'after')[k]:>6} | {seconds[k]:8.3f} {count(counted)}"
+                  f" {listing_steps(listings[k]):>7} {memory[k] / 1024:6.1f} {shown}", flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("before")
@@ -265,18 +365,21 @@ def main():
     parser.add_argument("--bridges", default="1,10")
     parser.add_argument("--circuits", default="clipper,tank,chain")
     parser.add_argument("--converters", default="buck,boost")
+    parser.add_argument("--examples", default="dc_motor,pendulum,ce_amplifier,flyback")
     parser.add_argument("--pairs", type=int, default=3)
     parser.add_argument("--cpu", type=int, help="the core the timed runs are pinned to (default: the last one)")
     parser.add_argument("--no-instructions", dest="instructions", action="store_false")
     arguments = parser.parse_args()
     unknown = {x for x in arguments.circuits.split(",") if x} - set(tv.SMALL_CIRCUITS)
     unknown |= {x for x in arguments.converters.split(",") if x} - set(CONVERTERS)
+    unknown |= {x for x in arguments.examples.split(",") if x} - set(EXAMPLE_REFERENCES)
     if unknown:
         sys.exit("unknown circuit: " + ", ".join(sorted(unknown)))
     tv.pin_to_core(arguments.cpu)
     builds = [os.path.abspath(arguments.before), os.path.abspath(arguments.after)]
     folder = tempfile.mkdtemp(prefix="bench-classes-")
     classes(arguments, builds, folder)
+    examples(arguments, builds, folder)
     converters(arguments, builds, folder)
     shutil.rmtree(folder, ignore_errors=True)
 

@@ -258,6 +258,37 @@ TEST_F(SwitchingCircuits, StepsNotConvergedAreCountedNotEachWritten)
     }
 }
 
+// The same bridge over its 60 ms: once its junctions are all off (6.86 ms at
+// the default EPS; from the start at 1e-6, where its first diode currents
+// are still below what rounding resolves of the floating pair) every step
+// stalls in balance at the smallest step. Such a step right after one that
+// the continuation methods did not find is taken without them: they ran
+// some 850 iterations for each, and found 3 of 3100. The stop and its note
+// are the same, at a plain attempt's iterations a step (573 and 840 a step
+// before: 1.2 and 4.1 million).
+TEST_F(SwitchingCircuits, FloatingBridgeStopsWithoutRetryingEachStalledStep)
+{
+    for (const char* run : {"RUN;", "RUN EPS = 1E-6;", "RUN EPS = 1E-6, CYCLE = 1E7;"}) {
+        EXPECT_EQ(Solve(std::string("*SYSTEM;\nEs1 a, b = 10 * SIN(2PI * 50 * time);\nRs a, p = 1;\n"
+                                    "J1 p, pos = 1E-14 * (EXP((V.p - V.pos) / 25.9m) - 1);\n"
+                                    "J2 b, pos = 1E-14 * (EXP((V.b - V.pos) / 25.9m) - 1);\n"
+                                    "J3 0, p = 1E-14 * (EXP((0 - V.p) / 25.9m) - 1);\n"
+                                    "J4 0, b = 1E-14 * (EXP((0 - V.b) / 25.9m) - 1);\nCL pos = 100u;\n"
+                                    "RL pos = 1k;\n*TR;\nTR 0 60m;\nPRINT (601) pos, p, b;\n") +
+                            run + "\n*END;\n"),
+                  5)
+            << run;
+        EXPECT_EQ(FirstMissingInOrder({"!Error: The run stopped at t = ", "below the minimal step",
+                                       "Note: nothing but elements without a slope at these values, such as "
+                                       "junctions that are off, holds a, b, p"}),
+                  "")
+            << listing;
+        const Counts counts = Statistics();
+        ASSERT_GT(counts.steps, 0) << listing;
+        EXPECT_LT(counts.iterations, 100 * counts.steps) << run << "\n" << listing.substr(listing.find("Statistics"), 120);
+    }
+}
+
 // A comparator without hysteresis holding a capacitor at its threshold:
 // past it the current stops and the capacitor falls back, so the
 // comparison changes faster than any step. The stop names the comparison
@@ -604,8 +635,10 @@ TEST_F(SwitchingCircuits, ConvertersRingingFasterThanTheMinimalStepRunToTheirEnd
         double tolerance;  // relative
         bool held;         // the warning names steps held at the minimal step
     };
+    // At the defaults within EPS: a ringing's step bound held on past the
+    // ringing where it asks for steps below the minimal one listed 7.0319 V.
     const Case cases[] = {
-        {"flyback", &flyback, "RUN;", 5e-4, 7.036734, 1e-3, true},
+        {"flyback", &flyback, "RUN;", 5e-4, 7.036734, 5e-4, true},
         {"flyback", &flyback, "RUN EPS = 1E-6;", 1e-6, 7.036734, 1e-3, true},
         {"boost", &boost, "RUN EPS = 1E-5;", 1e-5, 9.91671, 5e-4, true},
         {"boost", &boost, "RUN EPS = 1E-6;", 1e-6, 9.91671, 5e-4, true},

@@ -707,6 +707,39 @@ TEST_F(TransientRuns, LightlyDampedResonanceKeepsItsAmplitude)
     }
 }
 
+// x'' + 2 zeta x' + x = 1 from rest over 1000 s: the ringing has died to
+// e^-5 of the step by t = 100 / zeta. Its bound on the steps spends EPS over
+// the span's radians as a share of the ringing's amplitude; taken as a share
+// of the whole scale, it held the steps as short over the 900 s of rest
+// (4374 and 6864 steps for the same rows). Without the bound the rows were
+// 4.7e-3 and 9.9e-3 off.
+TEST_F(TransientRuns, RingingThatDiesAwayBoundsTheStepsOnlyWhileItLasts)
+{
+    struct Case {
+        double zeta;
+        double error;  // the rows' largest distance from the closed form
+        long steps;
+    };
+    for (const Case& c : {Case{0.05, 2e-3, 2500}, Case{0.025, 3e-3, 3500}}) {
+        const double wd = std::sqrt(1.0 - c.zeta * c.zeta);
+        const auto exact = [&](double t) {
+            return 1.0 - std::exp(-c.zeta * t) * (std::cos(wd * t) + c.zeta / wd * std::sin(wd * t));
+        };
+        ASSERT_EQ(Solve("*SYSTEM;\nSYSVAR x, v;\n0 = VD.x - v;\n0 = VD.v + " + std::to_string(2.0 * c.zeta) +
+                        " * v + x - 1;\n*TR;\nTR 0 1000;\nPRINT (1001) x;\nRUN;\n*END;\n"),
+                  0)
+            << listing;
+        const auto tables = Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        ASSERT_EQ(tables[0].size(), 1001u) << listing;
+        double worst = 0.0;
+        for (const auto& row : tables[0])
+            worst = std::max(worst, std::fabs(row[1] - exact(row[0])));
+        EXPECT_LT(worst, c.error) << "zeta " << c.zeta;
+        EXPECT_LT(StepCount(), c.steps) << "zeta " << c.zeta;
+    }
+}
+
 // A ladder of 30 RC sections (R = C = 1) driven by a trapezoid: up in 10 s,
 // held for 3000 s, down in 10 s. After the fall the order swung between 1
 // and 2 at every step, each first-order step spending the whole tolerance,
