@@ -530,8 +530,20 @@ void CTreeListCtrl::mouseReleaseEvent(QMouseEvent* event)
 
 void CTreeListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        emit doubleClicked(m_id, m_model.GetSelectedItem());
+    if (event->button() != Qt::LeftButton)
+        return;
+    // The window system hands the control the focus at a double click's
+    // second press, which ends the edit that the first press opened: the
+    // editor fits its text, not the cell, and the pointer lies beside it. On
+    // an editable cell the double click opens it again, as a click does.
+    const TlPoint point = ClientPoint(event->globalPosition());
+    const TreeListHit hit = m_model.HitTest(point);
+    if (!m_editor && hit.where == TreeListHit::Cell && hit.item && hit.item->kind == CTreeListItem::Leaf &&
+        m_model.HasEditableColumn() && !m_model.HasStyle(TLS_CHECKBOXES | TLS_POPUPLIST | TLS_DRAGROWS)) {
+        m_model.LButtonDown(point);
+        m_model.LButtonUp();
+    }
+    emit doubleClicked(m_id, m_model.GetSelectedItem());
 }
 
 void CTreeListCtrl::mouseMoveEvent(QMouseEvent* event)

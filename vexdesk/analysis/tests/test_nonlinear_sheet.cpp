@@ -261,13 +261,18 @@ TEST(NonlinearSheet, ControlValuesFollowTheirCellsAgainstTheDefaultText)
 
 // A real double click on a value cell: press, release, double click,
 // release, sent where the window system sends them (to the widget under the
-// pointer); then typing and OK.
+// pointer), which also hands the control the focus at the second press;
+// then typing and OK.
 void DoubleClickCell(CTreeListCtrl& tree, CTreeListItem* row, int column)
 {
     const TlRect cell = tree.Model().GetItemCellRect(row, column);
     const QPoint at((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
     for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
                                     QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        if (type == QEvent::MouseButtonDblClick && !tree.viewport()->childAt(at)) {
+            tree.setFocus(Qt::MouseFocusReason);
+            QApplication::processEvents();
+        }
         QWidget* target = tree.viewport();
         QPoint local = at;
         if (QWidget* child = tree.viewport()->childAt(at)) {
