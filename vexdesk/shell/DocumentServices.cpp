@@ -250,12 +250,15 @@ bool SaveModifiedDocuments(const platform::CDocManager& documents, bool backup, 
             if (!document->IsModified())
                 continue;
             // An untitled document has no backup name; it asks for a name.
-            // One document's copy that cannot be had stops no other's.
+            // One document's copy that cannot be had stops no other's. A
+            // kind without copies of its own gets none: nothing would offer
+            // or delete it, and the name may hold a file of the user's.
             const std::string& path = document->GetPathName();
-            if (backup && !path.empty() && WriteAutosavedCopy(*document, written))
+            if (backup && !path.empty()) {
+                WriteAutosavedCopy(*document, written);
                 continue;
-            const std::string target = backup && !path.empty() ? MakeBackupPath(path, true) : path;
-            if (!document->DoSave(target, false))
+            }
+            if (!document->DoSave(path, false))
                 return false;
             if (written)
                 ++*written;

@@ -214,6 +214,108 @@ TEST(AutosaveRecoveryEndToEnd, EveryWayOfOpeningOffersTheCopyOfEveryKind)
         EXPECT_FALSE(fs::exists(copyOf(row.file))) << row.file;
 }
 
+// Another program changed the file after a crash's copy was written: the
+// question says so, and its default (Enter) opens the file as saved and
+// keeps the copy. Taken on Yes, the copy's text is older than the file, and
+// a save (Ctrl+S) asks before replacing it, No leaving the other program's
+// change.
+// A problem, a diagram and a library.
+TEST(AutosaveRecoveryEndToEnd, ACopyOlderThanTheFileLosesNeitherByDefault)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    const fs::path work = folders.Folder("models");
+    const std::string fixture = std::string(MORVEX_SOURCE_DIR) + "/diagram/tests/data/";
+    fs::copy_file(fixture + "rc_lowpass/rc_lowpass.dia", work / "rc.dia");
+    fs::copy_file(fixture + "rc_lowpass/rc.lbr", work / "rc.lbr");
+    fs::copy_file(fixture + "Electric.lbr", work / "Electric.lbr");
+    const std::string diagram = ReadText(work / "rc.dia");
+    const std::string library = ReadText(work / "Electric.lbr");
+    std::string movedDiagram = diagram;
+    movedDiagram.replace(movedDiagram.find("Resistor 1000 -1000"), 19, "Resistor 1100 -1000");
+    std::string changedLibrary = library;
+    changedLibrary.replace(changedLibrary.find("desc \"DC motor\""), 15, "desc \"later motor\"");
+    const struct {
+        fs::path file;
+        std::string copy;   // as the crashed session left it
+        std::string later;  // the other program's change after it
+    } rows[] = {
+        {work / "n.prb", "// n\ntyped\n", "// n\nLATER EDIT BY ANOTHER PROGRAM\n"},
+        {work / "rc.dia", diagram, movedDiagram},
+        {work / "Electric.lbr", library, changedLibrary},
+    };
+    const auto copyOf = [](const fs::path& file) {
+        return file.parent_path() / (file.stem().string() + ".backup" + file.extension().string());
+    };
+    for (const auto& row : rows) {
+        Put(row.file, row.later);
+        Put(copyOf(row.file), row.copy);
+        fs::last_write_time(copyOf(row.file), fs::last_write_time(row.file) - std::chrono::hours(1));
+        ASSERT_TRUE(vexdesk::autosaverecord::Add(copyOf(row.file).string(), row.file.string()));
+    }
+
+    CChild program;
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {}));
+    ASSERT_FALSE(program.Ask("state").empty()) << "no answer from vexdesk";
+    const auto closed = [&program] {
+        return Contains(AskUntil([&] { return program.Ask("state"); }, "\"windows\":[]", 100, kPause),
+                        "\"windows\":[]");
+    };
+    // The window's document unsaved or not, by its Save command.
+    const auto saveEnabled = [](bool enabled) {
+        return std::string("{\"id\":57603,\"text\":\"&Save\\tCtrl+S\",\"enabled\":") + (enabled ? "true" : "false");
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file.string());
+        const std::string name = row.file.filename().string();
+        // Opened with the question's default: the file as saved, the copy kept.
+        EXPECT_EQ(program.Ask("file " + row.file.string()), "ok");
+        EXPECT_EQ(program.Ask("cmd 57601"), "ok");
+        const std::string question = "{\"text\":\"" + Question(row.file);
+        std::string state = AskUntil([&] { return program.Ask("state"); }, question, 100, kPause);
+        const std::size_t at = state.rfind(question);
+        ASSERT_NE(at, std::string::npos) << state;
+        const std::string box = state.substr(at, state.find('}', at) - at + 1);
+        EXPECT_TRUE(Contains(box, "\\n\\nThe file was changed at ")) << box;
+        EXPECT_TRUE(Contains(box, ", after the copy was saved at ")) << box;
+        EXPECT_TRUE(Contains(box, "Cancel opens the file as saved and keeps the copy.\",\"style\":547,\"answer\":2}"))
+            << box;
+        EXPECT_TRUE(Contains(state, saveEnabled(false))) << state;
+        EXPECT_TRUE(fs::exists(copyOf(row.file)));
+        EXPECT_EQ(ReadText(row.file), row.later);
+        EXPECT_EQ(program.Ask("cmd 57602"), "ok");
+        ASSERT_TRUE(closed());
+
+        // Opened again and Yes: Ctrl+S asks, and No keeps the other change.
+        EXPECT_EQ(program.Ask("answer 6"), "ok");
+        EXPECT_EQ(program.Ask("file " + row.file.string()), "ok");
+        EXPECT_EQ(program.Ask("cmd 57601"), "ok");
+        EXPECT_TRUE(Contains(AskUntil([&] { return program.Ask("state"); }, saveEnabled(true), 100, kPause),
+                             saveEnabled(true)));
+        if (row.file.extension() == ".prb") {
+            EXPECT_EQ(program.Ask("caret 0 0"), "0 0");
+            ASSERT_TRUE(vexdesk_e2e::WaitForActiveFrame(program));
+            EXPECT_EQ(program.Ask("syskey Ctrl+S"), "ok");
+        } else {
+            EXPECT_EQ(program.Ask("cmd 57603"), "ok");
+        }
+        const std::string asked = "{\"text\":\"File '" + name +
+                                  "' has been modified outside Morvex Shell since it was read here.";
+        state = AskUntil([&] { return program.Ask("state"); }, asked, 100, kPause);
+        EXPECT_TRUE(Contains(state, asked)) << state;
+        EXPECT_EQ(ReadText(row.file), row.later);
+        // Closed without saving, the taken copy goes.
+        EXPECT_EQ(program.Ask("answer 7"), "ok");
+        EXPECT_EQ(program.Ask("cmd 57602"), "ok");
+        ASSERT_TRUE(closed());
+        EXPECT_EQ(ReadText(row.file), row.later);
+        EXPECT_FALSE(fs::exists(copyOf(row.file)));
+    }
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
 // A file of the user's at the copy's name, small or 66 MiB: the timer
 // leaves it and writes the copy under a name of the program's own folder;
 // after kill -9 the next start offers that copy, not the user's file, and
