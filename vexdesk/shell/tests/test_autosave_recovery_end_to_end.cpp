@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -312,6 +316,39 @@ TEST(AutosaveRecoveryEndToEnd, ACopyOlderThanTheFileLosesNeitherByDefault)
         EXPECT_EQ(ReadText(row.file), row.later);
         EXPECT_FALSE(fs::exists(copyOf(row.file)));
     }
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+// Another program holds the record of copies and does not let go: opening a
+// file still shows its window and answers, and says once that no copy is
+// offered this time; the copy stays for a later opening.
+TEST(AutosaveRecoveryEndToEnd, ARecordHeldElsewhereStopsNoWindow)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    const fs::path work = folders.Folder("models");
+    const fs::path problem = work / "h.prb";
+    const fs::path copy = work / "h.backup.prb";
+    Put(problem, "// h\n");
+    Put(copy, "// h\n// typed\n");
+    ASSERT_TRUE(vexdesk::autosaverecord::Add(copy.string(), problem.string()));
+    const std::string record = folders.DataFolder() + "/autosave/copies";
+    const int held = ::open((record + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    CChild program;
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {problem.string()}));
+    const std::string told = "The record '" + record + "' is held by another program, so no automatic copy of '" +
+                             problem.string() + "' that a crash left is offered now.";
+    const std::string state = AskUntil([&] { return program.Ask("state"); }, told, 100, kPause);
+    EXPECT_TRUE(Contains(state, told)) << state;
+    EXPECT_FALSE(Contains(state, "Do you want to recover this version?")) << state;
+    EXPECT_EQ(program.Ask("doctext"), "\"// h\\r\\n\"");
+    ::close(held);
+    EXPECT_TRUE(fs::exists(copy));
     EXPECT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0);
 }
