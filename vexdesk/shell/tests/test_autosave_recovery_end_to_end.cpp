@@ -45,6 +45,21 @@ bool WaitForFile(const fs::path& path)
     return false;
 }
 
+// A diagram with its library beside it, and a library of its own.
+void PutDrawings(const fs::path& work)
+{
+    const std::string fixture = std::string(MORVEX_SOURCE_DIR) + "/diagram/tests/data/";
+    fs::copy_file(fixture + "rc_lowpass/rc_lowpass.dia", work / "rc.dia");
+    fs::copy_file(fixture + "rc_lowpass/rc.lbr", work / "rc.lbr");
+    fs::copy_file(fixture + "Electric.lbr", work / "Electric.lbr");
+}
+
+// The name of the file's automatic copy beside it.
+fs::path CopyOf(const fs::path& file)
+{
+    return file.parent_path() / (file.stem().string() + ".backup" + file.extension().string());
+}
+
 std::string Question(const fs::path& file)
 {
     return "There is a version of the file\\n" + file.string() +
@@ -117,10 +132,7 @@ TEST(AutosaveRecoveryEndToEnd, EveryWayOfOpeningOffersTheCopyOfEveryKind)
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const fs::path work = folders.Folder("models");
-    const std::string fixture = std::string(MORVEX_SOURCE_DIR) + "/diagram/tests/data/";
-    fs::copy_file(fixture + "rc_lowpass/rc_lowpass.dia", work / "rc.dia");
-    fs::copy_file(fixture + "rc_lowpass/rc.lbr", work / "rc.lbr");
-    fs::copy_file(fixture + "Electric.lbr", work / "Electric.lbr");
+    PutDrawings(work);
     Put(work / "start.prb", "// start\nsaved\n");
     Put(work / "sub.mod", "// sub\nsaved\n");
     Put(work / "report.tex", "\\documentclass{article}\nsaved\n");
@@ -154,13 +166,10 @@ TEST(AutosaveRecoveryEndToEnd, EveryWayOfOpeningOffersTheCopyOfEveryKind)
         {"open", work / "report.tex", "\\documentclass{article}\nrecovered\n", 7,
          "Recovering it replaces line 2 of the file by 1 line:\\n- saved\\n+ recovered"},
     };
-    const auto copyOf = [](const fs::path& file) {
-        return file.parent_path() / (file.stem().string() + ".backup" + file.extension().string());
-    };
     // Each copy as a crashed session's timer left it: written and recorded.
-    const auto putCopy = [&copyOf](const fs::path& file, const std::string& text) {
-        Put(copyOf(file), text);
-        ASSERT_TRUE(vexdesk::autosaverecord::Add(copyOf(file).string(), file.string()));
+    const auto putCopy = [](const fs::path& file, const std::string& text) {
+        Put(CopyOf(file), text);
+        ASSERT_TRUE(vexdesk::autosaverecord::Add(CopyOf(file).string(), file.string()));
     };
     for (const Row& row : rows) {
         if (row.way != "recent")
@@ -206,7 +215,7 @@ TEST(AutosaveRecoveryEndToEnd, EveryWayOfOpeningOffersTheCopyOfEveryKind)
         EXPECT_TRUE(Contains(state, question)) << state;
         ++asked;
         EXPECT_EQ(ReadText(row.file), before);
-        EXPECT_EQ(fs::exists(copyOf(row.file)), row.answer == 6);
+        EXPECT_EQ(fs::exists(CopyOf(row.file)), row.answer == 6);
     }
     EXPECT_EQ(asked, std::size(rows));
     // Closing without saving discards the taken copies, on the user's word.
@@ -215,7 +224,7 @@ TEST(AutosaveRecoveryEndToEnd, EveryWayOfOpeningOffersTheCopyOfEveryKind)
     EXPECT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0);
     for (const Row& row : rows)
-        EXPECT_FALSE(fs::exists(copyOf(row.file))) << row.file;
+        EXPECT_FALSE(fs::exists(CopyOf(row.file))) << row.file;
 }
 
 // Another program changed the file after a crash's copy was written: the
@@ -230,10 +239,7 @@ TEST(AutosaveRecoveryEndToEnd, ACopyOlderThanTheFileLosesNeitherByDefault)
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const fs::path work = folders.Folder("models");
-    const std::string fixture = std::string(MORVEX_SOURCE_DIR) + "/diagram/tests/data/";
-    fs::copy_file(fixture + "rc_lowpass/rc_lowpass.dia", work / "rc.dia");
-    fs::copy_file(fixture + "rc_lowpass/rc.lbr", work / "rc.lbr");
-    fs::copy_file(fixture + "Electric.lbr", work / "Electric.lbr");
+    PutDrawings(work);
     const std::string diagram = ReadText(work / "rc.dia");
     const std::string library = ReadText(work / "Electric.lbr");
     std::string movedDiagram = diagram;
@@ -249,14 +255,11 @@ TEST(AutosaveRecoveryEndToEnd, ACopyOlderThanTheFileLosesNeitherByDefault)
         {work / "rc.dia", diagram, movedDiagram},
         {work / "Electric.lbr", library, changedLibrary},
     };
-    const auto copyOf = [](const fs::path& file) {
-        return file.parent_path() / (file.stem().string() + ".backup" + file.extension().string());
-    };
     for (const auto& row : rows) {
         Put(row.file, row.later);
-        Put(copyOf(row.file), row.copy);
-        fs::last_write_time(copyOf(row.file), fs::last_write_time(row.file) - std::chrono::hours(1));
-        ASSERT_TRUE(vexdesk::autosaverecord::Add(copyOf(row.file).string(), row.file.string()));
+        Put(CopyOf(row.file), row.copy);
+        fs::last_write_time(CopyOf(row.file), fs::last_write_time(row.file) - std::chrono::hours(1));
+        ASSERT_TRUE(vexdesk::autosaverecord::Add(CopyOf(row.file).string(), row.file.string()));
     }
 
     CChild program;
@@ -286,7 +289,7 @@ TEST(AutosaveRecoveryEndToEnd, ACopyOlderThanTheFileLosesNeitherByDefault)
         EXPECT_TRUE(Contains(box, "Cancel opens the file as saved and keeps the copy.\",\"style\":547,\"answer\":2}"))
             << box;
         EXPECT_TRUE(Contains(state, saveEnabled(false))) << state;
-        EXPECT_TRUE(fs::exists(copyOf(row.file)));
+        EXPECT_TRUE(fs::exists(CopyOf(row.file)));
         EXPECT_EQ(ReadText(row.file), row.later);
         EXPECT_EQ(program.Ask("cmd 57602"), "ok");
         ASSERT_TRUE(closed());
@@ -314,7 +317,7 @@ TEST(AutosaveRecoveryEndToEnd, ACopyOlderThanTheFileLosesNeitherByDefault)
         EXPECT_EQ(program.Ask("cmd 57602"), "ok");
         ASSERT_TRUE(closed());
         EXPECT_EQ(ReadText(row.file), row.later);
-        EXPECT_FALSE(fs::exists(copyOf(row.file)));
+        EXPECT_FALSE(fs::exists(CopyOf(row.file)));
     }
     EXPECT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0);
