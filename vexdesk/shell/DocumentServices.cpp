@@ -208,20 +208,20 @@ namespace {
 
 // The timer's copy of one modified document: where its copy may go (beside
 // the file, else in the program's folder of copies), written and recorded;
-// without any place the user is told once. False when the document has no
-// automatic copy of its own kind.
-bool WriteAutosavedCopy(platform::CDocument& document, int* written)
+// without any place the user is told once. A kind without automatic copies
+// of its own gets none.
+void WriteAutosavedCopy(platform::CDocument& document, int* written)
 {
     auto* autosaved = dynamic_cast<IAutosavedDocument*>(&document);
     if (!autosaved)
-        return false;
+        return;
     CAutosavedCopy& copy = autosaved->AutosavedCopy();
     const std::string path = document.GetPathName();
     std::string target = copy.Target(path);
     // A text copy newer than the last edit holds it already.
     if (const auto* text = dynamic_cast<const CInputDoc*>(&document))
         if (!target.empty() && target == copy.Own() && editkit::GetFileStamp(target) >= text->GetChangeTime())
-            return true;
+            return;
     bool saved = !target.empty() && document.DoSave(target, false);
     if (!saved && !target.empty() && target == MakeBackupPath(path, true)) {
         target = copy.Target(path, false);
@@ -229,12 +229,11 @@ bool WriteAutosavedCopy(platform::CDocument& document, int* written)
     }
     if (!saved) {
         copy.TellNoCopy(path);
-        return true;
+        return;
     }
     copy.Written(target, path);
     if (written)
         ++*written;
-    return true;
 }
 
 }  // namespace
