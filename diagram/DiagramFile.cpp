@@ -529,14 +529,14 @@ void CDDiagram::WriteObject(std::string& out, const CDSelectable& object)
     out += '\n';
 }
 
-std::string MissingSymbolsMessage(const CDDiagram& diagram)
+std::string MissingSymbolsMessage(const CDDiagram& diagram, const CFolderSymbolLocator* asked)
 {
     constexpr std::size_t named = 5;
     std::size_t count = 0;
     std::vector<std::string> lines;
     for (const CDPart& part : diagram.GetParts()) {
         const CDSymbol& symbol = part.GetSymbol();
-        if (!symbol.IsPlaceholder())
+        if (!symbol.IsPlaceholder() || (asked && asked->WasAsked(symbol.GetName())))
             continue;
         if (++count <= named)
             lines.push_back(part.GetName() + ": symbol " + symbol.GetName() + " of library " +
@@ -556,9 +556,9 @@ std::string MissingSymbolsMessage(const CDDiagram& diagram)
            list;
 }
 
-void ReportMissingSymbols(const CDDiagram& diagram, IMissingSymbolChooser& chooser)
+void ReportMissingSymbols(const CDDiagram& diagram, IMissingSymbolChooser& chooser, const CFolderSymbolLocator* asked)
 {
-    const std::string message = MissingSymbolsMessage(diagram);
+    const std::string message = MissingSymbolsMessage(diagram, asked);
     if (!message.empty())
         chooser.ReportNotFound(message);
 }

@@ -77,10 +77,12 @@ std::unique_ptr<CDSelectable> CreateOldDiagramObject(const std::vector<std::stri
 std::string DiagramTooLargeText(std::uint64_t bytes);
 // After a read: which parts kept a placeholder for a symbol found nowhere
 // (CDSymbol::MakePlaceholder), the first few by name and how many more, and
-// what becomes of them; empty when there are none.
-std::string MissingSymbolsMessage(const CDDiagram& diagram);
+// what becomes of them; empty when there are none. Parts whose symbol the
+// locator already asked the user about are left out: the user has been told.
+std::string MissingSymbolsMessage(const CDDiagram& diagram, const CFolderSymbolLocator* asked = nullptr);
 // That message, when there is one, in one report of the chooser.
-void ReportMissingSymbols(const CDDiagram& diagram, IMissingSymbolChooser& chooser);
+void ReportMissingSymbols(const CDDiagram& diagram, IMissingSymbolChooser& chooser,
+                          const CFolderSymbolLocator* asked = nullptr);
 // The title line and, for a submodel, the "model" line that begin every
 // diagram file; a '"' in the title becomes "'".
 std::string DiagramHeaderText(const std::string& title, bool submodel);

@@ -48,6 +48,7 @@ CDSymbol* CFolderSymbolLocator::Locate(const std::string& library, const std::st
     if (!found.empty()) {
         const std::vector<std::string> offered(found.begin(), found.end());
         std::string chosen;
+        m_asked.insert(symbol);
         if (m_chooser.ChooseLibrary(symbol, library, offered, chosen) && !chosen.empty()) {
             m_replaced = true;
             answer = m_libraries.FindLibrarySymbol(chosen, symbol, folder);

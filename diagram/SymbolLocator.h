@@ -71,6 +71,8 @@ public:
     // Whether the user chose a replacement library: the document is then
     // modified after loading.
     bool WasSymbolReplaced() const { return m_replaced; }
+    // Whether the user was asked to choose a library for the symbol.
+    bool WasAsked(const std::string& symbol) const { return m_asked.count(symbol) != 0; }
     // How many library files were read (for tests and benchmarks).
     std::size_t GetLoadCount() const { return m_fileSymbols.size(); }
 
@@ -93,6 +95,7 @@ private:
     // inode, so that folders that overlap share their reads.
     std::map<FileIdentity, std::vector<std::string>> m_fileSymbols;
     bool m_replaced = false;
+    std::set<std::string, utils::TextLess> m_asked;
 };
 
 }  // namespace diagram

@@ -854,6 +854,8 @@ std::string CTestHook::StateJson() const
             json += first ? "" : ",";
             first = false;
             json += "{\"title\":" + JsonQuote(window->windowTitle().toStdString());
+            if (window->isHidden())
+                json += ",\"hidden\":true";
             json += ",\"kind\":" + std::to_string(ViewKindOf(child));
             json += ",\"active\":" + std::string(child && child == active ? "true" : "false") + "}";
         }

@@ -102,6 +102,20 @@ std::string HandOverSocketPath(const std::string& folder)
     return folder + "/Morvex Shell" + (display.empty() ? std::string() : " " + display);
 }
 
+bool IsActivationToken(const std::string& token)
+{
+    return !token.empty() && token.size() <= 256 &&
+           std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 127; });
+}
+
+std::string HandOverActivationToken()
+{
+    for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"})
+        if (const char* token = std::getenv(name); token && IsActivationToken(token))
+            return token;
+    return {};
+}
+
 std::string FormatHandOverRequest(const HandOverRequest& request)
 {
     return request.message + " " + request.path;
@@ -300,6 +314,7 @@ HandOverStart StartHandOver(const std::vector<HandOverRequest>& requests, int li
             ++taken;
         }
         ::close(server);
+        start.unanswered = code == kNoAnswer;
         const bool again = start.handed < requests.size() && code == kEnded && taken > 0;
         server = again ? ConnectHandOver(start.socketPath) : -1;
     }

@@ -19,8 +19,14 @@ inline constexpr const char* HandOverOpenDocument = "UWM_MORVEX_OPEN_DOCUMENT";
 inline constexpr const char* HandOverRefreshDocument = "UWM_MORVEX_REFRESH_DOCUMENT";
 inline constexpr const char* HandOverSolveFile = "UWM_MORVEX_SOLVE_FILE";
 // A start without a file name: the running instance comes to the front; the
-// path is empty.
+// path is the start's activation token (XDG_ACTIVATION_TOKEN, else
+// DESKTOP_STARTUP_ID), empty without one.
 inline constexpr const char* HandOverShowWindow = "UWM_MORVEX_SHOW_WINDOW";
+// The activation token of this process's environment; empty without one,
+// or with one that is no token.
+std::string HandOverActivationToken();
+// A token is up to 256 printable ASCII characters without blanks.
+bool IsActivationToken(const std::string& token);
 // The longest request a serving instance reads, its line end included.
 inline constexpr std::size_t HandOverMaxRequest = 16384;
 
@@ -88,11 +94,17 @@ struct HandOverStart {
     std::size_t handed = 0;
     int listenFd = -1;
     std::string socketPath;
+    // A running instance took the connection but did not answer within the
+    // limit (stopped, or hung): this start goes on alone.
+    bool unanswered = false;
 };
+// How long a start waits for a running instance's answer: one that runs
+// answers at once.
+inline constexpr int HandOverAnswerLimitMs = 5000;
 // With requests, a running instance gets them in order on one connection
 // (on further ones when it ends a connection after an answer); handedOver
 // when it took them all. Without any, a running instance
 // is left alone. When none runs, this start listens.
-HandOverStart StartHandOver(const std::vector<HandOverRequest>& requests, int limitMs = 60000);
+HandOverStart StartHandOver(const std::vector<HandOverRequest>& requests, int limitMs = HandOverAnswerLimitMs);
 
 }  // namespace utils

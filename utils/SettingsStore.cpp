@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -274,11 +275,15 @@ void WriteAtomically(const std::string& folder, const std::string& file, const s
         ThrowWriteFailure(file, code);
 }
 
+std::atomic<bool> writesHeld{false};
+
 void Write(const std::string& keyPath, const std::string& valueName, const SettingValue& value)
 {
     const std::optional<KeyLocation> location = Locate(keyPath);
     if (!location)
         ThrowRuntimeError("Not a settings key:\n" + keyPath);
+    if (writesHeld)
+        return;
     CreateFolders(location->folder);
     WriterLock lock(location->file);
     Document document = Load(location->file);
@@ -340,6 +345,8 @@ void WriteRegistryValues(const std::string& keyPath, const std::vector<RegistryV
     const std::optional<KeyLocation> location = Locate(keyPath);
     if (!location)
         ThrowRuntimeError("Not a settings key:\n" + keyPath);
+    if (writesHeld)
+        return;
     CreateFolders(location->folder);
     WriterLock lock(location->file);
     Document document = Load(location->file);
@@ -443,11 +450,17 @@ RegistryRead ReadRegistryValue(SettingsScope scope, const std::string& keyPath, 
     return read;
 }
 
+void HoldSettingsWrites(bool hold) { writesHeld = hold; }
+
+bool SettingsWritesHeld() { return writesHeld; }
+
 bool DeleteRegistryValue(const std::string& keyPath, const std::string& valueName)
 {
     const std::optional<KeyLocation> location = Locate(keyPath);
     if (!location)
         ThrowRuntimeError("Not a settings key:\n" + keyPath);
+    if (writesHeld)
+        return false;
     struct stat info {};
     if (::stat(location->file.c_str(), &info) != 0 && errno == ENOENT)
         return false;
@@ -467,6 +480,8 @@ void DeleteRegistryTree(const std::string& keyPath)
     const std::optional<KeyLocation> location = Locate(keyPath);
     if (!location)
         ThrowRuntimeError("Not a settings key:\n" + keyPath);
+    if (writesHeld)
+        return;
     // A program that never wrote a setting has no folder to lock in.
     struct stat info {};
     if (::stat(location->file.c_str(), &info) != 0 && errno == ENOENT)

@@ -80,6 +80,12 @@ struct RegistryRead {
 };
 RegistryRead ReadRegistryValue(SettingsScope scope, const std::string& keyPath, const std::string& valueName);
 
+// A run that must leave the user's settings as they are (vexdesk taking
+// pictures of its dialogs) holds every write and removal of this process:
+// they change nothing, and reads answer what the files hold.
+void HoldSettingsWrites(bool hold);
+bool SettingsWritesHeld();
+
 // Removes one value of the key; false when it was not stored. Throws as the
 // writes do.
 bool DeleteRegistryValue(const std::string& keyPath, const std::string& valueName);

@@ -169,17 +169,19 @@ TEST_F(SymbolLocatorTree, EachMissingNameIsDecidedOncePerLoad)
         diagram.LoadFile(diagramPath, libraries, &locator);
 
         // Names that differ in case share one question; every part whose
-        // symbol stayed missing is kept with a placeholder and told in one
-        // message once the read is done.
+        // symbol stayed missing is kept with a placeholder. Those found
+        // nowhere are told in one message once the read is done; a part
+        // the question was about, skipped, is not told of a second time.
         EXPECT_EQ(chooser.asked, std::vector<std::string>{"Pump of gone"});
         EXPECT_EQ(chooser.offered, (std::vector<std::vector<std::string>>{{"fluid", "fluid2"}}));
         EXPECT_TRUE(chooser.messages.empty());
-        ReportMissingSymbols(diagram, chooser);
+        ReportMissingSymbols(diagram, chooser, &locator);
         ASSERT_EQ(chooser.messages.size(), 1u);
-        EXPECT_NE(chooser.messages[0].find("The symbols of " + std::to_string(4 - c.found) + " parts are missing"),
-                  std::string::npos)
+        EXPECT_NE(chooser.messages[0].find("The symbols of 2 parts are missing"), std::string::npos)
             << chooser.messages[0];
         EXPECT_NE(chooser.messages[0].find(": symbol Valve of library gone"), std::string::npos) << chooser.messages[0];
+        EXPECT_EQ(chooser.messages[0].find("Pump"), std::string::npos) << chooser.messages[0];
+        EXPECT_EQ(chooser.messages[0].find("PUMP"), std::string::npos) << chooser.messages[0];
         EXPECT_EQ(diagram.GetConnectors().size(), 1u);
         ASSERT_EQ(diagram.GetParts().size(), 4u);
         std::vector<const CDSymbol*> found;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <set>
 
 #include "language/ParseResults.h"
@@ -123,12 +124,13 @@ constexpr int SourceSamples = 8;
 // whose slope is not its value's, leave its equations out of balance.
 constexpr int TiedOrder = 3;
 // A comparison of the solved values that changes again within so many
-// minimal steps of its last change flips faster than the steps follow it:
-// after each change they start afresh from the minimal step and have
-// grown little by then. Steps below the minimal step chase it where it so
-// flips a few times, and at least once for each edge's worth of them
-// (BelowMinimalInRow).
-constexpr double FastFlipSteps = 8.0;
+// minimal steps of its last change flips faster than the steps follow it.
+// Steps below the minimal step chase it where it so flips a few times, and
+// at least once for each edge's worth of them (BelowMinimalInRow). One
+// whose changes stay a minimal step apart or more is followed by shorter
+// steps, as a curve is: an oscillator with hysteresis at three minimal
+// steps a period was blamed, and asked for the hysteresis it had.
+constexpr double FastFlipSteps = 1.0;
 constexpr int FastFlips = 3;
 constexpr int EdgeSteps = 130;
 // A change of a comparison's value within a step is located to this share of
@@ -155,6 +157,15 @@ constexpr int HalvesRetakes = 20;
 // estimate, had its prediction known the slope after a restart, would
 // have been about twice its error.
 constexpr double HalvesToEstimate = 4.0;
+// An iterate this far beyond a value's scale where the iteration set out
+// leaves the sums of the corrections after it rounded by more than EPS
+// would notice at the smallest value.
+constexpr double FarIterate = 1e8;
+// Beyond this ratio of a step to the one before, the backward differences
+// of the second order and above amplify the errors of the points they read:
+// a step raised to the minimal step after steps thousands of times shorter
+// listed a stiff chain at 1.94 V where nothing passes 1 V.
+constexpr double StableStepRatio = 1.0 + std::numbers::sqrt2;
 
 std::string ToDecimal(long long value) { return std::to_string(value); }
 
@@ -304,6 +315,22 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
         return ssEvaluationFailed;
     m_clampedAtStart = m_nonlinear->ClampedGrowthCount() != predicted;
     const double limit = m_nonlinear->GetControlParameter(cpFeps) * eps;
+    // An iterate thrown far out (to 1e21, and back) leaves in the sums of
+    // the corrections nothing of the prediction: the step settled on values
+    // whose derivatives were not theirs (a converter's output listed at
+    // 2.6e-11 V between rows of 10.3 V, its history going on from the
+    // prediction). From such an iterate on, the derivatives and the
+    // accumulated correction follow the values from where the iteration set
+    // out; before, the sums keep what a correction below a value's rounding
+    // moves. A restart from the accepted values moves all three alike.
+    {
+        const DbSolvedVariable* x = Solved();
+        m_iterationStart.resize(m_n);
+        for (std::size_t j = 0; j < m_n; ++j)
+            m_iterationStart[j] = {x[j].value, x[j].derivative, accumulationRow >= 0 ? Of(j)[accumulationRow] : 0.0,
+                                   std::max(std::fabs(x[j].value), x[j].tolerance), std::fabs(x[j].value)};
+    }
+    bool thrownFar = false;
     bool restarted = false;
     for (;;) {
         // A static solution reports no progress of its own while it iterates.
@@ -363,13 +390,27 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
         }
         const double alpha = m_nonlinear->GetAuxValueRef();
         for (std::size_t j = 0; j < m_n; ++j) {
+            IterationStart& start = m_iterationStart[j];
+            const double reached = std::fabs(x[j].value + x[j].correction);
+            start.peak = std::max(start.peak, reached);
+            thrownFar = thrownFar || start.peak > FarIterate * std::max(reached, start.scale);
+        }
+        for (std::size_t j = 0; j < m_n; ++j) {
             DbSolvedVariable& v = x[j];
             const double delta = v.correction;
             v.value += delta;
-            v.derivative += alpha * delta;
             v.tolerance = std::max(v.tolerance, std::fabs(v.value));
-            if (accumulationRow >= 0)
-                Of(j)[accumulationRow] += delta;
+            if (thrownFar) {
+                const IterationStart& start = m_iterationStart[j];
+                const double moved = v.value - start.value;
+                v.derivative = start.derivative + alpha * moved;
+                if (accumulationRow >= 0)
+                    Of(j)[accumulationRow] = start.accumulated + moved;
+            } else {
+                v.derivative += alpha * delta;
+                if (accumulationRow >= 0)
+                    Of(j)[accumulationRow] += delta;
+            }
         }
         if (m_listIterations)
             ListIteration();
@@ -969,6 +1010,31 @@ void CNonlinearAnalysis::ReportStepsBelowMinimal(const StepRun& run, int inRow)
         m_output->WriteError(text + HysteresisAdvice(flipping, "back and forth"));
         return;
     }
+    // Nor where the corners of a source come closer than the minimal step:
+    // every step ends on one. Only a shorter span helps, one with no more
+    // corners than half the steps below the minimal step a run may take.
+    if (CornersOutpaceSteps(run, inRow > 0)) {
+        std::string source;
+        double spacing = HUGE_VAL;
+        const double corners = inRow > 0 ? run.cornerStepsInRow : static_cast<double>(run.cornerSteps);
+        const double covered = t - (inRow > 0 ? run.belowRowFrom : run.start);
+        if (m_nonlinear->TimeCornerSource(t, source, spacing) && covered > 0.0) {
+            const double span = run.belowMinimalShare / (2.0 * corners / covered);
+            text += "; the steps end on the corners of " + source + ", " + FormatNumber(spacing) +
+                    " apart, closer than the minimal step: run a span of at most " + FormatNumber(span) +
+                    ", whose corners the steps can follow";
+            // CYCLE lets them go on where a run can take a step at each
+            // corner to the end.
+            const double needed = run.infinite ? HUGE_VAL : corners / covered * (run.end - t);
+            if (needed <= StalledSteps) {
+                const double total = static_cast<double>(m_statistics->steps) + 2.0 * needed;
+                const int exponent = std::max(1, static_cast<int>(std::ceil(std::log10(std::max(total, 10.0)))));
+                text += ", or allow a step at each with RUN CYCLE = 1E" + ToDecimal(exponent);
+            }
+            m_output->WriteError(text);
+            return;
+        }
+    }
     // A sine of the time faster than the minimal step holds the steps below
     // it: a minimal step of a fortieth of its period lets the error test
     // choose steps that follow it, where a run can take that many. More
@@ -998,6 +1064,13 @@ void CNonlinearAnalysis::ReportStepsBelowMinimal(const StepRun& run, int inRow)
     }
     m_output->WriteError(text);
     NoteNodesHeldByAlmostNothing();
+}
+
+bool CNonlinearAnalysis::CornersOutpaceSteps(const StepRun& run, bool inRow) const
+{
+    const double steps = inRow ? run.belowInRow : static_cast<double>(m_statistics->belowMinimal);
+    const double corners = inRow ? run.cornerStepsInRow : static_cast<double>(run.cornerSteps);
+    return steps > 0.0 && 2.0 * corners > steps;
 }
 
 bool CNonlinearAnalysis::NoteSiteFlips(const StepRun& run)
@@ -1100,9 +1173,10 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
     m_cleanPoints = jump ? 1 : m_cleanPoints + 1;
     m_calm = measured && m_stepError < JumpShare;
     // Judged at whatever print spacing, with or without rows within the
-    // step: one without rows hands its error on to the next row. There it is
-    // judged by the values the listing reads, which carry it; an error of
-    // another value is carried only where the equations carry it, and after
+    // step: one without rows hands its error on to the next row. Either way
+    // it is judged by the values the listing reads, which carry it; an
+    // error of another value is carried only where the equations carry it
+    // (a row lists none of it), and after
     // a jump the steps held at the minimal step cross decays faster than
     // any row (an RC ladder's inner sections, a snubber), which their error
     // leaves with. A step cut short to a breakpoint or the end is judged as
@@ -1122,7 +1196,7 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
     if (byHalves) {
         stepError = 0.0;
         for (std::size_t j = 0; j < m_n && j < halves.size(); ++j)
-            stepError = std::max(stepError, halves[j] / x[j].tolerance);
+            stepError = std::max(stepError, std::fabs(halves[j]) / x[j].tolerance);
     }
     if (halvable || !(measured || byHalves) || (taken < m_standing.hmin * (1.0 - 1e-9) && !cut) ||
         !(stepError > limit))
@@ -1135,10 +1209,11 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
     // variable's correction of its prediction.
     const std::size_t row = static_cast<std::size_t>(k) + 1;
     for (std::size_t j = 0; j < m_n; ++j) {
-        const double error = byHalves ? (j < halves.size() ? halves[j] : 0.0) : std::fabs(Of(j)[row]);
+        const double signedError = byHalves ? (j < halves.size() ? halves[j] : 0.0) : Of(j)[row];
+        const double error = std::fabs(signedError);
         if (error < CorrectionFloor || !(error > limit * x[j].tolerance))
             continue;
-        if ((!listed || byHalves) && j < m_listedReads.size() && !m_listedReads[j])
+        if (j < m_listedReads.size() && !m_listedReads[j])
             continue;
         UnmetError& unmet = m_unmet[j];
         if (unmet.steps++ == 0)
@@ -1147,6 +1222,19 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
             unmet.worst = error;
             unmet.worstAt = t;
         }
+        // Errors of one sign add up over a row of such steps, as a square
+        // wave's charging steps, each a little short, leave its RC behind
+        // by far more than one of them: a row may carry the sum. A step
+        // between that meets EPS ends the row: the equations forget what
+        // the steps before it erred by no slower than that step's own
+        // estimate shows.
+        const long step = m_statistics->steps;
+        unmet.gathered = (unmet.lastStep + 1 == step ? unmet.gathered : 0.0) + signedError;
+        unmet.lastStep = step;
+        if (std::fabs(unmet.gathered) > unmet.gatheredWorst) {
+            unmet.gatheredWorst = std::fabs(unmet.gathered);
+            unmet.gatheredAt = t;
+        }
     }
 }
 
@@ -1154,7 +1242,7 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
 {
     const double limit = m_feps * m_eps;
     const DbSolvedVariable* x = Solved();
-    int steps = 0;
+    int64_t steps = 0;
     double first = 0.0;
     // The variable named is the one of the largest error among the states
     // the integration forms, else among the other values it solves: a node
@@ -1167,9 +1255,12 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
         return roles[j] == INonlinearInterface::vrState ? 2 : roles[j] == INonlinearInterface::vrTimeAlone ? 0 : 1;
     };
     double worst = 0.0;
-    double worstAt = 0.0;
     std::size_t worstOf = 0;
     int worstRank = -1;
+    // Whether a warning is due is judged by single steps; the figure named
+    // is no smaller than what their errors gathered to.
+    double named = 0.0;
+    double namedAt = 0.0;
     for (std::size_t j = 0; j < m_unmet.size() && j < m_n; ++j) {
         const UnmetError& unmet = m_unmet[j];
         const double error = unmet.worst / x[j].tolerance;
@@ -1180,9 +1271,11 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
         const int r = rank(j);
         if (r > worstRank || (r == worstRank && error > worst)) {
             worst = error;
-            worstAt = unmet.worstAt;
             worstOf = j;
             worstRank = r;
+            const bool gathered = unmet.gatheredWorst > unmet.worst;
+            named = (gathered ? unmet.gatheredWorst : unmet.worst) / x[j].tolerance;
+            namedAt = gathered ? unmet.gatheredAt : unmet.worstAt;
         }
     }
     m_unmet.clear();
@@ -1196,8 +1289,8 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
     std::string text = "Steps that could not be shortened to meet EPS = " + FormatNumber(m_eps) + ": ";
     // The largest error, its variable and its time.
     const auto largest = [&] {
-        return FormatNumber(worst) + " of " + m_nonlinear->GetVariableName(static_cast<int>(worstOf) + 1, 0, -1) +
-               " at t = " + FormatNumber(worstAt) + " (relative to its largest value)";
+        return FormatNumber(named) + " of " + m_nonlinear->GetVariableName(static_cast<int>(worstOf) + 1, 0, -1) +
+               " at t = " + FormatNumber(namedAt) + " (relative to its largest value)";
     };
     if (heldSteps.steps > 0) {
         if (steps > 0)
@@ -1216,7 +1309,7 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
     const bool forced = hmin >= m_hmax * (1.0 - 1e-9);
     const std::string held =
         forced ? "every step was taken at the minimal step, the span / MIN = " + FormatNumber(hmin) + " (RUN MIN = " +
-                     min + "), no shorter than the largest, the span / MAX or the print spacing"
+                     min + "), no shorter than the largest, the span / MAX"
                : "they were taken at the minimal step, the span / MIN = " + FormatNumber(hmin) + " (RUN MIN = " + min +
                      ")";
     m_output->WriteWarning(text + ToDecimal(steps) + ", the first at t = " + FormatNumber(first) +
@@ -2317,8 +2410,8 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::CheckRunEnd(StepRun& run)
                 return true;
         return false;
     };
-    const bool ledByTest =
-        run.transient && (m_standing.resolving || m_standing.belowMinimal) && run.siteStepsInRow == 0;
+    const bool ledByTest = run.transient && (m_standing.resolving || m_standing.belowMinimal) &&
+                           run.siteStepsInRow == 0 && !CornersOutpaceSteps(run, rowSpent);
     if (!stalled && run.cycle >= UnlimitedCycle && ledByTest &&
         (runSpent ? !m_standing.heldForRun : rowSpent && !m_standing.held) && !chasing() &&
         !SourcesOutpaceMinimalStep(run)) {
@@ -2359,8 +2452,13 @@ void CNonlinearAnalysis::PlanStep(StepRun& run, StepAttempt& step)
         // error test leads below the minimal step grow back to it as they
         // would under a coarser spacing.
         h = std::min(h, std::max(run.hmax, run.hmin));
+        const double asked = h;
         if (run.pending < 0 && !step.endsAtChange && !run.halvedByTest)
             h = std::max(h, m_standing.LeastStep());
+        // A step raised so far past the one before is of the first order,
+        // whose single difference holds at any ratio.
+        if (h > asked && h > StableStepRatio * m_tau[1])
+            m_statistics->order = 1;
     } else {
         // Past a point not found, the next point tried is the next print
         // point, or a maximal step on where every point is listed.
@@ -2393,6 +2491,7 @@ void CNonlinearAnalysis::LandOnBreakpoint(StepRun& run, StepAttempt& step)
             h = t - step.from;
             step.cut = true;
             step.shortOfPeriod = m_breakpoints.HeldByPeriod() && h < run.hmin * (1.0 - 1e-9);
+            step.toCorner = m_breakpoints.Landed(step.from, t) == CBreakpoints::Landing::Corner;
         }
     }
     if (!run.infinite && t > run.end) {
@@ -2551,7 +2650,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
         step.unlocated = change == SiteChange::Unlocated;
         step.restart = change == SiteChange::Restart || step.unlocated;
     }
-    if (!MeasureRestartStep(run, step))
+    if (!MeasureRestartStep(run, step) || !ExtrapolateEdgeStep(run, step))
         return StepOutcome::Failed;
     if (step.status == ssNotConverged) {
         // A point of a DC sweep is a static solution: one not found is no
@@ -2651,8 +2750,64 @@ bool CNonlinearAnalysis::MeasureRestartStep(StepRun& run, StepAttempt& step)
     return true;
 }
 
+bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step)
+{
+    // Between two corners of the time the sources are smooth, but the step
+    // from the first starts afresh at the first order, and one cut short to
+    // the second (an edge shorter than the minimal step) errs by its
+    // length's square times the change of slope the corner made. The error
+    // is within EPS for the step, yet a pulse train makes it again at every
+    // period, all one way: into a slow RC it adds up to many times EPS.
+    // Backward Euler's error is a series in the step's powers: from the
+    // step's own end and those of its halves and quarters the first two
+    // terms are removed, and what the second removed is the error told.
+    if (!run.transient || !run.fromCorner || step.k != 1 || step.status != ssConverged || !run.notFound.empty() ||
+        run.pending >= 0 || step.endsAtChange || step.restart ||
+        m_breakpoints.Landed(step.from, Time()) != CBreakpoints::Landing::Corner)
+        return true;
+    bool consistent = false;
+    std::vector<double> halves;
+    if (!MeasureByHalves(run, step, consistent, nullptr, &halves))
+        return false;
+    if (halves.size() != m_n)
+        return true;
+    // Ends a tenth of the values apart tell of a switch within the step,
+    // not of the first order's error: it stays as it is.
+    DbSolvedVariable* x = Solved();
+    const double limit = m_feps * m_eps;
+    bool within = true;
+    for (std::size_t j = 0; j < m_n; ++j) {
+        const double distance = std::fabs(halves[j] - x[j].value);
+        const double scale = std::max({std::fabs(Of(j)[0]), std::fabs(x[j].value), m_stepTolerances[j]});
+        if (!(distance <= JumpShare * scale))
+            return true;
+        within = within && distance <= limit * x[j].tolerance;
+    }
+    // Where the first term alone exceeds what EPS allows, the quarters tell
+    // what its removal left.
+    std::vector<double> quarters;
+    if (!within && !MeasureByHalves(run, step, consistent, nullptr, &quarters, 4))
+        return false;
+    if (!within && quarters.size() != m_n)
+        return true;
+    // Within EPS, what the removal left is below the halves' own error.
+    step.halvesError.assign(m_n, 0.0);
+    for (std::size_t j = 0; j < m_n; ++j) {
+        const double first = 2.0 * halves[j] - x[j].value;
+        if (within) {
+            step.halvesError[j] = std::fabs(halves[j] - x[j].value);
+            x[j].value = first;
+            continue;
+        }
+        const double second = 2.0 * quarters[j] - halves[j];
+        x[j].value = (4.0 * second - first) / 3.0;
+        step.halvesError[j] = std::fabs(second - first) / 3.0;
+    }
+    return m_nonlinear->EvaluateParameters();
+}
+
 bool CNonlinearAnalysis::MeasureByHalves(StepRun& run, const StepAttempt& step, bool& consistent,
-                                         std::vector<double>* distances)
+                                         std::vector<double>* distances, std::vector<double>* ends, int parts)
 {
     // The full step's end, and everything the halves move, put back after.
     double& t = Time();
@@ -2673,11 +2828,11 @@ bool CNonlinearAnalysis::MeasureByHalves(StepRun& run, const StepAttempt& step, 
             // start, each from its start's values with no slope predicted.
             for (std::size_t j = 0; j < m_n; ++j)
                 x[j].value = Of(j)[0];
-            for (int half = 1; half <= 2 && found; ++half) {
+            for (int half = 1; half <= parts && found; ++half) {
                 for (std::size_t j = 0; j < m_n; ++j)
                     x[j].derivative = 0.0;
-                t = half == 1 ? step.from + 0.5 * h : end;
-                aux = 2.0 / h;
+                t = half < parts ? step.from + h * half / parts : end;
+                aux = parts / h;
                 const int status = SolveStep(false, m_eps, run.maxit, -1);
                 found = status == ssConverged;
                 failed = status != ssConverged && status != ssNotConverged;
@@ -2699,11 +2854,16 @@ bool CNonlinearAnalysis::MeasureByHalves(StepRun& run, const StepAttempt& step, 
     consistent = found || failed;
     if (distances)
         distances->assign(found ? m_n : 0, 0.0);
+    if (ends) {
+        ends->clear();
+        for (std::size_t j = 0; j < m_n && found; ++j)
+            ends->push_back(x[j].value);
+    }
     for (std::size_t j = 0; j < m_n && found; ++j) {
         const double start = Of(j)[0];
         const double distance = std::fabs(full[j].value - x[j].value);
         if (distances)
-            (*distances)[j] = distance;
+            (*distances)[j] = full[j].value - x[j].value;
         const double moved = std::max(std::fabs(full[j].value - start), std::fabs(x[j].value - start));
         const double allowed = HalvesAgreement * moved + m_feps * m_eps * m_stepTolerances[j];
         consistent = consistent && (distance < CorrectionFloor || distance <= allowed);
@@ -2711,7 +2871,7 @@ bool CNonlinearAnalysis::MeasureByHalves(StepRun& run, const StepAttempt& step, 
     std::copy(full.begin(), full.end(), x);
     t = end;
     // The halves' iterations are the run's work.
-    const int iterations = m_statistics->iterations;
+    const int64_t iterations = m_statistics->iterations;
     RestoreTrialState(kept);
     m_statistics->iterations = iterations;
     return m_nonlinear->EvaluateParameters();
@@ -2747,12 +2907,14 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     INonlinearInterface& nonlinear = *m_nonlinear;
     IntegrationStatistics& statistics = *m_statistics;
     double& h = statistics.step;
-    const bool below = (h < run.hmin && (!step.cut || step.shortOfPeriod)) || step.unlocated;
+    const bool below = (h < run.hmin && (!step.cut || step.shortOfPeriod || step.toCorner)) || step.unlocated;
     statistics.belowMinimal += below;
     if (below && run.belowInRow == 0)
         run.belowRowFrom = step.from;
     run.belowInRow = below ? run.belowInRow + 1 : 0;
     run.siteStepsInRow = below ? run.siteStepsInRow + (step.endsAtChange || step.unlocated) : 0;
+    run.cornerStepsInRow = below ? run.cornerStepsInRow + step.toCorner : 0;
+    run.cornerSteps += below && step.toCorner;
     run.clampedAccepted = m_clampedAtEnd;
     // Sites of the time alone change where a source would jump; those of
     // the solved values where their own errors place them.
@@ -2825,6 +2987,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
         run.transient ? m_breakpoints.Landed(step.from, Time()) : CBreakpoints::Landing::None;
     if (landing == CBreakpoints::Landing::Change && !ReadSitesPastChange(m_breakpoints.PastChange()))
         return StepOutcome::Failed;
+    run.fromCorner = landing == CBreakpoints::Landing::Corner;
     if (step.restart || landing != CBreakpoints::Landing::None)
         StartIntegration(run.hmin);
     // Past a change of a comparison of the solved values the integration
@@ -2869,7 +3032,10 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     const double resolution = std::nextafter(reach, std::numeric_limits<double>::infinity()) - reach;
     run.hmin = std::max(run.span / nonlinear.GetControlParameter(cpMin), resolution);
     const double maxSteps = nonlinear.GetControlParameter(cpMax);
-    run.hmax = (points == 0 || points - 1 <= maxSteps) ? run.span / maxSteps : run.span / (points - 1);
+    // A DC sweep's steps end on its print points, so a finer spacing
+    // bounds them. A transient's rows come from its accepted steps, and
+    // the steps are the same at every print spacing.
+    run.hmax = (transient || points == 0 || points - 1 <= maxSteps) ? run.span / maxSteps : run.span / (points - 1);
     run.hfloor = std::max(run.hmin * FailedStepShare, resolution);
     const double hmin = run.hmin;
     m_hmax = run.hmax;
@@ -2935,7 +3101,9 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     if (transient)
         m_breakpoints.Start(start, resolution);
     // The values the listing reads, whose errors a row carries from the
-    // steps before it; all of them where that is not known.
+    // steps before it; all of them where that is not known. A value of the
+    // time alone is formed without integrating: it carries no error of the
+    // steps, whatever it jumps by (a phase detector's SGN product).
     m_listedReads.clear();
     if (transient) {
         std::vector<int32_t> variables;
@@ -2946,6 +3114,13 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
                 if (j >= 0 && static_cast<std::size_t>(j) < m_n)
                     m_listedReads[static_cast<std::size_t>(j)] = 1;
             }
+        } else {
+            m_listedReads.assign(m_n, 1);
+        }
+        const std::vector<char> roles = nonlinear.ValueRoles();
+        for (std::size_t j = 0; j < m_n && j < roles.size(); ++j) {
+            if (roles[j] == INonlinearInterface::vrTimeAlone)
+                m_listedReads[j] = 0;
         }
     }
     run.connected = Connected();

@@ -199,8 +199,8 @@ private:
     void ReportRescuedSteps();
     // After an accepted transient step of length taken and order k: counts
     // it when it could not be halved and its error estimate exceeds what a
-    // step that may be halved is held to; with rows listed within it by
-    // every value, without by the values the listing reads. cut: it was cut
+    // step that may be halved is held to, by the values the listing reads.
+    // listed: rows were listed within it. cut: it was cut
     // short to a breakpoint or the end. halves: where its own estimate
     // measured the restart its prediction reaches back to, each variable's
     // error as its halves tell it (else empty).
@@ -283,6 +283,13 @@ private:
     std::vector<double> m_sensitivity;
     std::vector<double> m_foundTolerances;  // of a DC sweep's last point found
     std::vector<double> m_stepTolerances;   // where a transient step set out
+    // Where SolveStep's iteration set out: each variable's value, derivative,
+    // accumulated correction and scale; and the largest magnitude an
+    // iterate of it reached.
+    struct IterationStart {
+        double value, derivative, accumulated, scale, peak;
+    };
+    std::vector<IterationStart> m_iterationStart;
     // Made at the first point the plain iteration does not find.
     std::unique_ptr<CStaticContinuation> m_continuation;
     // Set while a singular matrix is left for SolvePoint to report.
@@ -456,6 +463,13 @@ private:
         // is as short, whatever the least step the control holds to.
         bool halvedByTest = false;
         int halvesRetakes = 0;
+        // The last step ended on a corner of the time.
+        bool fromCorner = false;
+        // Of the steps below the minimal step, those cut short to a corner of
+        // the time, in the row and over the run: corners closer than the
+        // minimal step, which neither a hold nor more steps outpace.
+        int cornerStepsInRow = 0;
+        int64_t cornerSteps = 0;
     };
     // One attempt at a step, from its plan to its acceptance.
     struct StepAttempt {
@@ -467,6 +481,8 @@ private:
         // Cut short to a breakpoint, the end, a DC sweep's print point or the
         // debugger's target: no step the control asked for.
         bool cut = false;
+        // Cut short to a corner of the time.
+        bool toCorner = false;
         // Cut short to a share of a sine's period: below the minimal step
         // the steps do not follow the source, and count as steps below it.
         bool shortOfPeriod = false;
@@ -503,10 +519,16 @@ private:
     // A step taken untested, at the first order, against two steps of half
     // its length from the same start: whether they confirm it, and into
     // distances each value's distance from theirs (empty where they were not
-    // found). The step's own values are put back; false when their
-    // evaluation fails.
+    // found), signed: the step's value less theirs; into ends their end
+    // (parts steps of equal length instead of two). The step's own values
+    // are put back; false when their evaluation fails.
     bool MeasureByHalves(StepRun& run, const StepAttempt& step, bool& consistent,
-                         std::vector<double>* distances = nullptr);
+                         std::vector<double>* distances = nullptr, std::vector<double>* ends = nullptr,
+                         int parts = 2);
+    // A first-order step from a corner of the time to the next, its end
+    // taken from its halves: see the definition. False when the evaluation
+    // fails.
+    bool ExtrapolateEdgeStep(StepRun& run, StepAttempt& step);
     // A first-order step whose prediction reaches back to a restart, its own
     // estimate beyond what NoteStepError counts: its error as its halves
     // tell it, into step.halvesError. False when their evaluation fails.
@@ -549,21 +571,27 @@ private:
     std::vector<StalledValue> m_stalled;
     // The steps of this run that a continuation method found.
     struct RescuedSteps {
-        int steps = 0;
+        int64_t steps = 0;
         double first = 0.0;
         double last = 0.0;
-        std::array<int, 4> byMethod{};
+        std::array<int64_t, 4> byMethod{};
     };
     RescuedSteps m_rescued;
     // By variable, the steps of this run that NoteStepError counted: their
-    // number, the first, and the largest error with its time. Judged at the
+    // number, the first, the largest error with its time, and the largest
+    // that their signed errors summed to over a row of counted steps, with
+    // its time, and the last of them (by the count of accepted steps). Judged at the
     // run's end against the scales the run reached: a variable that rises
     // from 0 has scales too small for its first steps to be judged by.
     struct UnmetError {
-        int steps = 0;
+        int64_t steps = 0;
         double first = 0.0;
         double worst = 0.0;
         double worstAt = 0.0;
+        double gathered = 0.0;
+        double gatheredWorst = 0.0;
+        double gatheredAt = 0.0;
+        long lastStep = -2;
     };
     std::vector<UnmetError> m_unmet;  // empty until a step is counted
     // The rows listed before the first counted step; -1 where that step
@@ -574,13 +602,13 @@ private:
     // asked for shorter ones throughout: their estimates there do not show
     // the ringing they damp.
     struct HeldSteps {
-        int steps = 0;
+        int64_t steps = 0;
         double first = 0.0;
         double last = 0.0;
     };
     HeldSteps m_heldSteps;
-    // By variable, whether the listed values read it; empty: all are taken
-    // as read.
+    // By variable, whether the listed values read it and it is not of the
+    // time alone; empty: all are taken as read.
     std::vector<char> m_listedReads;
     struct StepPolynomial {
         int order = 1;
@@ -623,6 +651,9 @@ private:
     std::string ComparisonsText(const std::vector<std::size_t>& sites) const;
     std::string FastFlippingComparisons(const StepRun& run, bool inRow) const;
     // Whether stepped site s so flipped, in the row or in the run.
+    // Whether most steps below the minimal step, in the row or over the
+    // run, were cut short to a corner of the time.
+    bool CornersOutpaceSteps(const StepRun& run, bool inRow) const;
     bool FlipsFast(std::size_t s, const StepRun& run, bool inRow) const;
     // After the first warning written, the steps not converged are counted.
     void ReportUnconvergedSteps(StepRun& run);

@@ -234,6 +234,10 @@ public:
     // The first corner after `after`; +infinity when none. The periodic ones
     // are formed as they are asked for.
     virtual double NextTimeCorner(double /*after*/) { return HUGE_VAL; }
+    // The source (a record, a delay, a sampling block) of the first corner
+    // after `at`, as the problem names it, and the least distance between two
+    // of its corners. False when unknown.
+    virtual bool TimeCornerSource(double /*at*/, std::string& /*source*/, double& /*spacing*/) { return false; }
     // The periods, gathered with the corners, of the periodic functions
     // (SIN, COS, TAN, CTN, directly or as a record) of a straight line of
     // the time, each with the instant from which the equations read it:

@@ -167,7 +167,10 @@ struct DbEntityEntry {
 struct DbDelay {
     int32_t outputParameter = -1;
     SymbolRef symbol;
-    std::vector<double> history;  // one input value per time-history entry
+    // One input value per time-history entry from historyFirst on: the
+    // entries before it this delay no longer reads.
+    std::vector<double> history;
+    std::size_t historyFirst = 0;
     int32_t input = -1;
     int32_t output = -1;
     int32_t delayParameter = -1;
@@ -227,16 +230,17 @@ struct ResponseRequest {
 
 // Counters of one integration or static solution.
 struct IntegrationStatistics {
-    int32_t steps = 0;
-    int32_t rejected = 0;
-    int32_t iterations = 0;
-    std::array<int32_t, 6> stepsPerOrder{};
+    // The counts a run's CYCLE bounds may pass 2^31.
+    int64_t steps = 0;
+    int64_t rejected = 0;
+    int64_t iterations = 0;
+    std::array<int64_t, 6> stepsPerOrder{};
     int32_t iterationsInStep = 0;
     double step = 0.0;
     int32_t order = 0;
     double relativeError = 0.0;
     // Accepted steps shorter than the minimal step.
-    int32_t belowMinimal = 0;
+    int64_t belowMinimal = 0;
 };
 
 // One term of the symbolic implicit system; columns are chains through next.

@@ -93,6 +93,7 @@ void CSolverDatabase::ResetDelayBlocks()
     m_historyStart = 0.0;
     for (DbDelay& delay : m_delays) {
         delay.history.clear();
+        delay.historyFirst = 0;
         const double v = ValueOf(m_parameters, delay.defaultParameter);
         SetValue(m_solved, delay.output, v);
         SetValue(m_parameters, delay.outputParameter, v);
@@ -124,8 +125,8 @@ void CSolverDatabase::AdvanceDelayBlocks(double offset)
     while (!m_timeHistory.empty() && m_timeHistory.back() > m_time) {
         m_timeHistory.pop_back();
         for (DbDelay& delay : m_delays)
-            if (delay.history.size() > m_timeHistory.size())
-                delay.history.resize(m_timeHistory.size());
+            if (delay.historyFirst + delay.history.size() > m_timeHistory.size())
+                delay.history.resize(m_timeHistory.size() - std::min(delay.historyFirst, m_timeHistory.size()));
     }
     if (m_timeHistory.empty())
         m_historyStart = m_time;
@@ -135,22 +136,16 @@ void CSolverDatabase::AdvanceDelayBlocks(double offset)
     DropReadHistory();
 }
 
-double CSolverDatabase::LongestFixedDelay() const
+double CSolverDatabase::FixedDelay(const DbDelay& delay) const
 {
-    double longest = 0.0;
-    for (const DbDelay& delay : m_delays) {
-        const auto p = static_cast<std::size_t>(delay.delayParameter);
-        if (delay.delayParameter < 0 || p >= m_parameters.size())
-            continue;
-        // A delay that the run may change reads back as far as it likes.
-        const bool fixed = m_parameters[p].expression < 0 ||
-                           (p < m_parameterFixity.size() && m_parameterFixity[p] != pfEvaluate);
-        const double value = m_parameters[p].value;
-        if (!fixed || !std::isfinite(value))
-            return -1.0;
-        longest = std::max(longest, value);
-    }
-    return longest;
+    const auto p = static_cast<std::size_t>(delay.delayParameter);
+    if (delay.delayParameter < 0 || p >= m_parameters.size())
+        return 0.0;
+    // A delay that the run may change reads back as far as it likes.
+    const bool fixed =
+        m_parameters[p].expression < 0 || (p < m_parameterFixity.size() && m_parameterFixity[p] != pfEvaluate);
+    const double value = m_parameters[p].value;
+    return fixed && std::isfinite(value) ? std::max(value, 0.0) : -1.0;
 }
 
 void CSolverDatabase::DropReadHistory()
@@ -166,23 +161,35 @@ void CSolverDatabase::DropReadHistory()
         if (WorthDropping(read, samples.size()))
             samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(read));
     }
+    // Each delay reads from the earliest time that a later step reads back
+    // to, interpolated from the entry at or before it; one that the run may
+    // change reads from the run's start. Each keeps its own values from
+    // there, and the times go as far back as the delays together read.
     // Without delays only the sample-and-hold blocks read the history: its
     // last point.
-    const double longest = m_delays.empty() ? 0.0 : LongestFixedDelay();
-    if (longest < 0.0)
-        return;
-    // The delays read from the earliest time that a later step reads back
-    // to, interpolated from the entry at or before it.
-    const double earliest = previous - longest;
-    const std::size_t read = ReadFrom(m_timeHistory, earliest, [](double time) { return time; });
+    const auto readFrom = [&](double delay) {
+        return ReadFrom(m_timeHistory, previous - delay, [](double time) { return time; });
+    };
+    std::size_t read = m_delays.empty() ? readFrom(0.0) : size;
+    for (DbDelay& delay : m_delays) {
+        const double reach = FixedDelay(delay);
+        const std::size_t own = reach < 0.0 ? 0 : readFrom(reach);
+        read = std::min(read, own);
+        const std::size_t dropped = own > delay.historyFirst ? own - delay.historyFirst : 0;
+        if (WorthDropping(dropped, delay.history.size()) && dropped <= delay.history.size()) {
+            delay.history.erase(delay.history.begin(), delay.history.begin() + static_cast<std::ptrdiff_t>(dropped));
+            delay.historyFirst = own;
+        }
+    }
     if (!WorthDropping(read, size))
         return;
-    const auto dropFront = [read](std::vector<double>& entries) {
-        entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(std::min(read, entries.size())));
-    };
-    dropFront(m_timeHistory);
-    for (DbDelay& delay : m_delays)
-        dropFront(delay.history);
+    m_timeHistory.erase(m_timeHistory.begin(), m_timeHistory.begin() + static_cast<std::ptrdiff_t>(read));
+    for (DbDelay& delay : m_delays) {
+        const std::size_t dropped = std::min(read > delay.historyFirst ? read - delay.historyFirst : 0,
+                                             delay.history.size());
+        delay.history.erase(delay.history.begin(), delay.history.begin() + static_cast<std::ptrdiff_t>(dropped));
+        delay.historyFirst = delay.historyFirst > read ? delay.historyFirst - read : 0;
+    }
 }
 
 void CSolverDatabase::DelayedValue(double offset)
@@ -212,19 +219,21 @@ double CSolverDatabase::DelayValue(const DbDelay& delay)
     const double s = m_time - ValueOf(m_parameters, delay.delayParameter);
     if (m_timeHistory.empty() || delay.history.empty() || s < m_historyStart)
         return ValueOf(m_parameters, delay.defaultParameter);
+    const int first = static_cast<int>(delay.historyFirst);
     const int i = FindInterval(m_timeHistory, s);
-    const int count = static_cast<int>(std::min(m_timeHistory.size(), delay.history.size()));
+    const int count = static_cast<int>(std::min(m_timeHistory.size(), delay.historyFirst + delay.history.size()));
     if (i >= count - 1)
-        return delay.history[static_cast<std::size_t>(count) - 1];
+        return delay.history.back();
     // Only a delay that the run lengthened reads before the history kept.
-    if (i < 0)
+    if (i < first)
         return delay.history.front();
-    const std::size_t at = static_cast<std::size_t>(std::max(i, 0));
+    const auto at = static_cast<std::size_t>(i);
+    const auto own = static_cast<std::size_t>(i - first);
     const double width = m_timeHistory[at + 1] - m_timeHistory[at];
     // Two points recorded at the same time: the later input holds there.
     if (width == 0.0)
-        return delay.history[at + 1];
-    return delay.history[at] + (s - m_timeHistory[at]) * (delay.history[at + 1] - delay.history[at]) / width;
+        return delay.history[own + 1];
+    return delay.history[own] + (s - m_timeHistory[at]) * (delay.history[own + 1] - delay.history[own]) / width;
 }
 
 double CSolverDatabase::DrawRandom(const DbRandomSource& source)

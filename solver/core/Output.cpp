@@ -23,9 +23,9 @@ namespace {
 constexpr int kColumnWidth = 15;
 constexpr int kFieldWidth = 14;
 
-std::string ToText(int value)
+std::string ToText(int64_t value)
 {
-    char buffer[16];
+    char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
 }
@@ -139,7 +139,7 @@ std::string OperatorFunctionName(ITfInterface& header, int entry)
     return NameOrQuestionMark(SymbolName(header, header.GetEntityEntryAt(entry).symbol));
 }
 
-std::string FormatFixedWidth(int value, int width, char fill)
+std::string FormatFixedWidth(int64_t value, int width, char fill)
 {
     std::string text = ToText(value);
     if (static_cast<int>(text.size()) < width)
@@ -596,7 +596,7 @@ void COutput::WriteTableEnd(int width, bool withRanges, const IntegrationStatist
             WriteText(GetSolverMessage(59));
             WriteText("       1       2       3       4       5       6\n");
             WriteText(GetSolverMessage(60));
-            for (int32_t count : statistics->stepsPerOrder)
+            for (const int64_t count : statistics->stepsPerOrder)
                 WriteText(" " + FormatFixedWidth(count, 7, ' '));
             WriteText("\n");
         }
@@ -783,7 +783,10 @@ void COutput::WriteTableRow(int width, bool withX, double x, const std::vector<d
 
 void COutput::WriteInterpolatedRows(int width, double x, const std::vector<double>& values)
 {
-    // A print point equal to x within rounding is printed now.
+    // A print point equal to x within rounding is printed now, with x's own
+    // values: one just past the point before, taken as the line between
+    // them, listed a comparator's output jumping at it as 0.23 of its 5 V.
+    const double at = x;
     x += std::fabs(x) * 1e-14;
     const auto printPoint = [this](int k) {
         return m_linear ? m_startValue + k * m_printStep : m_startValue * std::pow(m_printStep, k);
@@ -797,7 +800,7 @@ void COutput::WriteInterpolatedRows(int width, double x, const std::vector<doubl
         // above 1) would be printed forever: the table ends there instead.
         if (k > 0 && !(p > printPoint(k - 1)))
             break;
-        const double t = k != 0 ? (p - m_lastValue) / (x - m_lastValue) : 0.0;
+        const double t = k != 0 ? std::min(1.0, (p - m_lastValue) / (at - m_lastValue)) : 0.0;
         RowWrapper row(*this, width, true);
         if (!m_store) {
             row.Next();
@@ -819,7 +822,7 @@ void COutput::WriteInterpolatedRows(int width, double x, const std::vector<doubl
         ++m_pointCount;
     }
     m_lastValues = values;
-    m_lastValue = x;
+    m_lastValue = at;
 }
 
 void COutput::UpdateColumnRange(std::size_t column, double value)

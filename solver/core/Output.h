@@ -30,7 +30,7 @@ std::string FormatColumnNumber(double v, bool leadingBlank);
 // A blank and the text centred in 14 characters (cut to 14 when longer).
 std::string CenterInField(const std::string& text);
 // Right-aligned in the width, padded on the left; a longer number is not cut.
-std::string FormatFixedWidth(int value, int width, char fill);
+std::string FormatFixedWidth(int64_t value, int width, char fill);
 // Drops trailing "0"s and a "." left last; a text of zeros only is kept.
 std::string TrimTrailingZeros(const std::string& text);
 // Local date and time through strftime.

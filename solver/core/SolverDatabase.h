@@ -301,6 +301,7 @@ public:
     std::string GetVariableName(int i, int derivativeFlag, int prefixNumber) override;
     bool PrepareTimeCorners(double start) override;
     double NextTimeCorner(double after) override;
+    bool TimeCornerSource(double at, std::string& source, double& spacing) override;
     std::vector<TimePeriod> TimePeriods() const override { return m_timePeriods; }
     bool NextTimeSiteChange(double from, double to, double& before, double& after) override;
 
@@ -360,9 +361,9 @@ private:
     // The time of the run's first accepted point: the history's front moves
     // on as the points older than the longest delay are dropped.
     double m_historyStart = 0.0;
-    // How far back the delays read, or a negative value where one may read
+    // How far back the delay reads, or a negative value where it may read
     // any time of the run (its delay follows the solution or the time).
-    double LongestFixedDelay() const;
+    double FixedDelay(const DbDelay& delay) const;
     // Drops the history that no delay and no random signal reads again.
     void DropReadHistory();
     std::vector<DbRandomSource> m_randomSources;
@@ -1056,6 +1057,15 @@ private:
         void Follow(const std::vector<DbParameter>& parameters, int32_t parameter);
     };
     CodeWalk RightHandSideWalk() const;
+    // The jobs of PrepareTimeCorners: forgets what the last run gathered
+    // and marks the parameters the run writes; gathers the corners, the
+    // sites and the sines' periods of the code the equations read; adds the
+    // corners of the delays and the sampling instants; drops, said once,
+    // the sites whose bounds cannot be formed.
+    void ResetTimeCorners();
+    void GatherCodeCorners();
+    void AddBlockCorners(double start);
+    void DropUnboundedSites(double start);
     // Times origin + k * period + offset (period 0: origin + offset), k any
     // integer, within [lower, upper].
     struct CornerTrain {
@@ -1064,7 +1074,11 @@ private:
         std::vector<double> offsets;  // ascending; within [0, period) when periodic
         double lower = -HUGE_VAL;
         double upper = HUGE_VAL;
+        // The record, delay or block whose corners they are, for messages.
+        std::string source{};
         double Next(double after) const;
+        // The least distance between two of its corners; +infinity when it has one.
+        double Spacing() const;
     };
     enum class TimeCode : uint8_t { Unknown, Constant, Time, Other };
     TimeCode ClassifyTimeCode(int instruction, int depth);

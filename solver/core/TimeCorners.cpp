@@ -129,9 +129,14 @@ double CSolverDatabase::CornerTrain::Next(double after) const
                 return corner <= upper ? corner : HUGE_VAL;
         }
         if (period <= 0.0)
-            break;
+            return HUGE_VAL;
     }
-    return HUGE_VAL;
+    // Far into a run the period, or the offsets, are lost in the rounding of
+    // the time: every corner computed rounds to `from` or before it, though
+    // one comes within the period. The next instant the time can take
+    // stands for it.
+    const double next = std::nextafter(from, HUGE_VAL);
+    return next <= upper ? next : HUGE_VAL;
 }
 
 CSolverDatabase::TimeCode CSolverDatabase::ClassifyTimeParameter(int parameter, int depth)
@@ -439,6 +444,15 @@ double CSolverDatabase::ZeroUntil(int instruction, int depth)
 
 bool CSolverDatabase::PrepareTimeCorners(double start)
 {
+    ResetTimeCorners();
+    GatherCodeCorners();
+    AddBlockCorners(start);
+    DropUnboundedSites(start);
+    return !m_cornerTrains.empty() || !m_timeSites.empty() || !m_timePeriods.empty();
+}
+
+void CSolverDatabase::ResetTimeCorners()
+{
     m_cornerTrains.clear();
     m_timePeriods.clear();
     m_timeSites.clear();
@@ -467,7 +481,10 @@ bool CSolverDatabase::PrepareTimeCorners(double start)
                 written(f.state + k);
     if (m_sweep.kind == ikParameter)
         written(m_sweep.index);
+}
 
+void CSolverDatabase::GatherCodeCorners()
+{
     // From the right-hand side's terms, as the stepped sites are found.
     // Each code is visited with the instant from which the equations read
     // it, and again where another path reads it earlier: a sine gated by a
@@ -494,9 +511,10 @@ bool CSolverDatabase::PrepareTimeCorners(double start)
     // Each record at each argument once.
     std::set<std::tuple<int32_t, double, double>> mapped;
     std::vector<CornerTrain> trains;
-    const auto addMapped = [&](const CornerTrain& x, double a, double b) {
+    const auto addMapped = [&](const CornerTrain& x, double a, double b, const std::string& source) {
         // x = a t + b.
         CornerTrain train;
+        train.source = source;
         train.origin = (x.origin - b) / a;
         train.period = x.period / std::fabs(a);
         for (const double o : x.offsets) {
@@ -560,9 +578,9 @@ bool CSolverDatabase::PrepareTimeCorners(double start)
         if (first && cornered && straight && mapped.emplace(record ? in.value : -1, a, b).second) {
             if (record && RecordCorners(in.value, trains)) {
                 for (const CornerTrain& x : trains)
-                    addMapped(x, a, b);
+                    addMapped(x, a, b, GetEntityName(m_functions[static_cast<std::size_t>(in.value)].symbol));
             } else if (!record) {
-                addMapped(CornerTrain{.offsets = {0.0}}, a, b);
+                addMapped(CornerTrain{.offsets = {0.0}}, a, b, ExpressionText(i));
             }
         }
         // A product, or an AND, does not read one factor while the other is 0;
@@ -584,33 +602,61 @@ bool CSolverDatabase::PrepareTimeCorners(double start)
     for (const TimePeriod& period : periods)
         if (m_timePeriods.empty() || period.period < m_timePeriods.back().period)
             m_timePeriods.push_back(period);
+}
+
+void CSolverDatabase::AddBlockCorners(double start)
+{
     // A delay's output leaves its default at start + delay, and repeats its
-    // input's corners that much later.
-    const std::size_t sourceTrains = m_cornerTrains.size();
+    // input's corners that much later. A delay that reads another's output
+    // repeats that one's corners in turn: each round the delays repeat the
+    // corners the round before added, as many rounds as there are delays,
+    // while the copies stay within CornerCopyLimit.
+    std::vector<double> delays;
+    std::vector<std::string> names;
     for (const DbDelay& delay : m_delays) {
         if (ClassifyTimeParameter(delay.delayParameter, 0) != TimeCode::Constant)
             continue;
         const double tau = m_parameters[static_cast<std::size_t>(delay.delayParameter)].value;
-        if (!(tau > 0.0) || !std::isfinite(tau))
-            continue;
-        m_cornerTrains.push_back(CornerTrain{.origin = start + tau, .offsets = {0.0}});
-        if (sourceTrains * m_delays.size() > CornerCopyLimit)
-            continue;
-        for (std::size_t k = 0; k < sourceTrains; ++k) {
-            CornerTrain copy = m_cornerTrains[k];
-            copy.origin += tau;
-            copy.lower += tau;
-            copy.upper += tau;
-            m_cornerTrains.push_back(std::move(copy));
+        if (tau > 0.0 && std::isfinite(tau)) {
+            delays.push_back(tau);
+            names.push_back(GetEntityName(delay.symbol));
         }
+    }
+    const std::size_t sources = m_cornerTrains.size();
+    for (std::size_t d = 0; d < delays.size(); ++d)
+        m_cornerTrains.push_back(CornerTrain{.origin = start + delays[d], .offsets = {0.0}, .source = names[d]});
+    std::size_t from = 0;
+    std::size_t to = sources;
+    std::size_t copies = 0;
+    for (std::size_t round = 0; round < delays.size() && from < to; ++round) {
+        copies += (to - from) * delays.size();
+        if (copies > CornerCopyLimit)
+            break;
+        const std::size_t added = m_cornerTrains.size();
+        for (const double tau : delays) {
+            for (std::size_t k = from; k < to; ++k) {
+                CornerTrain copy = m_cornerTrains[k];
+                copy.origin += tau;
+                copy.lower += tau;
+                copy.upper += tau;
+                m_cornerTrains.push_back(std::move(copy));
+            }
+        }
+        // The delays' first instants are corners of their outputs too.
+        from = round == 0 ? sources : added;
+        to = m_cornerTrains.size();
     }
     for (const DbSampleHold& hold : m_sampleHolds) {
         if (!(hold.period > 0.0) || !std::isfinite(hold.period))
             continue;
         const double base = start + (hold.shift == 0.0 ? hold.period : hold.shift);
-        m_cornerTrains.push_back(
-            CornerTrain{.origin = base, .period = hold.period, .offsets = {0.0}, .lower = base});
+        m_cornerTrains.push_back(CornerTrain{
+            .origin = base, .period = hold.period, .offsets = {0.0}, .lower = base, .source = GetEntityName(hold.symbol)});
     }
+}
+
+void CSolverDatabase::DropUnboundedSites(double start)
+{
     // The sites whose bounds cannot be formed are watched at the steps' ends
     // alone: said once.
     std::erase_if(m_timeSites, [&](int32_t site) {
@@ -624,7 +670,28 @@ bool CSolverDatabase::PrepareTimeCorners(double start)
                                "not seen");
         return true;
     });
-    return !m_cornerTrains.empty() || !m_timeSites.empty() || !m_timePeriods.empty();
+}
+
+double CSolverDatabase::CornerTrain::Spacing() const
+{
+    double spacing = period > 0.0 && !offsets.empty() ? period - offsets.back() + offsets.front() : HUGE_VAL;
+    for (std::size_t k = 1; k < offsets.size(); ++k)
+        spacing = std::min(spacing, offsets[k] - offsets[k - 1]);
+    return spacing;
+}
+
+bool CSolverDatabase::TimeCornerSource(double at, std::string& source, double& spacing)
+{
+    double nearest = HUGE_VAL;
+    for (const CornerTrain& train : m_cornerTrains) {
+        const double next = train.Next(at);
+        if (next < nearest) {
+            nearest = next;
+            source = train.source;
+            spacing = train.Spacing();
+        }
+    }
+    return nearest < HUGE_VAL && !source.empty();
 }
 
 double CSolverDatabase::NextTimeCorner(double after)

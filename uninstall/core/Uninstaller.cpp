@@ -432,6 +432,14 @@ Result Execute(const Plan& plan, bool removeSettings)
         } catch (const std::exception& e) {
             result.notRemoved.push_back(std::string(kSettingsKey) + ": " + e.what());
         }
+        // vexdesk's session lock beside the settings file goes with them; a
+        // link or another kind of file of that name is not vexdesk's.
+        const std::string settings = utils::GetSettingsFilePath(kSettingsKey);
+        const std::string lock = settings.empty() ? std::string() : settings + kSessionLockSuffix;
+        struct stat st {};
+        if (!lock.empty() && ::lstat(lock.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(lock.c_str()) != 0 &&
+            errno != ENOENT)
+            result.notRemoved.push_back(lock + ": " + utils::GetSystemErrorText());
     }
     for (const std::string& menu : plan.menuFolders) {
         struct stat st {};

@@ -19,6 +19,8 @@ inline constexpr const char* kListFileName = "setup.lst";
 // A larger list is refused rather than read whole.
 inline constexpr std::uint64_t kMostListBytes = std::uint64_t{64} << 20;
 inline constexpr const char* kSettingsKey = "Software\\QOR\\vexdesk";
+// Beside the settings file: the lock of the running vexdesk's session.
+inline constexpr const char* kSessionLockSuffix = ".session";
 inline constexpr const char* kInstallFolderKey = "Software\\QOR\\vexdesk\\Runtime";
 
 struct Plan {

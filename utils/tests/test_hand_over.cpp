@@ -236,6 +236,41 @@ TEST_F(HandOverTest, ARequestIsAnsweredZeroOnceHandled)
     ::close(listener);
 }
 
+// A running instance that takes the connection but never answers (stopped)
+// leaves the start on its own and says so; one that closes without an answer
+// is no such instance; one that answers is none either. No instance at all
+// leaves this start the server.
+TEST_F(HandOverTest, AStartBesideAnInstanceThatDoesNotAnswerGoesOnAlone)
+{
+    const std::vector<HandOverRequest> show = {{utils::HandOverShowWindow, {}}};
+    const utils::HandOverStart alone = utils::StartHandOver(show, kAnswerLimitMs);
+    EXPECT_FALSE(alone.handedOver);
+    EXPECT_FALSE(alone.unanswered);
+    ASSERT_GE(alone.listenFd, 0);
+    const int listener = alone.listenFd;
+
+    // Not accepted: the connection waits in the listener's queue.
+    const utils::HandOverStart stopped = utils::StartHandOver(show, 100);
+    EXPECT_FALSE(stopped.handedOver);
+    EXPECT_EQ(stopped.handed, 0u);
+    EXPECT_TRUE(stopped.unanswered);
+    EXPECT_EQ(stopped.listenFd, -1);
+    ::close(AcceptOne(listener));
+
+    std::thread silent([&] { ::close(AcceptOne(listener)); });
+    const utils::HandOverStart closed = utils::StartHandOver(show, kAnswerLimitMs);
+    silent.join();
+    EXPECT_FALSE(closed.handedOver);
+    EXPECT_FALSE(closed.unanswered);
+
+    std::thread server([&] { AnswerTaken(AcceptOne(listener)); });
+    const utils::HandOverStart answered = utils::StartHandOver(show, kAnswerLimitMs);
+    server.join();
+    EXPECT_TRUE(answered.handedOver);
+    EXPECT_FALSE(answered.unanswered);
+    ::close(listener);
+}
+
 // Several files go on one connection, in order, each after the answer to
 // the one before, and the connection ends after the last: the server takes
 // them as one batch. The first one not taken stops the rest.
@@ -380,6 +415,37 @@ TEST_F(HandOverTest, InstancesStartedTogetherLeaveOneServer)
         }
     }
     EXPECT_EQ(servers, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The show request carries the desktop's token of this start, the Wayland one
+// first; what is no token (blanks, control characters, too long) is not sent.
+TEST(HandOverToken, TheStartsActivationTokenIsSentWhenItIsOne)
+{
+    const std::string longest(256, 'x');
+    const std::string tooLong = longest + "y";
+    const struct {
+        const char* wayland;
+        const char* startup;
+        std::string token;
+    } rows[] = {
+        {"wl-1", "x11_TIME5", "wl-1"},
+        {nullptr, "host-1-2_TIME5", "host-1-2_TIME5"},
+        {"with blank", "x11_TIME5", "x11_TIME5"},
+        {"", nullptr, ""},
+        {"tab\tbetween", nullptr, ""},
+        {longest.c_str(), nullptr, longest},
+        {tooLong.c_str(), nullptr, ""},
+        {nullptr, nullptr, ""},
+    };
+    for (const auto& row : rows) {
+        ScopedEnvironment wayland("XDG_ACTIVATION_TOKEN", row.wayland);
+        ScopedEnvironment startup("DESKTOP_STARTUP_ID", row.startup);
+        EXPECT_EQ(utils::HandOverActivationToken(), row.token) << (row.wayland ? row.wayland : "-");
+    }
 }
 
 }  // namespace

@@ -348,3 +348,36 @@ TEST_F(SettingsStoreTest, SystemReadsTakeTheFirstFolderHoldingTheFile)
     EXPECT_EQ(read.keyError, 0);
     EXPECT_FALSE(read.value);
 }
+
+// Every way of changing the store changes nothing while writes are held:
+// the file stays byte for byte, and a store not yet made is not made.
+TEST_F(SettingsStoreTest, HeldWritesLeaveTheFileAsItIs)
+{
+    const std::string layout = std::string(ProgramKey) + "\\Layout\\Global";
+    struct Release {
+        ~Release() { HoldSettingsWrites(false); }
+    } release;
+    HoldSettingsWrites(true);
+    WriteRegistryDword(ProgramKey, "Count", 1);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(File()).parent_path()));
+    HoldSettingsWrites(false);
+
+    WriteRegistryDword(ProgramKey, "Count", 1);
+    WriteRegistryString(layout, "Path", "a.prb");
+    const std::string before = ReadWholeFile(File());
+    HoldSettingsWrites(true);
+    EXPECT_TRUE(SettingsWritesHeld());
+    WriteRegistryDword(ProgramKey, "Count", 2);
+    WriteRegistryString(layout, "Other", "b.prb");
+    WriteRegistryValues(layout, {{"", "Path", false, "c.prb", 0}});
+    EXPECT_FALSE(DeleteRegistryValue(ProgramKey, "Count"));
+    DeleteRegistryTree(layout);
+    DeleteRegistryTree(ProgramKey);
+    EXPECT_EQ(ReadWholeFile(File()), before);
+    EXPECT_EQ(ReadRegistryDword(ProgramKey, "Count", 0), 1u);
+    // A key that names no program is refused as ever.
+    EXPECT_THROW(WriteRegistryDword("Software\\QOR", "x", 1), std::runtime_error);
+    HoldSettingsWrites(false);
+    WriteRegistryDword(ProgramKey, "Count", 2);
+    EXPECT_EQ(ReadRegistryDword(ProgramKey, "Count", 0), 2u);
+}

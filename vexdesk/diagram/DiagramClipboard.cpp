@@ -109,8 +109,8 @@ int PasteDiagramText(CDiagramDoc& document, std::string_view text, const diagram
     {
         diagram::CFolderSymbolLocator locator(symbols, GetMissingSymbolChooser());
         pasted.Read(text, path, symbols, &locator);
+        diagram::ReportMissingSymbols(pasted, GetMissingSymbolChooser(), &locator);
     }
-    diagram::ReportMissingSymbols(pasted, GetMissingSymbolChooser());
     const int count = static_cast<int>(DiagramClipObjectCount(pasted));
     if (count == 0)
         return 0;

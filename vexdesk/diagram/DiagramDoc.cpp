@@ -690,7 +690,7 @@ bool CDiagramDoc::ReadDiagramFile(CDiagramState& state, const std::string& path,
         } catch (const diagram::read_cancelled&) {
             return false;
         }
-        diagram::ReportMissingSymbols(content, GetMissingSymbolChooser());
+        diagram::ReportMissingSymbols(content, GetMissingSymbolChooser(), &locator);
         if (locator.WasSymbolReplaced())
             SetSymbolReplaced(true);
         replaced = WasSymbolReplaced();

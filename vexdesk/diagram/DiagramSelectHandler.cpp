@@ -145,11 +145,18 @@ void CDiagramSelectHandler::OnSelectRelease(CDiagramEditModes& modes, diagram::P
     m_pressCopy = nullptr;
     if (state.gesture) {
         if (state.changed) {
-            m_slantedBridge = m_dragDiagram == m_doc.GetDiagram() && EndBridgeSlanted();
-            RebuildConnectivity();
-            EndDragOnItsNets();
-            m_doc.UpdateAllScrollSizes();
-            TellCopiesDropped();
+            // An undo or a reload during the drag replaced the diagram: its
+            // nets are no longer those the drag set out from, and taking the
+            // drag back would drop that other change.
+            if (m_dragDiagram == m_doc.GetDiagram()) {
+                m_slantedBridge = EndBridgeSlanted();
+                RebuildConnectivity();
+                EndDragOnItsNets();
+                m_doc.UpdateAllScrollSizes();
+                TellCopiesDropped();
+            } else {
+                ForgetDrag();
+            }
         } else if (ctrl) {
             CtrlClickToggle(p);
         } else {
@@ -181,10 +188,7 @@ void CDiagramSelectHandler::OnSelectCancel(CDiagramEditModes& modes)
         m_doc.InvalidateViews();
         TellCopiesDropped();
     }
-    m_dragNets.clear();
-    m_dragCrossed.clear();
-    m_endBridges.clear();
-    m_slantedBridge = false;
+    ForgetDrag();
     m_pressCopy = nullptr;
     state.gesture = false;
     m_dragDiagram = nullptr;
@@ -776,6 +780,16 @@ void CDiagramSelectHandler::PlaceAndRoute(Transform transform)
         transform(*object);
     JoinMovedPins(pins, pinNodes, turned);
     RebuildConnectivity();
+}
+
+void CDiagramSelectHandler::ForgetDrag()
+{
+    m_dragNets.clear();
+    m_dragCrossed.clear();
+    m_endBridges.clear();
+    m_slantedBridge = false;
+    m_copyNets.clear();
+    m_copying = false;
 }
 
 void CDiagramSelectHandler::EndDragOnItsNets()

@@ -159,6 +159,8 @@ private:
     // keep the nets and the bodies clear either, it is taken back, as is
     // such a drag of a junction alone.
     void EndDragOnItsNets();
+    // A drag ended without its end: nothing of it is kept for the next.
+    void ForgetDrag();
     // At the end of a Ctrl drag: the copies that lie on another part's
     // place or across a link are told of, as a placed part is, and so are
     // the parts that a copied link runs through or joins to another net.

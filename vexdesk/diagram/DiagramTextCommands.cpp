@@ -15,6 +15,7 @@
 #include "vexdesk/text/TextServices.h"
 #include "vexdesk/text/TextViewCommands.h"
 
+#include <QMdiArea>
 #include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
@@ -146,6 +147,12 @@ void CDiagramTextCommands::CloseTextWindow(CInputView* view)
         return;
     if (platform::CMDIChildFrame* frame = view->GetParentFrame())
         frame->CloseWithoutAsking();
+}
+
+void CDiagramTextCommands::HideTextWindow(CInputView* view)
+{
+    if (platform::CMDIChildFrame* frame = view ? view->GetParentFrame() : nullptr)
+        frame->hide();
 }
 
 DiagramTextView CDiagramTextCommands::OpenTextDocument(bool create)
@@ -352,6 +359,15 @@ void CDiagramTextCommands::RunFromDiagram(int id)
         std::remove(m_writtenRunPath.c_str());
     m_writtenRunPath = runPath;
     auto* runView = dynamic_cast<CInputView*>(GetTextServices().ShowDocument(doctemplate::Problem, runPath));
+    // The run's copy of the text, and a text opened only for the run, are no
+    // windows of the user's: behind the boxes below they would show as
+    // unsaved documents.
+    HideTextWindow(runView);
+    if (related.openedNow)
+        HideTextWindow(related.view);
+    if (platform::CMDIChildFrame* own = m_view.GetParentFrame())
+        if (QMdiArea* area = own->mdiArea())
+            area->setActiveSubWindow(own);
     CInputDoc* run = runView ? runView->GetInputDoc() : nullptr;
     if (!run) {
         if (related.openedNow)

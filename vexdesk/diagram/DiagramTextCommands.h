@@ -102,6 +102,8 @@ public:
 
     // Closes the window of a text view that a command opened, unasked.
     void CloseTextWindow(CInputView* view);
+    // Hides the window of a text that stays open only for a command.
+    static void HideTextWindow(CInputView* view);
 
 private:
     // An analysis command on a related text that is not open: the text read

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <optional>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -102,6 +103,13 @@ void CHandOverServer::OnReadable(Connection* connection)
             Finish(connection);
             return;
         }
+        // A requester that stopped waiting for the answer (a start that gave
+        // up on this instance) acts on its own: its requests are not acted
+        // on here as well.
+        if (RequesterGone(connection->fd)) {
+            Finish(connection);
+            return;
+        }
         // The handler may run a loop of events (a box, a solver run): this
         // connection waits meanwhile.
         connection->notifier->setEnabled(false);
@@ -126,6 +134,12 @@ void CHandOverServer::OnReadable(Connection* connection)
     }
     if (got <= 0 || buffer.size() > utils::HandOverMaxRequest)
         Finish(connection);
+}
+
+bool CHandOverServer::RequesterGone(int fd)
+{
+    pollfd hangUp{fd, POLLRDHUP, 0};
+    return ::poll(&hangUp, 1, 0) == 1 && (hangUp.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 bool CHandOverServer::Answer(const Connection* connection, int code)

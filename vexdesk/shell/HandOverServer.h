@@ -17,6 +17,8 @@ namespace vexdesk {
 // of this user sends request lines, one at a time; the handler acts on each
 // (and checks its path) and the connection gets the handler's answer code
 // ("0": taken) once the handler has returned, or Unreadable when it threw.
+// A request whose requester has already closed its end is not handled: it
+// gave up waiting and acts on its own.
 // A handler that must not keep its requester waiting answers first and acts
 // later: the requests of one connection form a batch, whose end (the
 // requester closing, or falling silent) is told.
@@ -51,6 +53,8 @@ private:
     struct Connection;
     void OnConnection();
     void OnReadable(Connection* connection);
+    // The requester has closed its end or shut down its sending.
+    static bool RequesterGone(int fd);
     // Sends the code; false when the requester has gone.
     static bool Answer(const Connection* connection, int code);
     void Finish(Connection* connection);

@@ -26,6 +26,7 @@
 #include "vexdesk/shell/FileNew.h"
 #include "vexdesk/shell/Hints.h"
 #include "vexdesk/shell/JavaTools.h"
+#include "vexdesk/shell/LiveCopies.h"
 #include "vexdesk/shell/MainFrameTables.h"
 #include "vexdesk/shell/PrefsSheet.h"
 #include "vexdesk/shell/ScreenLayouts.h"
@@ -55,10 +56,12 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QStatusBar>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -258,7 +261,10 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
     InstallDocumentServices(*this);
     m_services.saveModifiedToBackup = [] {
         int written = 0;
-        SaveModifiedDocuments(platform::CApplication::Instance()->DocManager(), true, &written);
+        const platform::CDocManager& documents = platform::CApplication::Instance()->DocManager();
+        SaveModifiedDocuments(documents, true, &written);
+        // Other running instances leave the copies listed alone.
+        PublishOwnCopies(documents);
         return written;
     };
 
@@ -715,7 +721,7 @@ void CMainFrame::EnableAutosave(bool on)
         ticker->Stop(m_autosaveTimer);
     m_autosaveTimer = 0;
     m_autosaveSeconds = ClampAutosavePeriod(GetSettingInt(setting::AutosaveFreq));
-    if (on && m_keepsSession && ticker)
+    if (on && m_keepsCopies && ticker)
         m_autosaveTimer = ticker->Start(m_autosaveSeconds * 1000, [this] { AutosaveTick(); });
 }
 
@@ -735,11 +741,32 @@ void CMainFrame::AutosaveTick()
     QApplication::restoreOverrideCursor();
 }
 
-void CMainFrame::SetKeepsSession(bool keeps)
+void CMainFrame::SetKeepsSession(bool keeps) { m_keepsSession = keeps; }
+
+void CMainFrame::SetKeepsCopies(bool keeps)
 {
-    m_keepsSession = keeps;
+    m_keepsCopies = keeps;
     ReloadAutosaveSetting();
 }
+
+void CMainFrame::SetNotice(const QString& text)
+{
+    if (!m_notice) {
+        m_notice = new QLabel(this);
+        m_notice->setWordWrap(true);
+        m_notice->setTextFormat(Qt::PlainText);
+        // Beside the message pane, which status tips write into.
+        statusBar()->addWidget(m_notice, 1);
+    }
+    m_notice->setText(text);
+    m_notice->setToolTip(text);
+    m_notice->setVisible(!text.isEmpty());
+    // The user reads it where the status bar is: it comes back if hidden.
+    if (!text.isEmpty())
+        statusBar()->show();
+}
+
+QString CMainFrame::Notice() const { return m_notice ? m_notice->text() : QString(); }
 
 void CMainFrame::SaveGlobalLayout()
 {
@@ -935,6 +962,10 @@ void CMainFrame::CopyDocumentPath()
 int CMainFrame::HandleHandOver(const utils::HandOverRequest& request)
 {
     if (request.message == utils::HandOverShowWindow) {
+        // The start's activation token, when its desktop gave it one: a
+        // Wayland compositor raises a window only with a token.
+        if (utils::IsActivationToken(request.path) && QGuiApplication::platformName() == "wayland")
+            qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(request.path));
         QTimer::singleShot(0, this, &CMainFrame::BringForward);
         return 0;
     }
@@ -993,8 +1024,10 @@ void CMainFrame::OpenHandedOverFiles()
 
 void CMainFrame::BringForward()
 {
+    // Back as it was before it was minimised: a maximised window maximised.
     if (isMinimized())
-        showNormal();
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
     raise();
     activateWindow();
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 class CSystemInfo;
+class QLabel;
 class QMenu;
 class QToolBar;
 
@@ -85,13 +86,19 @@ public:
     // The caret's context of a text view (see ITextServices::OnCaretContext).
     void OnTextContext(CSystemInfo* info, CInputView& view, int currentMessage, std::int64_t caret);
 
-    // The session is the window layout kept in the store and the automatic
-    // copies of its documents. Only the instance that keeps it restores and
-    // saves that layout, runs autosave and offers the copies a session left;
-    // another (a picture run, a start beside a running session) leaves all of
-    // them alone. On by default.
+    // The session is the window layout kept in the store. Only the instance
+    // that keeps it restores and saves that layout; another (a picture run, a
+    // start beside a running session) leaves it alone. On by default.
     void SetKeepsSession(bool keeps);
     bool KeepsSession() const noexcept { return m_keepsSession; }
+    // Whether the autosave timer may copy this instance's documents: every
+    // window protects what it edits, but a picture run writes nothing. On by
+    // default.
+    void SetKeepsCopies(bool keeps);
+    // A standing word at the foot of the window (what this start could not
+    // do as usual); an empty text takes it away.
+    void SetNotice(const QString& text);
+    QString Notice() const;
     // While a layout restore runs (it asks questions, and its documents open
     // one by one) the global layout is not saved: the stored one is still the
     // whole one.
@@ -107,7 +114,7 @@ public:
     };
     bool IsRestoringLayout() const noexcept { return m_layoutRestores > 0; }
 
-    // Without the session the timer stays off.
+    // Where copies are not kept the timer stays off.
     void EnableAutosave(bool on);
     void ReloadAutosaveSetting();
     bool IsAutosaveOn() const noexcept { return m_autosaveTimer != 0; }
@@ -257,6 +264,8 @@ private:
     int m_autosaveTimer = 0;
     int m_autosaveSeconds = 0;
     bool m_keepsSession = true;
+    bool m_keepsCopies = true;
+    QLabel* m_notice = nullptr;
     int m_layoutRestores = 0;
     std::unique_ptr<CUserToolRunner> m_toolRunner;
     std::vector<std::string> m_userToolTitles;

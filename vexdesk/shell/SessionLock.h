@@ -2,10 +2,10 @@
 
 #include <string>
 
-// The user's session (the window layout kept in the settings store and the
-// automatic copies of its documents) has one keeper: the vexdesk that holds
-// this lock. The system lets go of it when that process ends in any way, a
-// crash too, so the next start keeps the session and offers what it left.
+// The user's session (the window layout kept in the settings store) has one
+// keeper: the vexdesk that holds this lock. The system lets go of it when
+// that process ends in any way, a crash too, so the next start keeps the
+// session. Automatic copies are each window's own (see LiveCopies.h).
 
 namespace vexdesk {
 

@@ -15,6 +15,7 @@
 #include "vexdesk/results/ResultDoc.h"
 #include "vexdesk/results/ResultView.h"
 #include "vexdesk/shell/DocumentServices.h"
+#include "vexdesk/shell/LiveCopies.h"
 #include "vexdesk/shell/MainFrame.h"
 #include "vexdesk/shell/MainFrameTables.h"
 #include "vexdesk/shell/ScreenLayouts.h"
@@ -218,14 +219,16 @@ void RegisterTemplates(platform::CApplication& application)
             docTemplate->SetMenu(DiagramWindowMenu());
         // The kinds the autosave timer copies: whichever way a file is
         // opened, a copy left beside it by a session that did not end is
-        // offered back, by the instance that keeps the session: beside a
-        // running one the copy may be that session's.
+        // offered back; a copy of another running instance is its own.
         if (problem || submodel || latex || library || diagram)
             docTemplate->SetOpenedHandler([](platform::CDocument& document) {
-                if (const CMainFrame* frame = ApplicationMainFrame(); frame && !frame->KeepsSession())
+                auto* autosaved = dynamic_cast<IAutosavedDocument*>(&document);
+                if (!autosaved || CopiesLiveElsewhere(document.GetPathName()))
                     return;
-                if (auto* autosaved = dynamic_cast<IAutosavedDocument*>(&document))
-                    autosaved->OfferAutosavedCopy();
+                autosaved->OfferAutosavedCopy();
+                // A copy taken is this instance's from now on.
+                if (platform::CApplication* application = platform::CApplication::Instance())
+                    PublishOwnCopies(application->DocManager());
             });
         application.DocManager().AddTemplate(std::move(docTemplate));
     }

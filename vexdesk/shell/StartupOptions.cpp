@@ -29,6 +29,9 @@ public:
             m_options.command = ShellCommand::FileOpen;
     }
 
+    // The parameter before was an option that takes the next one.
+    bool TakesValue() const { return m_value != nullptr; }
+
     StartupOptions Result()
     {
         StartupOptions options = m_options;
@@ -92,8 +95,12 @@ StartupOptions ParseStartupOptions(const std::vector<std::string>& arguments,
                                    const std::optional<std::string>& flagsLine)
 {
     CParser parser;
-    for (std::size_t i = 0; i < arguments.size(); ++i)
+    bool help = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        // Not a value of the option before it: "--screenshot-dir -h" names a folder.
+        help = help || (!parser.TakesValue() && (arguments[i] == "--help" || arguments[i] == "-h"));
         parser.Param(arguments[i], i + 1 == arguments.size());
+    }
     if (flagsLine) {
         std::vector<std::string> tokens;
         SplitStringToList(tokens, *flagsLine, ' ');
@@ -102,7 +109,9 @@ StartupOptions ParseStartupOptions(const std::vector<std::string>& arguments,
         for (std::size_t i = 0; i < tokens.size(); ++i)
             parser.Param(tokens[i], i + 1 == tokens.size());
     }
-    return parser.Result();
+    StartupOptions options = parser.Result();
+    options.help = help;
+    return options;
 }
 
 std::optional<std::string> ReadFirstLine(const std::string& path)

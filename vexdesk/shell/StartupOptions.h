@@ -28,7 +28,29 @@ struct StartupOptions {
     std::string screenshotScript;
     std::string screenshotDir;
     std::string resourceIds;
+    // "--help" or "-h" among the arguments (not the flags file's): the usage
+    // is printed and nothing starts.
+    bool help = false;
 };
+
+// What "vexdesk --help" prints.
+inline constexpr const char* UsageText =
+    "Usage: vexdesk [-c] [FILE...]\n"
+    "       vexdesk --dialog-screenshots SCRIPT --screenshot-dir FOLDER [--resource-ids HEADER]\n"
+    "\n"
+    "The Morvex modelling environment. Every FILE named opens in its window: problems (.prb),\n"
+    "submodels (.mod), diagrams (.dia, .sch), symbol libraries (.lbr), result listings (.o),\n"
+    "LaTeX texts (.tex); a screen layout (.lay) is restored. While vexdesk runs on this display,\n"
+    "a new start hands it the files, or brings its window to the front, and ends.\n"
+    "\n"
+    "  -c                           tutor messages on (the Messages menu)\n"
+    "  --dialog-screenshots SCRIPT  take the pictures of the dialogs the script names (no display\n"
+    "                               needed) and end\n"
+    "  --screenshot-dir FOLDER      where the pictures go\n"
+    "  --resource-ids HEADER        the header naming the dialogs' resource ids\n"
+    "  -h, --help                   print this text and end\n"
+    "\n"
+    "The first line of the file \"flags\" in the program folder is added to every command line.\n";
 
 // The arguments (without the program name), then the flags file's first line
 // when there is one, split at blanks (double quotes group words and go). A parameter starting with "-", or with "/" and holding
@@ -51,6 +73,12 @@ DisplayChoice ChooseDisplay(const StartupOptions& options, const std::function<c
 inline constexpr const char* NoDisplayText =
     "vexdesk needs a display: set DISPLAY or WAYLAND_DISPLAY (for example, run it under xvfb-run), "
     "or take dialog pictures with --dialog-screenshots, which need none.";
+
+// What the window of a start says when the vexdesk running on its display
+// took the connection but did not answer.
+inline constexpr const char* UnansweredNotice =
+    "The vexdesk already running on this display did not answer within 5 seconds, so this one opened on its "
+    "own: files named at this start open here.";
 
 // The first line of a file without "\n" and "\r"; none when it cannot be read.
 std::optional<std::string> ReadFirstLine(const std::string& path);

@@ -7,6 +7,7 @@
 #include "platform/View.h"
 #include "utils/FileUtils.h"
 #include "utils/HandOver.h"
+#include "utils/SettingsStore.h"
 #include "vexdesk/diagram/DiagramDoc.h"
 #include "vexdesk/diagram/DiagramSources.h"
 #include "vexdesk/library/LibraryFrame.h"
@@ -23,6 +24,7 @@
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/HandOverServer.h"
 #include "vexdesk/shell/Hints.h"
+#include "vexdesk/shell/LiveCopies.h"
 #include "vexdesk/shell/MainFrame.h"
 #include "vexdesk/shell/TutorMessaging.h"
 #include "vexdesk/shell/MessageDetailsDlg.h"
@@ -134,10 +136,19 @@ int main(int argc, char** argv)
     const std::string programDir = vexdesk::GetProgramDir();
     const vexdesk::StartupOptions options = vexdesk::ParseStartupOptions(
         std::vector<std::string>(argv + 1, argv + argc), vexdesk::ReadFirstLine(programDir + "/flags"));
+    // Before any hand-over or window: the usage is all that is asked for.
+    if (options.help) {
+        std::fputs(vexdesk::UsageText, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
 
     // A picture run is a session of its own: it opens, restores and writes
     // nothing of the user's, hands nothing over and serves no one.
     const bool pictureRun = !options.screenshotScript.empty();
+    // Its dialogs and windows keep their layouts as they always do: held,
+    // those writes leave the user's settings byte for byte.
+    if (pictureRun)
+        utils::HoldSettingsWrites(true);
     // Before any window: a running instance takes the files, or comes to the
     // front for a start without any, and this one ends.
     std::vector<std::string> fileNames;
@@ -149,7 +160,7 @@ int main(int argc, char** argv)
             requests.push_back({utils::HandOverOpenDocument, fileNames.back()});
         }
     } else if (!pictureRun && options.command == vexdesk::ShellCommand::FileNothing) {
-        requests.push_back({utils::HandOverShowWindow, {}});
+        requests.push_back({utils::HandOverShowWindow, utils::HandOverActivationToken()});
     }
     const utils::HandOverStart handOver = pictureRun ? utils::HandOverStart{} : utils::StartHandOver(requests);
     if (handOver.handedOver)
@@ -161,6 +172,10 @@ int main(int argc, char** argv)
     // answer, one on another display) this one keeps none.
     const vexdesk::CSessionLock session(pictureRun ? std::string() : vexdesk::SessionLockPath());
     const bool keepsSession = !pictureRun && !session.HeldElsewhere();
+    // Every instance but a picture run copies its documents; what it lists
+    // as its own, no other running one offers or deletes.
+    vexdesk::CLiveCopies liveCopies(pictureRun ? std::string() : utils::HandOverFolder());
+    vexdesk::SetLiveCopies(&liveCopies);
 
     const vexdesk::DisplayChoice display = vexdesk::ChooseDisplay(options, [](const char* name) { return std::getenv(name); });
     if (display == vexdesk::DisplayChoice::None) {
@@ -224,6 +239,10 @@ int main(int argc, char** argv)
     vexdesk::files::SetFileListServices(&fileListServices);
     application.SetMainFrame(frame.get());
     frame->SetKeepsSession(keepsSession);
+    frame->SetKeepsCopies(!pictureRun);
+    static_assert(utils::HandOverAnswerLimitMs == 5000, "the notice names the wait");
+    if (handOver.unanswered)
+        frame->SetNotice(QString::fromUtf8(vexdesk::UnansweredNotice));
     if (!options.messagingMode)
         platform::RemoveMenuItemByText(frame->menuBar(), "&Messages");
     // The listener is cancelled and joined before the frame goes.
@@ -287,12 +306,15 @@ int main(int argc, char** argv)
                    ",\"expressions\":" + (frame->Expressions()->isVisible() ? "true" : "false") +
                    ",\"rows\":" + ErrorRowsJson(rows) + "}";
         });
-        // The frame: usable or waiting for a modal user tool, whether it
-        // keeps the session, and the period of the running autosave timer
-        // (0: off).
+        // The frame: usable or waiting for a modal user tool, the notice at
+        // its foot, whether it is minimised or maximised, whether it keeps
+        // the session, and the period of the running autosave timer (0: off).
         hook->AddStateField("frame", [&frame] {
             return std::string("{\"enabled\":") + (frame->isEnabled() ? "true" : "false") +
                    ",\"userTool\":" + (frame->IsUserToolRunning() ? "true" : "false") +
+                   ",\"notice\":" + platform::JsonQuote(frame->Notice().toStdString()) +
+                   ",\"minimized\":" + (frame->isMinimized() ? "true" : "false") +
+                   ",\"maximized\":" + (frame->isMaximized() ? "true" : "false") +
                    ",\"session\":" + (frame->KeepsSession() ? "true" : "false") +
                    ",\"autosave\":" + std::to_string(frame->AutosavePeriodSeconds()) + "}";
         });
@@ -310,6 +332,17 @@ int main(int argc, char** argv)
                 first = false;
             }
             return json + "]}";
+        });
+        // "framestate maximized|minimized" shows the main window so, as its
+        // title bar's buttons do; answers "ok".
+        hook->AddVerb("framestate", [&frame](const std::string& arguments) {
+            if (arguments == "maximized")
+                frame->showMaximized();
+            else if (arguments == "minimized")
+                frame->showMinimized();
+            else
+                return "error no window state " + arguments;
+            return std::string("ok");
         });
         // The resident memory in kB, for the figures of opening and closing
         // large files.
@@ -458,5 +491,6 @@ int main(int argc, char** argv)
     // The documents go before the caches they parse through.
     application.DocManager().CloseAllDocuments();
     platform::SetTicker(nullptr);
+    vexdesk::SetLiveCopies(nullptr);
     return code;
 }

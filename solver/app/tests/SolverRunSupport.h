@@ -11,6 +11,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -193,6 +194,14 @@ protected:
         return code;
     }
     bool Lists(const std::string& text) const { return listing.find(text) != std::string::npos; }
+#ifdef MORVEX_SOURCE_DIR
+    // A shipped submodel beside the problem.
+    void CopySubmodel(const std::string& file)
+    {
+        std::filesystem::copy_file(std::filesystem::path(MORVEX_SOURCE_DIR) / "vexdesk" / "submodels" / file,
+                                   Path(file), std::filesystem::copy_options::overwrite_existing);
+    }
+#endif
     // The first of the texts that the listing does not hold after the ones
     // before it; empty when it holds them all in this order.
     std::string FirstMissingInOrder(const std::vector<std::string>& texts) const

@@ -45,9 +45,10 @@ double RectanglesIntoRc(double t, double a, double delay, double width, double p
 // about 0.1 V. Written as a PULSE function and as the shipped Pulse part,
 // listed at 21 and 2001 points, at the default EPS and at 1E-6. Stepped
 // over, a pulse left the capacitor where it was. A pulse as wide as the
-// minimal step (1e-5 of the span) is crossed by one first-order step after
-// its rise: at EPS 1E-6 that step errs by 5e-5 of the largest value, and
-// the rows carry it, so the run says so.
+// minimal step (1e-5 of the span) is crossed by one step from its rise to
+// its fall, whose end its halves correct to the second order: at EPS 1E-6
+// it erred by 5e-5 of the largest value as one first-order step, and now
+// by less than EPS, silent.
 TEST_F(Breakpoints, PulseTrainsIntoAnRcFollowTheClosedForm)
 {
     fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "vexdesk" / "submodels" / "vpulse.mod", Path("vpulse.mod"),
@@ -69,12 +70,10 @@ TEST_F(Breakpoints, PulseTrainsIntoAnRcFollowTheClosedForm)
             for (const int points : {21, 2001}) {
                 for (const std::string eps : {"", " EPS = 1E-6"}) {
                     SCOPED_TRACE(source + std::to_string(points) + eps);
-                    const bool misses = share == 1e-5 && !eps.empty();
                     ASSERT_EQ(Solve("*SYSTEM;\n" + source + "R1 a, b = 1k;\nC1 b = 100n;\n*TR;\nTR 0 1m;\nPRINT (" +
                                     std::to_string(points) + ") b;\nRUN" + eps + ";\n*END;\n"),
-                              misses ? 2 : 0);
-                    EXPECT_EQ(Count("?Warning: Steps that could not be shortened to meet EPS = 1e-006: "),
-                              misses ? 1u : 0u);
+                              0);
+                    EXPECT_EQ(Count("?Warning: Steps that could not be shortened to meet EPS = 1e-006: "), 0u);
                     const auto rows = Rows();
                     ASSERT_EQ(rows.size(), static_cast<std::size_t>(points));
                     const double tolerance = eps.empty() ? 1e-2 : 1e-4;
@@ -88,10 +87,7 @@ TEST_F(Breakpoints, PulseTrainsIntoAnRcFollowTheClosedForm)
                     }
                     // Silent only within FEPS * EPS of the largest value.
                     if (!eps.empty()) {
-                        if (misses)
-                            EXPECT_GT(off, 20.0 * 1e-6 * largest);
-                        else
-                            EXPECT_LT(off, 5.0 * 1e-6 * largest);
+                        EXPECT_LT(off, 5.0 * 1e-6 * largest);
                     }
                 }
             }
@@ -99,15 +95,141 @@ TEST_F(Breakpoints, PulseTrainsIntoAnRcFollowTheClosedForm)
     }
 }
 
+// The voltage of an RC of time constant tau at t, from rest, driven by a
+// train of trapezoids from 0 to height, each from delay + k period on:
+// rising for rise, high for top, falling for fall. Each straight stretch
+// of the drive is solved in closed form.
+double TrapezoidsIntoRc(double t, double height, double delay, double rise, double top, double fall, double period,
+                        double tau)
+{
+    double v = 0.0;
+    double at = 0.0;
+    double level = 0.0;
+    // From `at` on for span, the drive from `level` with this slope.
+    const auto stretch = [&](double span, double slope) {
+        const double h = std::min(span, t - at);
+        if (h <= 0.0)
+            return;
+        const double e = std::exp(-h / tau);
+        v = level + slope * h - slope * tau + (v - level + slope * tau) * e;
+        level += slope * h;
+        at += h;
+    };
+    stretch(delay, 0.0);
+    while (at < t) {
+        stretch(rise, height / rise);
+        stretch(top, 0.0);
+        stretch(fall, -height / fall);
+        level = 0.0;
+        stretch(period - rise - top - fall, 0.0);
+    }
+    return v;
+}
+
+// A pulse train of 5,300 periods whose rise (0.22 us) and fall (4.3 us)
+// are shorter than the minimal step, into a 44 ms RC. One first-order step
+// over each edge erred within EPS, but all one way at every period: the
+// capacitor settled 1.37 V (4.8e-2 of its value) low. Now the rows follow
+// the closed form within EPS at the default EPS; at EPS 1E-6 within 1e-4 of
+// the largest value, or the run says its steps missed EPS.
+TEST_F(Breakpoints, PulseEdgesShorterThanTheMinimalStepDoNotAddUpOverThePeriods)
+{
+    const double tau = 1.081e4 * 4.057e-6;
+    for (const char* eps : {"", " EPS = 1E-6"}) {
+        SCOPED_TRACE(eps);
+        const int code = Solve(std::string("*SYSTEM;\np / PULSE / L1 = 0, L2 = 69.74, TD = 3.107e-05, TR = 2.234e-07, "
+                                           "TT = 3.965e-05, TF = 4.255e-06, P = 0.0001026;\nE1 a = p(time);\n"
+                                           "R1 a, b = 1.081e+04;\nC1 b = 4.057e-06;\n*TR;\nTR 0 0.5448;\n"
+                                           "PRINT (21) b;\nRUN") +
+                               eps + ";\n*END;\n");
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 21u) << listing;
+        double largest = 0.0;
+        double off = 0.0;
+        for (const auto& row : rows) {
+            const double exact =
+                TrapezoidsIntoRc(row[0], 69.74, 3.107e-5, 2.234e-7, 3.965e-5, 4.255e-6, 1.026e-4, tau);
+            largest = std::max(largest, std::fabs(exact));
+            off = std::max(off, std::fabs(row[1] - exact));
+        }
+        // The drive's mean, 28.473 V, about which the capacitor ripples by 0.02 V.
+        EXPECT_NEAR(rows.back()[1], 28.473, 0.02 + 5e-4 * largest);
+        if (*eps == '\0') {
+            EXPECT_EQ(code, 0) << listing;
+            EXPECT_LT(off, 5e-4 * largest);
+        } else {
+            EXPECT_LT(off, 1e-4 * largest);
+            if (off > 5e-6 * largest) {
+                EXPECT_EQ(code, 2) << listing;
+                EXPECT_TRUE(Lists("?Warning: Steps that could not be shortened to meet EPS = 1e-006: ")) << listing;
+            }
+        }
+    }
+}
+
+// A 1 ns square (1 ps edges), and a train of 1 ps periods, into a 1 ms RC
+// over 1 s: every step ends on a corner, far below the minimal step. Those
+// steps went uncounted and the run went on for hours. Now the run stops at
+// once, naming the source and how far apart its corners are, its first row
+// kept; the span it gives runs to its end, and the 1 ns square charges the
+// capacitor as its mean, 0.501 V, would. Over 1 us the 1 ps train's million
+// corners are within what a run can take: the CYCLE it gives lets the run
+// end.
+TEST_F(Breakpoints, CornersCloserThanTheMinimalStepStopTheRunWithASpanThatEnds)
+{
+    const auto problem = [](const char* period, const std::string& span) {
+        return std::string("*SYSTEM;\np / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 1p, TT = 0.5n, TF = 1p, P = ") +
+               period + ";\nE1 a = p(time);\nR1 a, b = 1k;\nC1 b = 1u;\n*TR;\nTR 0 " + span +
+               ";\nPRINT (11) b;\nRUN;\n*END;\n";
+    };
+    const std::string advice = "closer than the minimal step: run a span of at most ";
+    for (const char* period : {"1n", "1p"}) {
+        SCOPED_TRACE(period);
+        EXPECT_EQ(Solve(problem(period, "1")), 5) << listing;
+        EXPECT_EQ(FirstMissingInOrder({"!Error: The run stopped at t = ", ": it needed steps below the minimal step ",
+                                       "in a row; the steps end on the corners of p, 1e-012 apart, ", advice,
+                                       ", whose corners the steps can follow\n"}),
+                  "")
+            << listing;
+        const auto tables = solver_run::Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        ASSERT_GE(tables[0].size(), 1u) << listing;
+        EXPECT_EQ(tables[0][0][1], 0.0) << listing;
+        const std::size_t at = listing.find(advice);
+        ASSERT_NE(at, std::string::npos);
+        const std::string span = listing.substr(at + advice.size(), listing.find(',', at + advice.size()) -
+                                                                        at - advice.size());
+        const double seconds = std::stod(span);
+        EXPECT_GT(seconds, 1e-9);
+        EXPECT_EQ(Solve(problem(period, span)), 0) << listing;
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 11u) << listing;
+        EXPECT_DOUBLE_EQ(rows.back()[0], seconds);
+        if (std::string(period) == "1n") {
+            EXPECT_NEAR(rows.back()[1], 0.501 * (1.0 - std::exp(-seconds / 1e-3)), 5e-4 * 0.501 * seconds / 1e-3);
+        }
+    }
+    // Where a run can take a step at each corner to the end, CYCLE lets it.
+    EXPECT_EQ(Solve(problem("1p", "1u")), 5) << listing;
+    const std::string cycle = ", or allow a step at each with RUN CYCLE = 1E7\n";
+    EXPECT_TRUE(Lists(cycle)) << listing;
+    std::string allowed = problem("1p", "1u");
+    allowed.replace(allowed.find("RUN;"), 4, "RUN CYCLE = 1E7;");
+    EXPECT_EQ(Solve(allowed), 0) << listing;
+    EXPECT_EQ(Rows().size(), 11u) << listing;
+}
+
 // The first step after a corner is taken at the minimal step from a
 // prediction that knows no slope of the new side, and its own estimate
 // measures its whole change; it is judged by two half steps instead. Where
-// those find it beyond EPS the run says so: a pulse as wide as the minimal
-// step (1000 V for 10 ns into 1k and 100n at EPS 1E-6, 5e-5 of the largest
-// value off), and a 100 kHz square wave of a comparison into 1k and 1 uF
-// whose every step is one half period from a change (9e-4 off while the
-// capacitor charges). With the minimal step the warning asks for, or at
-// the default EPS, the same pulse is listed within FEPS * EPS, silent.
+// those find it beyond EPS the run says so: a 100 kHz square wave of a
+// comparison into 1k and 1 uF whose every step is one half period from a
+// change (9e-4 off while the capacitor charges). A pulse as wide as the
+// minimal step (1000 V for 10 ns into 1k and 100n), crossed by one step
+// from corner to corner, has its end corrected by its halves: at EPS 1E-6
+// it was 5e-5 of the largest value off and warned, and is now listed within
+// FEPS * EPS, silent, as it is with a shorter minimal step or at the
+// default EPS.
 TEST_F(Breakpoints, FirstStepsAfterACornerAreJudgedByTheirHalves)
 {
     const std::string pulse = "p / PULSE / L1 = 0, L2 = 1000, TD = 50u, TR = 0, TT = 10n, TF = 0, P = 100u;\n"
@@ -120,7 +242,7 @@ TEST_F(Breakpoints, FirstStepsAfterACornerAreJudgedByTheirHalves)
         bool warns;
         const char* first;  // the first step counted
     } cases[] = {
-        {pulse, "EPS = 1E-6", 1e-6, true, "5.001e-005"},
+        {pulse, "EPS = 1E-6", 1e-6, false, nullptr},
         {pulse, "EPS = 1E-6, MIN = 1E6", 1e-6, false, nullptr},
         {pulse, "", 5e-4, false, nullptr},
         {square, "EPS = 1E-6, MIN = 1000", 1e-6, true, "5e-006"},

@@ -115,14 +115,17 @@ double PulseIntoRc(double t, double delay, double rise, double top, double fall,
 }
 
 // PlanStep: a print spacing finer than the minimal step holds no step below
-// it. A pulse train into an RC, its corners restarting the integration, at
-// print spacings down to a twentieth of the minimal step: the steps are
-// those of a spacing equal to it, none below it, and the rows agree at every
+// it. A pulse train into an RC, its corners restarting the integration, its
+// steps held at the minimal step by MAX, at print spacings down to a
+// twentieth of it: the steps are those of a spacing equal to it, none below
+// it, and the rows agree at every
 // spacing and with the closed form. At MIN = 100 the steps of a tenth of tau
 // miss EPS and say so; at MIN = 1E4 they meet it. A step cut short to a
 // corner had the error test lead the steps below the minimal step (156
 // steps, 49 below it, at PRINT (101)), and steps held at a finer print
 // spacing kept it so for the rest of the run: 1587 steps at PRINT (2001).
+// The steps cut short to the edges' corners count below the minimal step,
+// as many at every spacing: the print points add none.
 TEST_F(StepPhases, APrintSpacingFinerThanTheMinimalStepHoldsNoStep)
 {
     const double delay = 1e-4, edge = 1e-6, top = 3e-5, period = 1e-4, tau = 1e-4;
@@ -138,22 +141,27 @@ TEST_F(StepPhases, APrintSpacingFinerThanTheMinimalStepHoldsNoStep)
     for (const auto& c : cases) {
         std::vector<std::vector<double>> first;
         long steps = 0;
+        long below = 0;
         for (const int points : c.points) {
             SCOPED_TRACE(std::string("MIN = ") + c.min + ", PRINT (" + std::to_string(points) + ")");
             const int code =
                 Solve("*SYSTEM;\np / PULSE / L1 = 0, L2 = 1, TD = 0.1m, TR = 1u, TT = 30u, TF = 1u, P = 100u;\n"
                       "E1 a = p(time);\nR1 a, b = 1k;\nC1 b = 100n;\n*TR;\nTR 0 1m;\nPRINT (" +
-                      std::to_string(points) + ") b;\nRUN MIN = " + c.min + ";\n*END;\n");
+                      std::to_string(points) + ") b;\nRUN MIN = " + c.min + ", MAX = " + c.min + ";\n*END;\n");
             EXPECT_EQ(code, c.warns ? 2 : 0) << listing;
             EXPECT_EQ(Count("?Warning: Steps that could not be shortened to meet EPS"), c.warns ? 1u : 0u) << listing;
-            EXPECT_FALSE(Lists("steps below the minimal step")) << listing;
             const auto rows = Rows();
             ASSERT_EQ(rows.size(), static_cast<std::size_t>(points)) << listing;
             if (first.empty()) {
                 first = rows;
                 steps = StepCount();
+                below = Statistics().below;
+                // One at each corner at most: four in each of the nine
+                // periods, and the delay's.
+                EXPECT_LE(below, 37) << listing;
             }
             EXPECT_EQ(StepCount(), steps) << listing;
+            EXPECT_EQ(Statistics().below, below) << listing;
             double largest = 0.0;
             double off = 0.0;
             for (const auto& row : rows) {
@@ -261,8 +269,8 @@ public:
     double DebugCommandLoop(qor_solver::ICommDataInterface& data, qor_solver::COutput&, bool finished) override
     {
         if (!finished)
-            calls.push_back({data.GetIndependentVariableValueRef(), statistics->step, statistics->rejected,
-                             statistics->steps});
+            calls.push_back({data.GetIndependentVariableValueRef(), statistics->step,
+                             static_cast<int>(statistics->rejected), static_cast<int>(statistics->steps)});
         return 1e-101;
     }
     struct Call {
@@ -291,16 +299,16 @@ std::vector<IterationPeer::Call> SteppedRun(const std::string& text, int& reject
         // The end of a debugged run ends the solve.
         EXPECT_THROW(peer.Run(), qor_utils::user_interrupt);
         calls = peer.calls;
-        rejected = peer.statistics->rejected;
+        rejected = static_cast<int>(peer.statistics->rejected);
     }
     problem->SafeDelete();
     return calls;
 }
 
-// PlanStep, where the print spacing rather than MAX bounds the step: no
-// attempt is longer than span / (points - 1), and the settled RC's steps
-// reach it.
-TEST(StepPhaseAttempts, NoAttemptIsLongerThanThePrintSpacing)
+// PlanStep: MAX bounds the step at every print spacing, the rows within a
+// step coming from its polynomial: no attempt is longer than the span / 50,
+// and the settled RC's steps reach it.
+TEST(StepPhaseAttempts, NoAttemptIsLongerThanTheSpanOverMaxAtAnyPrintSpacing)
 {
     for (const int points : {11, 201, 1001}) {
         SCOPED_TRACE(points);
@@ -309,7 +317,7 @@ TEST(StepPhaseAttempts, NoAttemptIsLongerThanThePrintSpacing)
                                           std::to_string(points) + ") b;\nRUN;\n*END;\n",
                                       rejected);
         ASSERT_FALSE(calls.empty());
-        const double hmax = points - 1 > 50 ? 1.0 / (points - 1) : 1.0 / 50;
+        const double hmax = 1.0 / 50;
         double longest = 0.0;
         for (const IterationPeer::Call& call : calls)
             longest = std::max(longest, call.h);

@@ -370,6 +370,21 @@ TEST_F(SwitchingCircuits, StepsChasingAComparisonNameItAndAskForHysteresis)
             }
         }
     }
+    // With a minimal step of a third of its period (MIN = 70), the same
+    // oscillator flips 1.4 minimal steps apart, no closer: the steps below
+    // the minimal step follow its curve, they chase no chatter. The stop was
+    // blamed on its comparisons, which flipped within eight minimal steps,
+    // and asked for the hysteresis they have. It asks for a shorter minimal
+    // step, and followed (at EPS 1E-6, where the instants do not drift),
+    // the run goes through on the closed form.
+    EXPECT_EQ(Solve(problem("1 + 0.2 * (V.s > 1)", " MIN = 70")), 5) << listing;
+    EXPECT_TRUE(Lists("raise RUN MIN")) << listing;
+    EXPECT_FALSE(Lists("hysteresis")) << listing;
+    ASSERT_EQ(Solve(problem("1 + 0.2 * (V.s > 1)", " MIN = 1E4, EPS = 1E-6")), 0) << listing;
+    rows = Rows();
+    ASSERT_EQ(rows.size(), 101u) << listing;
+    for (const auto& row : rows)
+        EXPECT_NEAR(row[1], exact(row[0]), 2e-3) << "at t = " << row[0];
 }
 
 // A source that a comparison switches, s = A * (...), into an RC: s is 0 or
@@ -407,9 +422,11 @@ TEST_F(SwitchingCircuits, RowsAfterAChangeListTheNewSide)
         {plain, "TR 0 10m;\nPRINT (10001) s, x;\nRUN;\n", 2.0, 1.0, 0.69e-3, 0.0, 1.0, 1e-3},
         {"E1 s = (time > 1m) & (time < 3m);\nR1 s, x = 1k;\nC1 x = 1u;\n", "TR 0 10m;\nPRINT (100001) s, x;\nRUN;\n",
          1.0, std::nan(""), 10e-3, 1e-3, 3e-3, 1e-3},
-        {"E1 s = 3 * (time < 5u);\nR1 s, x = 1k;\nC1 x = 1n;\n", "TR 0 20u;\nPRINT (2001) s, x;\nRUN;\n", 3.0,
+        {"E1 s = 3 * (time < 5u);\nR1 s, x = 1k;\nC1 x = 1n;\n",
+         "TR 0 20u;\nPRINT (2001) s, x;\nRUN MAX = 2000;\n", 3.0,
          std::nan(""), 20e-6, 0.0, 5e-6, 1e-6},
     };
+    // The last one's steps are held by MAX at its print spacing.
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.circuit) + c.analysis);
         const int code = Solve(std::string("*SYSTEM;\n") + c.circuit + "*TR;\n" + c.analysis + "*END;\n");
@@ -839,7 +856,8 @@ TEST_F(SwitchingCircuits, ThermostatSwitchesWhereItsExactSolutionDoes)
         SCOPED_TRACE(c.eps);
         ASSERT_EQ(Solve(std::string("*SYSTEM;\nJh 0, T = 100 * (V.Ts < 30);\nC1 T = 1000;\nR1 T = 1;\n"
                                     "R12 T, Ts = 10;\nC2 Ts = 10;\nJq 0, q = V.Ts < 30;\nCq q = 1;\n"
-                                    "Ep p = V.q - 463;\n*TR;\nTR 0 1000;\nPRINT (101) T, Ts, p;\nRUN EPS = ") +
+                                    "Ep p = V.q - 463;\n*TR;\nTR 0 1000;\nPRINT (101) T, Ts, p;\n"
+                                    "RUN MAX = 100, EPS = ") +
                         c.eps + ";\n*END;\n"),
                   0)
             << listing;
@@ -863,8 +881,8 @@ TEST_F(SwitchingCircuits, ThermostatSwitchesWhereItsExactSolutionDoes)
         EXPECT_LE(std::fabs(first), c.first);
         EXPECT_LE(std::fabs(second), c.second);
     }
-    // Listed every 0.1 s, the steps between the switchings are held at the
-    // print spacing with every order's estimate below the floor. Where a
+    // Held by MAX to 0.1 s, the steps between the switchings stay there
+    // with every order's estimate below the floor. Where a
     // minimal step of 0.02 or 0.05 s starts them after each switching, they
     // reach the spacing still of the first order; the order then went from 1
     // to 2 and back at every step, the first order's errors gathered, and the
@@ -879,7 +897,8 @@ TEST_F(SwitchingCircuits, ThermostatSwitchesWhereItsExactSolutionDoes)
                                    Fine{"MIN = 2E4, EPS = 1E-4", 1e-4}, Fine{"MIN = 5E4, EPS = 1E-5", 1e-5}}) {
         SCOPED_TRACE(run);
         ASSERT_EQ(Solve(std::string("*SYSTEM;\nJh 0, T = 100 * (V.Ts < 30);\nC1 T = 1000;\nR1 T = 1;\n"
-                                    "R12 T, Ts = 10;\nC2 Ts = 10;\n*TR;\nTR 0 1000;\nPRINT (10001) T, Ts;\nRUN ") +
+                                    "R12 T, Ts = 10;\nC2 Ts = 10;\n*TR;\nTR 0 1000;\nPRINT (10001) T, Ts;\n"
+                                    "RUN MAX = 1E4, ") +
                         run + ";\n*END;\n"),
                   0)
             << listing;
@@ -1028,3 +1047,227 @@ TEST_F(SwitchingCircuits, PwmComparatorFollowsItsClosedForm)
 }
 
 }  // namespace
+
+namespace {
+
+// Every step listed: each row is a point of an accepted step, in time order.
+// The boost and the flyback with their diodes written out (1e-14 A, 1 pF)
+// threw the Newton iterates of the first steps after a switch-off out to
+// 1e21 and back, and the sums of the corrections kept nothing of the
+// prediction: 65 rows at 26 instants listed the boost's out at 2.6e-11 V
+// (I.L1 7.8e-6 A) between rows of 10.31 V, and the flyback's at -8e-6 V,
+// while the run went on from values near 10 V. ngspice on the same
+// equations keeps the boost's out between 9.9 and 17.5 V after 0.3 ms and
+// the flyback's between 6.8 and 11 V after 0.2 ms. The
+// stiff chain of nine buffered RC stages (1 ns to 0.1 s) took its first
+// step raised to the minimal step, 5e-6 s after steps of 6e-10 s, at the
+// second order, and listed n1..n4 at 1.40, 1.94, 1.92 and 1.37 V: each stage
+// rises from 0 to 1 V without passing it.
+struct EveryStepCase {
+    const char* name;
+    std::string problem;
+    double from;  // the bounds hold from here on
+    std::vector<std::pair<double, double>> bounds;  // by column: low, high
+};
+
+std::vector<EveryStepCase> EveryStepCases()
+{
+    const std::string diode = "Jd %a, out = 1E-14 * (EXP((V.%a - V.out) / 0.0259) - 1);\nCd %a, out = 1p;\n"
+                              "Gd %a, out = 1p;\n";
+    const auto junction = [&](const std::string& anode) {
+        std::string text = diode;
+        for (std::size_t at = text.find("%a"); at != std::string::npos; at = text.find("%a"))
+            text.replace(at, 2, anode);
+        return text;
+    };
+    std::string chain =
+        "*SYSTEM;\npp / PULSE / L1 = 0, L2 = 1, TR = 1n, TT = 100, TF = 1n, P = 1000;\nE0 b0 = pp(time);\n";
+    std::string listed = "PRINT ";
+    for (int i = 1; i <= 9; ++i) {
+        const std::string n = std::to_string(i), before = std::to_string(i - 1);
+        chain += "R" + n + " b" + before + ", n" + n + " = 1000.0;\nC" + n + " n" + n + " = 1E" +
+                 std::to_string(i - 13) + ";\n";
+        if (i < 9)
+            chain += "E" + n + " b" + n + " = V.n" + n + ";\n";
+        // The first four fit a row unwrapped.
+        if (i <= 4)
+            listed += std::string(i > 1 ? ", " : "") + "V.n" + n;
+    }
+    const double eps = 5e-4;
+    return {
+        {"boost",
+         "*SYSTEM;\ngate / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 100n, TT = 4.9u, TF = 100n, P = 10u;\nEin in = 5;\n"
+         "L1 in, sw = 100u;\nS1 sw = gate(time) > 0.5;\n" +
+             junction("sw") + "C1 out = 47u;\nRL out = 50;\n*TR;\nTR 0 2m;\nPRINT out, I.L1;\nRUN EPS = 1E-4;\n*END;\n",
+         0.3e-3,
+         {{9.5, 17.5}, {-0.01, 6.5}}},
+        {"flyback",
+         "*SYSTEM;\ngate / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 100n, TT = 7.9u, TF = 100n, P = 20u;\nEin in = 12;\n"
+         "L1 in, d = 100u;\nL2 0, s = 100u;\nK1 L1 - L2 = 0.98;\nS1 d = gate(time) > 0.5;\nCds d = 1n;\n"
+         "Rds d = 1k;\n" +
+             junction("s") + "Co out = 47u;\nRL out = 20;\n*TR;\nTR 0 2m;\nPRINT out;\nRUN;\n*END;\n",
+         0.2e-3,
+         {{6.5, 11.0}}},
+        {"stiff chain", chain + "*TR;\nTR 0 0.5;\n" + listed + ";\nRUN;\n*END;\n", 0.0,
+         std::vector<std::pair<double, double>>(4, {-eps, 1.0 + eps})},
+    };
+}
+
+}  // namespace
+
+TEST_F(SwitchingCircuits, EveryRowIsAPointOfTheAcceptedSteps)
+{
+    for (const EveryStepCase& c : EveryStepCases()) {
+        SCOPED_TRACE(c.name);
+        const int code = Solve(c.problem);
+        ASSERT_TRUE(code == 0 || code == 2) << listing;
+        const auto rows = Rows();
+        ASSERT_GT(rows.size(), 100u) << listing;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            ASSERT_EQ(rows[i].size(), c.bounds.size() + 1) << listing;
+            if (i > 0)
+                ASSERT_GE(rows[i][0], rows[i - 1][0]) << "row " << i;
+            if (rows[i][0] < c.from)
+                continue;
+            for (std::size_t k = 0; k < c.bounds.size(); ++k) {
+                EXPECT_GE(rows[i][k + 1], c.bounds[k].first) << "column " << k + 1 << " at t = " << rows[i][0];
+                EXPECT_LE(rows[i][k + 1], c.bounds[k].second) << "column " << k + 1 << " at t = " << rows[i][0];
+            }
+        }
+    }
+}
+
+namespace {
+
+// The PWM comparator of a 100 kHz triangle against 0.3 into 1k and 1 uF: the
+// output is 5 V for the first and last 1.5 us of each period.
+double PwmIntoRc(double t)
+{
+    constexpr double period = 10e-6, on = 1.5e-6, tau = 1e-3;
+    const auto towards = [](double v, double target, double span) {
+        return target + (v - target) * std::exp(-span / tau);
+    };
+    static std::vector<double> starts{0.0};
+    const auto n = static_cast<std::size_t>(std::floor(t / period + 1e-9));
+    while (starts.size() <= n)
+        starts.push_back(towards(towards(towards(starts.back(), 5.0, on), 0.0, period - 2.0 * on), 5.0, on));
+    double v = starts[n];
+    double r = t - static_cast<double>(n) * period;
+    for (const auto& [span, target] : {std::pair{on, 5.0}, std::pair{period - 2.0 * on, 0.0}, std::pair{on, 5.0}}) {
+        const double d = std::min(span, r);
+        if (d <= 0.0)
+            break;
+        v = towards(v, target, d);
+        r -= d;
+    }
+    return v;
+}
+
+// The latch of a relay oscillator (set below 1 V, reset above 4 V) onto an RC
+// of 1 ms from 5 V: c rises from 0 to 4 V in tau ln 5, then swings between 4
+// and 1 V in half periods of tau ln 4.
+double RelayRc(double t)
+{
+    constexpr double tau = 1e-3;
+    const double rise = tau * std::log(5.0), half = tau * std::log(4.0);
+    if (t <= rise)
+        return 5.0 * (1.0 - std::exp(-t / tau));
+    const double since = std::fmod(t - rise, 2.0 * half);
+    return since < half ? 4.0 * std::exp(-since / tau) : 5.0 - 4.0 * std::exp(-(since - half) / tau);
+}
+
+}  // namespace
+
+// A print point neither cuts a step nor bounds it: the steps, and so the
+// statistics line and the rows at the instants every spacing lists, are the
+// same at every print spacing, comparisons, sources and devices alike. The
+// steps had been held to the print spacing, and its finer grids changed the
+// trajectory without a word: the PWM comparator at PRINT (50001) listed
+// o(5 ms) = 1.494309 V for the closed form's 1.489900 V, the relay's c was
+// 7.5e-3 V off its closed form at PRINT (21) and 7.7e-5 V at (20001). A row
+// at a print point just past the point listed before it was the line between
+// the two: rows at the comparator's switching instants listed its 5 V output
+// at 0.05 to 2.5 V. Where
+// a closed form is known, every spacing's rows follow it: the comparator's
+// within a hundredth of EPS of its 5 V drive (8.2e-6 V), the relay's at
+// EPS 1E-6 within 1e-4 V (6.9e-5 V, the errors of its 14 switching instants
+// added up).
+TEST_F(SwitchingCircuits, StepsAndRowsAreTheSameAtEveryPrintSpacing)
+{
+    CopySubmodel("diode.mod");
+    struct Circuit {
+        const char* name;
+        std::string system;
+        const char* analysis;  // with %p for the print points
+        std::vector<int> spacings;
+        double (*exact)(double);
+        double tolerance;  // of the closed form
+        // A second column that a comparison switches between 0 and this
+        // (0: none).
+        double level = 0.0;
+    };
+    const Circuit circuits[] = {
+        {"PWM comparator",
+         "tri / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 5u, TT = 0, TF = 5u, P = 10u;\nEt tri = tri(time);\n"
+         "Er ref = 0.3;\nEp p = 5 * (V.tri < V.ref);\nR1 p, o = 1k;\nC1 o = 1u;\n",
+         "TR 0 5m;\nPRINT (%p) o, p;\nRUN;\n", {21, 201, 2001, 20001, 50001}, &PwmIntoRc, 2.5e-5, 5.0},
+        {"relay",
+         "Ecc vcc = 5;\nEx drive = 5 * V.qd;\nR1 drive, c = 10k;\nC1 c = 100n;\nEs s = V.c < 1;\n"
+         "Er rr = V.c > 4;\nEq q = V.s | (V.qd & ~V.rr);\nRq q, qd = 1;\nCq qd = 1p;\nS1 vcc, lo = V.qd > 0.5;\n"
+         "Rl lo = 1k;\nCl lo = 1u;\n",
+         "TR 0 20m;\nPRINT (%p) c;\nRUN EPS = 1E-6;\n", {21, 201, 2001, 20001}, &RelayRc, 1e-4},
+        {"boost",
+         "gate / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 100n, TT = 4.9u, TF = 100n, P = 10u;\nEin in = 5;\n"
+         "L1 in, sw = 100u;\nS1 sw = gate(time) > 0.5;\nD1 > @DIODE sw, out;\nC1 out = 47u;\nRL out = 50;\n",
+         "TR 0 2m;\nPRINT (%p) out;\nRUN;\n", {21, 201, 2001, 20001}, nullptr, 0.0},
+        {"rectifier from its static start",
+         "E1 s = 10 * SIN(2PI * 50 * time);\nD1 > @DIODE s, x;\nC1 x = 100u;\nRL x = 1k;\n",
+         "DCTR 0 40m;\nPRINT (%p) x;\nRUN;\n", {21, 201, 2001, 20001}, nullptr, 0.0},
+    };
+    for (const Circuit& c : circuits) {
+        std::vector<std::vector<double>> coarse;
+        Counts first;
+        for (const int points : c.spacings) {
+            SCOPED_TRACE(std::string(c.name) + " at PRINT (" + std::to_string(points) + ")");
+            std::string analysis = c.analysis;
+            analysis.replace(analysis.find("%p"), 2, std::to_string(points));
+            const int code = Solve("*SYSTEM;\n" + c.system + "*TR;\n" + analysis + "*END;\n");
+            ASSERT_TRUE(code == 0 || code == 2) << listing;
+            const auto rows = Rows();
+            ASSERT_EQ(rows.size(), static_cast<std::size_t>(points)) << listing;
+            const Counts counts = Statistics();
+            ASSERT_GE(counts.steps, 0) << listing;
+            if (coarse.empty()) {
+                coarse = rows;
+                first = counts;
+            }
+            EXPECT_EQ(counts.steps, first.steps);
+            EXPECT_EQ(counts.rejected, first.rejected);
+            EXPECT_EQ(counts.iterations, first.iterations);
+            const auto stride = static_cast<std::size_t>((points - 1) / (c.spacings.front() - 1));
+            for (std::size_t i = 0; i < coarse.size(); ++i) {
+                ASSERT_NEAR(rows[i * stride][0], coarse[i][0], 1e-9 * coarse[i][0]);
+                EXPECT_NEAR(rows[i * stride][1], coarse[i][1], 1e-6 * std::max(1.0, std::fabs(coarse[i][1])))
+                    << "at t = " << coarse[i][0];
+            }
+            // On one side of a change at every row, at its instant too.
+            for (const auto& row : rows) {
+                if (c.level == 0.0)
+                    break;
+                const double side = std::min(std::fabs(row[2]), std::fabs(row[2] - c.level));
+                ASSERT_LE(side, 1e-6 * c.level) << "p = " << row[2] << " at t = " << row[0];
+            }
+            if (!c.exact)
+                continue;
+            double worst = 0.0, at = 0.0;
+            for (const auto& row : rows) {
+                const double off = std::fabs(row[1] - c.exact(row[0]));
+                if (off > worst) {
+                    worst = off;
+                    at = row[0];
+                }
+            }
+            EXPECT_LE(worst, c.tolerance) << "at t = " << at;
+        }
+    }
+}

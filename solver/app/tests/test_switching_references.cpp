@@ -45,11 +45,6 @@ struct Circuit {
 
 class SwitchingReferences : public SolverRunTest {
 protected:
-    void CopySubmodel(const std::string& file)
-    {
-        std::filesystem::copy_file(std::filesystem::path(MORVEX_SOURCE_DIR) / "vexdesk" / "submodels" / file,
-                                   Path(file), std::filesystem::copy_options::overwrite_existing);
-    }
     // Each print spacing at the default EPS and at 1E-6: the run ends, and
     // its figures are within EPS of their references or warned of; a
     // warned figure is still no garbage.

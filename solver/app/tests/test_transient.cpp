@@ -192,14 +192,15 @@ TEST_F(Transient, OrderStaysOneWithKmaxOne)
     EXPECT_EQ(raised.find("       0       0       0       0       0"), std::string::npos) << raised;
 }
 
-// Where the print grid holds the step at its bound, every error estimate
+// Where MAX holds the step at its bound, every error estimate
 // meets the tolerance floor eps / FEPS. The tie went to the lower order, and
 // the integration stayed at order 1 (backward Euler) for most of the run;
 // the order of least error is kept instead. An RC ladder (ten sections of
 // 10 Ohm and 1 pF) driven by a 3 MHz sine and listed every 1 ns: at order 1
 // 771 of 1186 steps, its rows 1.4e-4 off. Past its start (its slowest mode
 // is about 0.4 ns) its end follows the sine through the ladder's transfer
-// function, its rows within the floor. Driven by a pulse, the ladder
+// function, its rows within the floor (at MAX = 1000, listed every 1 ns).
+// Driven by a pulse, the ladder
 // settles between the edges, where every difference is 0 and order 1
 // exact, so the sine tells the orders apart.
 TEST_F(Transient, OrderRisesWhileTheStepIsAtItsBound)
@@ -208,7 +209,7 @@ TEST_F(Transient, OrderRisesWhileTheStepIsAtItsBound)
     for (int i = 1; i <= 10; ++i)
         problem += "R" + std::to_string(i) + " n" + std::to_string(i - 1) + ", n" + std::to_string(i) + " = 10;\nC" +
                    std::to_string(i) + " n" + std::to_string(i) + " = 1p;\n";
-    ASSERT_EQ(Solve(problem + "*TR;\nINIT !XMAX = 1m;\nTR 0 1u;\nPRINT (1001) n10;\nRUN;\n*END;\n"), 0);
+    ASSERT_EQ(Solve(problem + "*TR;\nINIT !XMAX = 1m;\nTR 0 1u;\nPRINT (1001) n10;\nRUN MAX = 1000;\n*END;\n"), 0);
     const std::size_t row = listing.find("\nSteps: ");
     ASSERT_NE(row, std::string::npos) << listing;
     std::istringstream counts(listing.substr(row + 8, listing.find('\n', row + 1) - row - 8));

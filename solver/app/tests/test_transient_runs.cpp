@@ -574,18 +574,19 @@ TEST_F(TransientRuns, RingOscillatorFrequencyErrorFallsWithEps)
     }
 }
 
-// x'' = -x from x = 1 at rest: x = cos t. Where the print spacing holds
-// the step below what the error asks for, every estimate lies below its
+// x'' = -x from x = 1 at rest: x = cos t. Where MAX holds the step
+// below what the error asks for, every estimate lies below its
 // floor; their tie went to the lowest order, and a finer print grid listed
 // a worse curve (backward Euler over every step: 4e-2 off at 1001 points,
 // 5e-3 at 10001, against 5.6e-4 with free steps).
-TEST_F(TransientRuns, StepsHeldByThePrintSpacingAreAsAccurateAsFreeOnes)
+TEST_F(TransientRuns, StepsHeldByMaxAreAsAccurateAsFreeOnes)
 {
     double free = 0.0;
-    for (const char* print : {"", "(1001) ", "(10001) "}) {
+    for (const auto& [print, run] : {std::pair{"", ""}, std::pair{"(1001) ", " MAX = 1000"},
+                                     std::pair{"(10001) ", " MAX = 1E4"}}) {
         ASSERT_EQ(Solve(std::string("*:oscillator\n*SYSTEM;\nSYSVAR x, v;\n0 = VD.x - v;\n0 = VD.v + x;\n*TR;\n"
                                     "INIT x = 1;\nTR 0 10;\nPRINT ") +
-                        print + "x;\nRUN;\n*END;\n"),
+                        print + "x;\nRUN" + run + ";\n*END;\n"),
                   0)
             << listing;
         const auto tables = Tables(listing);
@@ -1295,8 +1296,8 @@ TEST_F(TransientRuns, IterateOutsideADomainCutsTheStep)
 // the pulse's edges cannot meet EPS (order 1 at 0.1 to 0.2 tau leaves
 // errors of 1e-2 of the largest value): one counted warning names how many,
 // the first, the largest error and what to change, whether MIN holds every
-// step (MIN = MAX, or a print spacing no longer than the minimal step) or
-// the steps may grow. At MIN = 100 with the default print spacing the rows
+// step (MIN = MAX) or the steps may grow, at any print spacing. At MIN = 100
+// with the default print spacing the rows
 // after the rise are 1.4e-2 of the largest value off the closed form. At
 // the default MIN the steps meet EPS and stay silent.
 TEST_F(TransientRuns, StepsThatCannotMeetEpsAreNamed)
@@ -1311,8 +1312,9 @@ TEST_F(TransientRuns, StepsThatCannotMeetEpsAreNamed)
     const Case cases[] = {
         {"", "MIN = 50, MAX = 50", 5e-4, "2e-004 (RUN MIN = 50)", true},
         {"", "MIN = 50, MAX = 50, EPS = 1E-6", 1e-6, "2e-004 (RUN MIN = 50)", true},
-        {"(101)", "MIN = 100", 5e-4, "1e-004 (RUN MIN = 100)", true},
-        {"(1001)", "MIN = 1E3, EPS = 1E-6", 1e-6, "1e-005 (RUN MIN = 1e+003)", true},
+        {"(101)", "MIN = 100, MAX = 100", 5e-4, "1e-004 (RUN MIN = 100)", true},
+        {"(1001)", "MIN = 1E3, MAX = 1E3, EPS = 1E-6", 1e-6, "1e-005 (RUN MIN = 1e+003)", true},
+        {"(101)", "MIN = 100", 5e-4, "1e-004 (RUN MIN = 100)", false},
         {"", "MIN = 100", 5e-4, "1e-004 (RUN MIN = 100)", false},
         {"(101)", "", 5e-4, nullptr, false},
         {"", "EPS = 1E-6", 1e-6, nullptr, false},
@@ -1354,7 +1356,7 @@ TEST_F(TransientRuns, StepsThatCannotMeetEpsAreNamed)
         EXPECT_LE(static_cast<std::size_t>(steps), tables[0].size());
         const std::string held = c.forced ? "; every step was taken at the minimal step, the span / MIN = " +
                                                 std::string(c.minimal) +
-                                                ", no shorter than the largest, the span / MAX or the print spacing"
+                                                ", no shorter than the largest, the span / MAX"
                                           : "; they were taken at the minimal step, the span / MIN = " +
                                                 std::string(c.minimal);
         EXPECT_NE(line.find(held + ": raise MIN for shorter steps, or EPS to accept larger errors\n"),
@@ -1379,7 +1381,9 @@ TEST_F(TransientRuns, StepsThatCannotMeetEpsAreNamed)
 // period (the longest steps a sine allows; a faster one stops the run),
 // each estimate is near that of a jump, yet no jump follows steps that met
 // their estimates: the rows are far off, and the warning comes too.
-// At 1 kHz into 1 kOhm / 1 uF the steps meet EPS and no print spacing warns.
+// At 1 kHz into 1 kOhm / 1 uF the steps meet EPS and no print spacing warns;
+// the steps are those of every spacing, and the rows between the coarsest
+// grid's show the run's own error, 1.04 EPS of the largest value.
 TEST_F(TransientRuns, StepsThatMissEpsAreNamedAtEveryPrintSpacing)
 {
     const struct {
@@ -1417,7 +1421,7 @@ TEST_F(TransientRuns, StepsThatMissEpsAreNamedAtEveryPrintSpacing)
                 EXPECT_EQ(Count("?Warning: Steps that could not be shortened to meet EPS = 5e-004: "), 1u) << listing;
                 EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 1")) << listing;
             } else {
-                EXPECT_LT(off, c.eps * largest);
+                EXPECT_LT(off, 1.1 * c.eps * largest);
                 EXPECT_EQ(code, 0) << listing;
                 EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 0")) << listing;
             }

@@ -405,6 +405,41 @@ TEST(DelayBlocks, DelayThatTheRunChangesKeepsTheWholeHistory)
     EXPECT_EQ(circuit.h.db.GetTimeHistory().size(), 1000u);
 }
 
+// A delay that the run may change keeps its whole history, and the times
+// with it; a fixed delay beside it still keeps only what it can read. Both
+// read the values of the whole run.
+TEST(DelayBlocks, EachDelayKeepsWhatItCanStillRead)
+{
+    constexpr int Points = 20000;
+    constexpr double Spacing = 1e-3;
+    DelayCircuit circuit;
+    DbDelay changing = circuit.h.db.Delays()[0];
+    changing.delayParameter = circuit.h.Parameter(0.0);
+    auto& instructions = circuit.h.db.Instructions();
+    instructions.push_back({ikVariable, circuit.input});
+    circuit.h.db.Parameters()[static_cast<std::size_t>(changing.delayParameter)].expression =
+        static_cast<int>(instructions.size()) - 1;
+    circuit.h.db.Delays().push_back(changing);
+    ASSERT_TRUE(circuit.h.db.EvaluateParameters());
+    circuit.h.db.ResetDelayBlocks();
+    std::size_t most = 0;
+    for (int k = 0; k < Points; ++k) {
+        const double t = k * Spacing;
+        circuit.Accept(t, 3.0 * t + 1.0);
+        most = std::max(most, circuit.h.db.Delays()[0].history.size());
+        if (k > 600 && k % 997 == 0) {
+            const double later = t + 0.5 * Spacing;
+            EXPECT_NEAR(circuit.At(later, 0.5), 3.0 * (later - 0.5) + 1.0, 1e-9) << t;
+            auto& parameters = circuit.h.db.Parameters();
+            parameters[static_cast<std::size_t>(changing.delayParameter)].value = later - 0.25;
+            EXPECT_NEAR(circuit.h.db.DelayValue(circuit.h.db.Delays()[1]), 3.0 * 0.25 + 1.0, 1e-9) << t;
+        }
+    }
+    EXPECT_LE(most, 2u * 500u + 130u);
+    EXPECT_EQ(circuit.h.db.GetTimeHistory().size(), static_cast<std::size_t>(Points));
+    EXPECT_EQ(circuit.h.db.Delays()[1].history.size(), static_cast<std::size_t>(Points));
+}
+
 // A point taken again from before one recorded (an event's instant
 // searched) replaces the points after it, which were never accepted: the
 // history keeps ascending.

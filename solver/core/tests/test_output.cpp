@@ -435,6 +435,35 @@ TEST(OutputTable, TableEndGolden)
                             "Steps:       2       1       0       0       0       0\n");
 }
 
+// A run that CYCLE lets go on past 2^31 steps counts them whole, in the
+// statistics line and in the debugger's text alike, in the same forms.
+TEST(OutputTable, CountsBeyondTwoToTheThirtyFirstAreListedWhole)
+{
+    IntegrationStatistics statistics;
+    statistics.steps = 5000000001;
+    statistics.rejected = 2147483648;
+    statistics.iterations = 12000000000;
+    statistics.stepsPerOrder = {3000000000, 2000000001, 0, 0, 0, 0};
+    statistics.belowMinimal = 4294967296;
+    std::ostringstream stream;
+    {
+        COutput output(stream, false);
+        output.InitColumnRanges(1);
+        output.WriteResponsePoint(80, true, 0.0, {1.0});
+        output.WriteTableEnd(80, true, &statistics);
+    }
+    const std::string text = stream.str();
+    EXPECT_NE(text.find("Statistics: 5000000001 steps, 2147483648 rejected steps, 12000000000 iterations, "
+                        "4294967296 steps below the minimal step\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Steps: 3000000000 2000000001       0"), std::string::npos) << text;
+    EXPECT_EQ(FormatIntegrationStatistics(statistics),
+              "Steps:5000000001\nRejected:2147483648\nIterations:12000000000\nIterations:12000000000\n"
+              "Steps below the minimal step:4294967296\nOrders:3000000000:2000000001:0:0:0:0\n"
+              "Iterations in this step:0\nRelative error in this iteration:0\nStep:0\nOrder:0\n\n");
+}
+
 TEST(OutputTable, RangesAreTheValuesListedWhateverTheirSize)
 {
     // Every value beyond the starting bounds of +-1e100: an event's time

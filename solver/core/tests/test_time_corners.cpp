@@ -99,6 +99,39 @@ TEST(TimeCorners, PeriodicCornersFarIntoTheRunAndOnlyWhatTheEquationsRead)
     EXPECT_EQ(node.b.db.NextTimeCorner(0.0), HUGE_VAL);
 }
 
+// However far into a run, the next corner of a train comes strictly after
+// the time asked and within a period of it, even where the period is lost
+// in the rounding of the time.
+TEST(TimeCorners, NextCornerComesAfterTheTimeAskedFarIntoTheRun)
+{
+    CornerFixture f("p / PULSE / L1 = 0, L2 = 1, TR = 1p, TT = 0.5n, TF = 1p, P = 1n;\nE1 a = p(time);\nR1 a = 1;\n");
+    ASSERT_TRUE(f.any);
+    for (const double after : {1e3 + 0.3e-9, 1e5, 1e6 + 0.7e-9, 1e7, 1e8, 3.7e9, 1e12}) {
+        SCOPED_TRACE(after);
+        const double next = f.b.db.NextTimeCorner(after);
+        const double rounding = std::nextafter(after, HUGE_VAL) - after;
+        EXPECT_GT(next, after);
+        EXPECT_LE(next - after, 1e-9 + 2.0 * rounding);
+    }
+}
+
+// A delay that reads another delay's output repeats that one's corners,
+// shifted by its own delay: the source's corners after both delays, and the
+// first delay's start after the second.
+TEST(TimeCorners, DelayOfADelayedSourceRepeatsItsCorners)
+{
+    CornerFixture f("p / PULSE / L1 = 0, L2 = 1, TD = 0.1, TR = 0.01, TT = 0.02, TF = 0.03;\nE1 a = p(time);\n"
+                    "R1 a = 1;\nW1 > BX z = a AFTER 0.05;\nE2 c = z;\nR2 c = 1;\n"
+                    "W2 > BX y = c AFTER 0.02;\nE3 d = y;\nR3 d = 1;\n");
+    ASSERT_TRUE(f.b.built) << f.b.Listing();
+    // Of the source: 0.1, 0.11, 0.13, 0.16; after the first delay 0.05 on;
+    // after the second 0.02 on.
+    for (const double corner : {0.02, 0.05, 0.07, 0.1, 0.11, 0.13, 0.15, 0.16, 0.17, 0.18, 0.2, 0.21, 0.23}) {
+        SCOPED_TRACE(corner);
+        EXPECT_NEAR(f.b.db.NextTimeCorner(corner - 1e-6), corner, 1e-12);
+    }
+}
+
 // The changes of comparisons (and INT) of the time, found between two
 // instants and bracketed within a few roundings of the time: a step of the
 // time, a square wave of a sine, a sawtooth's teeth; none where nothing

@@ -261,6 +261,9 @@ TEST_F(Uninstaller, SettingsAndMenuFoldersGoOthersStay)
     Write(outside_ + "/keepme");
     fs::create_directory_symlink(outside_, tmp_ + "/data/applications/morvex/link");
     Write(home_ + "/models/m.prb");
+    // The lock a vexdesk left beside the settings.
+    const std::string lock = utils::GetSettingsFilePath(uninstall::kSettingsKey) + ".session";
+    Write(lock);
     EXPECT_EQ(uninstall::GetInstallFolder(), root_);
 
     const uninstall::Plan plan = uninstall::MakePlan(root_);
@@ -276,7 +279,28 @@ TEST_F(Uninstaller, SettingsAndMenuFoldersGoOthersStay)
     EXPECT_EQ(uninstall::GetInstallFolder(), "");
     EXPECT_EQ(utils::ReadRegistryString("Software\\QOR\\debugger\\Profile", "Last", ""), "x");
     EXPECT_FALSE(Exists(utils::GetSettingsFilePath(uninstall::kSettingsKey)));
+    EXPECT_FALSE(Exists(lock));
     EXPECT_TRUE(Exists(utils::GetSettingsFilePath("Software\\QOR\\debugger")));
+}
+
+// Only vexdesk's own lock file goes: at its name a link stays, and so does
+// what it points to; kept settings keep the lock too.
+TEST_F(Uninstaller, TheSessionLockGoesOnlyWithTheSettings)
+{
+    const std::string lock = utils::GetSettingsFilePath(uninstall::kSettingsKey) + ".session";
+    Write(root_ + "/setup.lst", "setup.lst \"\" l 1\n");
+    Write(lock);
+    EXPECT_TRUE(uninstall::Execute(uninstall::MakePlan(root_), false).notRemoved.empty());
+    EXPECT_TRUE(Exists(lock));
+
+    fs::remove(lock);
+    Write(outside_ + "/target");
+    fs::create_symlink(outside_ + "/target", lock);
+    Write(root_ + "/setup.lst", "setup.lst \"\" l 1\n");
+    const uninstall::Result result = Run(uninstall::MakePlan(root_));
+    EXPECT_TRUE(result.notRemoved.empty()) << uninstall::FormatResult(result);
+    EXPECT_TRUE(Exists(lock));
+    EXPECT_TRUE(Exists(outside_ + "/target"));
 }
 
 TEST_F(Uninstaller, ConfirmationNamesWhatGoesHere)

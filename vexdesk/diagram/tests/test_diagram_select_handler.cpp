@@ -712,6 +712,35 @@ TEST_F(DiagramSelectNetsTest, ADragFromALinkEndAtAPinMovesThePartOrIsTakenBack)
     }
 }
 
+// Two undos while a drag is held bring back a diagram of other nets than
+// the drag set out from: its release takes nothing back and drops no step,
+// so that both undone edits can be redone.
+TEST_F(DiagramSelectNetsTest, AReleaseAfterAnUndoDuringTheDragKeepsTheUndoneSteps)
+{
+    Open(kSelectThreeBoxes);
+    // An edit that changes the nets: the link between B1 and B2 goes.
+    Press({2000, 1000});
+    Release({2000, 1000});
+    ASSERT_EQ(doc.GetSelection().size(), 1u);
+    select.DeleteSelection();
+    const int afterDelete = doc.GetStateIndex();
+    // B1's pin dragged onto B3's would be taken back at the release.
+    Press({1000, 1050});
+    Move({1100, 2000});
+    Move({1200, 3050});
+    doc.Undo();
+    doc.Undo();
+    ASSERT_EQ(doc.GetStateIndex(), afterDelete - 1);
+    Release({1200, 3050});
+    EXPECT_EQ(doc.GetStateIndex(), afterDelete - 1);
+    EXPECT_TRUE(HasLink({1200, 1000}, {2800, 1000})) << Links();
+    EXPECT_TRUE(messages.empty());
+    ASSERT_TRUE(doc.CanRedo());
+    doc.Redo();
+    EXPECT_EQ(doc.GetStateIndex(), afterDelete);
+    EXPECT_FALSE(HasLink({1200, 1000}, {2800, 1000})) << Links();
+}
+
 TEST_F(DiagramSelectNetsTest, APressOnAPartsBodyOverALinkEndMovesThePart)
 {
     // A wire from below ends on B1's lower edge, 20 units from the press:

@@ -230,9 +230,9 @@ inline pid_t ParentOf(pid_t id)
     return parent;
 }
 
-// Ends the vexdesk that the child runs (on its virtual display) with SIGKILL,
-// as a crash would: nothing of it runs after. False when none was found.
-inline bool KillVexdesk(const CChild& child)
+// Sends the signal to the vexdesk that the child runs (on its virtual
+// display); false when none was found.
+inline bool SignalVexdesk(const CChild& child, int signal)
 {
     std::error_code error;
     const std::filesystem::path program = std::filesystem::canonical(VEXDESK_PROGRAM, error);
@@ -246,7 +246,31 @@ inline bool KillVexdesk(const CChild& child)
         // Only the one started under this child.
         for (pid_t up = ParentOf(static_cast<pid_t>(std::stol(pid))); up > 1; up = ParentOf(up))
             if (up == child.Pid())
-                return ::kill(static_cast<pid_t>(std::stol(pid)), SIGKILL) == 0;
+                return ::kill(static_cast<pid_t>(std::stol(pid)), signal) == 0;
+    }
+    return false;
+}
+
+// Ends the vexdesk that the child runs (on its virtual display) with SIGKILL,
+// as a crash would: nothing of it runs after. False when none was found.
+inline bool KillVexdesk(const CChild& child) { return SignalVexdesk(child, SIGKILL); }
+
+// Writes the file with the text as bytes, its folders made as needed.
+inline void PutFile(const std::filesystem::path& path, const std::string& text)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Waits for the file to be there, as an autosave tick writes it: polls of
+// 100 ms for two minutes end early only on a fault. False when it did not
+// come.
+inline bool WaitForFile(const std::filesystem::path& path)
+{
+    for (int i = 0; i < 1200; ++i) {
+        if (std::filesystem::exists(path))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
 }

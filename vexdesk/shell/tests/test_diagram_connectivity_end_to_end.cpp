@@ -190,7 +190,7 @@ TEST(DiagramConnectivityEndToEnd, ARunRefusesLabelsThatJoinNetsNamedApart)
     CloseUnsaved(program);
 }
 
-// Ctrl+F5 on the RC drawing whose capacitor lost its ground link runs, and
+// Run & Plot on the RC drawing whose capacitor lost its ground link runs, and
 // says which pin is connected to nothing, in a box and in the run's text
 // that the listing repeats.
 TEST(DiagramConnectivityEndToEnd, ARunTellsOfAPinConnectedToNothing)
@@ -210,12 +210,25 @@ TEST(DiagramConnectivityEndToEnd, ARunTellsOfAPinConnectedToNothing)
     ASSERT_EQ(program.Ask("key Delete"), "ok");
     diagram = e2e::DiagramField(program.Ask("state"));
     EXPECT_EQ(e2e::SegmentCount(diagram, "links"), links - 1) << diagram;
-    ASSERT_EQ(program.Ask("answer 6"), "ok");
-    ASSERT_EQ(program.Ask("key Ctrl+F5"), "ok");
+    // The box stays up as a real one: behind it neither the run's copy of
+    // the text nor the text opened for the run shows as a window.
+    // Run Analysis & Plot, which Ctrl+F5 gives: a key would wait for the box.
+    ASSERT_EQ(program.Ask("hold"), "ok");
+    ASSERT_EQ(program.Ask("cmd 6157"), "ok");
     const std::string state =
         e2e::AskUntil([&] { return program.Ask("state"); }, "connected to nothing", 300, e2e::kDiagramPause);
     EXPECT_TRUE(e2e::Contains(state, "The diagram is run with these pins connected to nothing:\\npin b of C1"))
         << Boxes(state);
+    const std::size_t listed = state.find("\"windows\":[");
+    const std::string windows = state.substr(listed, state.find("],\"activeViewKind\"") - listed);
+    EXPECT_FALSE(e2e::Contains(state.substr(0, listed), "diaprb")) << state.substr(0, listed);
+    for (const char* text : {"rc.diaprb", "rc.prb"}) {
+        const std::size_t at = windows.find(std::string("{\"title\":\"") + text);
+        if (at != std::string::npos)
+            EXPECT_TRUE(e2e::Contains(windows.substr(at, windows.find('}', at) - at), "\"hidden\":true"))
+                << text << ": " << windows;
+    }
+    ASSERT_EQ(program.Ask("release"), "ok");
     const std::string run =
         e2e::AskUntil([&] { return e2e::ReadText(work / "rc.diaprb"); }, "connected to nothing", 100,
                       e2e::kDiagramPause);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -174,6 +175,35 @@ TEST(DiagramCopiesEndToEnd, MissingSymbolProposesNoNamesake)
     CloseUnsaved(program);
 }
 
+// A part whose library is gone while a program library holds its symbol:
+// the Missing Symbol dialog asks about it, and after Skip (Enter, its
+// default) no second box tells of the same part.
+TEST(DiagramCopiesEndToEnd, APartSkippedInTheMissingSymbolDialogIsNotToldAgain)
+{
+    if (!e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << e2e::kNoVirtualDisplay;
+    e2e::CIsolatedFolders folders;
+    const fs::path work = folders.Folder("lost");
+    std::ifstream in(fs::path(MORVEX_SOURCE_DIR) / "examples" / "rc_lowpass.dia", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string from = "part \"basic\" Resistor";
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, from.size(), "part \"nolib\" Resistor");
+    std::ofstream(work / "rc.dia", std::ios::binary) << text;
+    e2e::CChild program;
+    ASSERT_TRUE(e2e::StartVexdesk(program, {(work / "rc.dia").string()}));
+    const std::string asked =
+        e2e::AskUntil([&] { return program.Ask("state"); }, "\"template\":394", 600, e2e::kDiagramPause);
+    ASSERT_TRUE(e2e::Contains(asked, "\"1412\":{\"text\":\"Resistor\"")) << asked;
+    ASSERT_EQ(program.Ask("key Return"), "ok");
+    const std::string shown = e2e::AskUntil([&] { return program.Ask("state"); }, "\"name\":\"C1\"", 600,
+                                            e2e::kDiagramPause);
+    EXPECT_EQ(Boxes(shown), "\"boxes\":[") << shown;
+    EXPECT_TRUE(e2e::Contains(shown, "\"name\":\"C1\"")) << shown;
+    EXPECT_EQ(CloseUnsaved(program), 0);
+}
+
 // The same stage opened after its text was edited, and the drawing brought
 // in step with the text by Synchronize: the parts kept crossed out are told as
 // parts whose symbols are missing, which cannot be simulated until a library
@@ -210,7 +240,9 @@ TEST(DiagramCopiesEndToEnd, MissingSymbolsAreToldAsMissingSymbolsNotAsMissingPar
     ASSERT_EQ(program.Ask("press 1"), "ok");
     const std::string boxes = Boxes(e2e::AskUntil([&] { return program.Ask("state"); }, "its symbol Divider", 600,
                                                   e2e::kDiagramPause));
-    EXPECT_TRUE(e2e::Contains(boxes, "The symbols of 3 parts are missing.")) << boxes;
+    // The divider's symbol, held by a program library, was asked about in
+    // the Missing Symbol dialog: the box names only the other two.
+    EXPECT_TRUE(e2e::Contains(boxes, "The symbols of 2 parts are missing.")) << boxes;
     EXPECT_TRUE(e2e::Contains(boxes, "cannot be simulated until a library holding their symbols is chosen")) << boxes;
     EXPECT_TRUE(e2e::Contains(boxes, "submodel 'Bias': its symbol Divider is missing from library examples; the part "
                                      "cannot be simulated until a library holding the symbol is chosen"))

@@ -22,6 +22,7 @@ using vexdesk_e2e::CChild;
 using vexdesk_e2e::CIsolatedFolders;
 using vexdesk_e2e::Contains;
 using vexdesk_e2e::ReadText;
+using vexdesk_e2e::WaitForFile;
 
 constexpr auto kPause = std::chrono::milliseconds(100);
 
@@ -29,18 +30,6 @@ void WriteStore(const std::string& file, const std::string& text)
 {
     fs::create_directories(fs::path(file).parent_path());
     std::ofstream(file) << text;
-}
-
-// Waits for the file to be there; false when it did not come within the
-// bound (a tick of the shortest autosave period and much more).
-bool WaitForFile(const fs::path& path)
-{
-    for (int i = 0; i < 1200; ++i) {
-        if (fs::exists(path))
-            return true;
-        std::this_thread::sleep_for(kPause);
-    }
-    return false;
 }
 
 // Makes the file's time later than anything the program read, whatever the

@@ -177,7 +177,7 @@ TEST(HandOverEndToEnd, AnUnreadableFileHandedOverIsNamedAndTheSenderEndsAtOnce)
         {"large.dia", "Error:\\n" + work + "/large.dia: larger than 64 MiB"},
     };
     for (const auto& row : rows) {
-        // The limit only ends a wait; unanswered, a sender waits 60 s.
+        // The limit only ends a wait: unanswered, a sender would open its own window.
         EXPECT_EQ(HandOver({row.file}, work, display, 45000).first, 0) << row.file;
         const std::string held = vexdesk_e2e::AskUntil([&first] { return first.Ask("state"); }, "\"open\":true",
                                                        300, std::chrono::milliseconds(100));

@@ -183,6 +183,29 @@ TEST_F(HandOverServerTest, RunningOutOfDescriptorsPausesAcceptingAndLosesNoReque
     ::close(client);
 }
 
+// A requester that stopped waiting before this instance read its request
+// (the instance was stopped, or busy) opens its files itself: they do not
+// open here too. One that waits is served.
+TEST_F(HandOverServerTest, ARequestWhoseRequesterGaveUpIsNotActedOn)
+{
+    int ended = 0;
+    m_server->SetBatchEnded([&ended] { ++ended; });
+    const int gone = Connect();
+    const int waiting = Connect();
+    ASSERT_GE(gone, 0);
+    ASSERT_GE(waiting, 0);
+    Send(gone, std::string(utils::HandOverOpenDocument) + " /gone.prb\n");
+    ::close(gone);
+    Send(waiting, std::string(utils::HandOverOpenDocument) + " /dev/null\n");
+    // Both are accepted at once; the waiting one closes at its idle limit.
+    ASSERT_TRUE(ServeUntil([&] { return m_server->OpenConnections() == 0 && !m_requests.empty(); }));
+    EXPECT_EQ(m_requests, std::vector<std::string>{"/dev/null"});
+    EXPECT_EQ(ReadAnswer(waiting), "4\n");
+    // Only the served connection made a batch.
+    EXPECT_EQ(ended, 1);
+    ::close(waiting);
+}
+
 // A handler that throws (a reader's error) still answers its requester, who
 // would otherwise wait for its limit, and the error is reported as any
 // handler's is.

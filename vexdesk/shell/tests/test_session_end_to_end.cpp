@@ -26,16 +26,11 @@ using vexdesk_e2e::AskUntil;
 using vexdesk_e2e::CChild;
 using vexdesk_e2e::CIsolatedFolders;
 using vexdesk_e2e::Contains;
+using vexdesk_e2e::PutFile;
 using vexdesk_e2e::ReadText;
 
 constexpr auto kPause = std::chrono::milliseconds(100);
 const std::string kData = std::string(MORVEX_SOURCE_DIR) + "/diagram/tests/data/";
-
-void Put(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 fs::path CopyOf(const fs::path& file)
 {
@@ -44,7 +39,7 @@ fs::path CopyOf(const fs::path& file)
 
 void PutCopy(const fs::path& file, const std::string& text)
 {
-    Put(CopyOf(file), text);
+    PutFile(CopyOf(file), text);
     ASSERT_TRUE(vexdesk::autosaverecord::Add(CopyOf(file).string(), file.string()));
 }
 
@@ -98,7 +93,7 @@ Documents PutDocuments(const fs::path& work)
     documents.problem = work / "u.prb";
     documents.diagram = work / "rc.dia";
     documents.library = work / "Electric.lbr";
-    Put(documents.problem, "// u\nsaved\n");
+    PutFile(documents.problem, "// u\nsaved\n");
     fs::copy_file(kData + "rc_lowpass/rc_lowpass.dia", documents.diagram);
     fs::copy_file(kData + "rc_lowpass/rc.lbr", work / "rc.lbr");
     fs::copy_file(kData + "Electric.lbr", documents.library);
@@ -117,6 +112,19 @@ void CloseDiscarding(CChild& program)
     EXPECT_EQ(program.Wait(), 0);
 }
 
+// The documented picture command, without a display, in the folder; it
+// ends well and writes the About box's picture.
+vexdesk_e2e::NoDisplayRun TakeDocumentedPictures(const std::string& folder)
+{
+    const vexdesk_e2e::NoDisplayRun pictures = vexdesk_e2e::RunWithoutDisplay(
+        {"--dialog-screenshots", std::string(MORVEX_SOURCE_DIR) + "/docs/examples/dialog-shots.txt",
+         "--screenshot-dir", "build"},
+        folder);
+    EXPECT_EQ(pictures.code, 0) << pictures.errors;
+    EXPECT_TRUE(fs::is_regular_file(fs::path(folder) / "build" / "aboutbox.png")) << pictures.errors;
+    return pictures;
+}
+
 // A live session: the documents restored from the stored layout, the
 // problem with an unsaved line; beside each file a copy as its autosave
 // writes it. No problem path when the start failed.
@@ -130,7 +138,7 @@ Documents StartLiveSession(CChild& program, const CIsolatedFolders& folders)
         layout += "[Layout\\Global\\View" + std::to_string(i) + "]\n\"Path\"=\"" + views[i].string() +
                   "\"\n\"Doc\"=\"" + kinds[i] + "\"\n";
     // No tick of the live session writes the layout or a copy meanwhile.
-    Put(folders.StoreFile(), "[Settings\\Editor]\n\"AutosaveEnabled\"=dword:00000000\n" + layout);
+    PutFile(folders.StoreFile(), "[Settings\\Editor]\n\"AutosaveEnabled\"=dword:00000000\n" + layout);
     if (!vexdesk_e2e::StartVexdesk(program))
         return {};
     AskUntil([&] { return program.Ask("state"); }, "\"title\":\"u.prb\"", 100, kPause);
@@ -164,12 +172,7 @@ TEST(SessionEndToEnd, APictureRunLeavesALiveSessionsFilesAndCopiesAlone)
     ASSERT_TRUE(Contains(layout, "View2")) << layout;
 
     const std::string run = folders.Folder("run");
-    const vexdesk_e2e::NoDisplayRun pictures = vexdesk_e2e::RunWithoutDisplay(
-        {"--dialog-screenshots", std::string(MORVEX_SOURCE_DIR) + "/docs/examples/dialog-shots.txt",
-         "--screenshot-dir", "build"},
-        run);
-    EXPECT_EQ(pictures.code, 0) << pictures.errors;
-    EXPECT_TRUE(fs::is_regular_file(fs::path(run) / "build" / "aboutbox.png")) << pictures.errors;
+    const vexdesk_e2e::NoDisplayRun pictures = TakeDocumentedPictures(run);
     EXPECT_TRUE(fs::is_regular_file(fs::path(run) / "build" / "file-new-filled.png")) << pictures.errors;
     // Not a question was put: standard error holds none.
     EXPECT_FALSE(Contains(pictures.errors, "saved automatically")) << pictures.errors;
@@ -181,6 +184,22 @@ TEST(SessionEndToEnd, APictureRunLeavesALiveSessionsFilesAndCopiesAlone)
     const std::string state = live.Ask("state");
     EXPECT_TRUE(Contains(state, "u.prb*")) << state;
     CloseDiscarding(live);
+}
+
+// The windows of a picture run keep their layouts and the installation is
+// recorded as at any start, but the user's settings stay byte for byte,
+// whatever they hold.
+TEST(SessionEndToEnd, APictureRunWritesNoSetting)
+{
+    CIsolatedFolders folders;
+    const std::string stored =
+        "[Runtime]\n\"Path\"=\"/elsewhere\"\n\"Version\"=\"1.0\"\n"
+        "[Layout\\Dialogs\\Expression]\n\"visibility\"=dword:00000001\n\"position\"=\"[1,2,3,4]\"\n"
+        "[Settings\\Editor]\n\"AutosaveEnabled\"=dword:00000001\n";
+    PutFile(folders.StoreFile(), stored);
+    const std::string run = folders.Folder("run");
+    const vexdesk_e2e::NoDisplayRun pictures = TakeDocumentedPictures(run);
+    EXPECT_EQ(ReadText(folders.StoreFile()), stored);
 }
 
 // A plain start on the display of a running vexdesk hands it a show request

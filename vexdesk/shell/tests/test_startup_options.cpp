@@ -102,3 +102,32 @@ TEST(StartupOptions, ScreenshotSwitchesTakeTheirValues)
 }
 
 }  // namespace
+
+namespace {
+
+// Only the command line asks for the usage, and only where the word is no
+// option's value.
+TEST(StartupOptions, HelpComesFromTheCommandLineOnly)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::optional<std::string> flags;
+        bool help;
+    } cases[] = {
+        {{"--help"}, std::nullopt, true},
+        {{"-h"}, std::nullopt, true},
+        {{"a.prb", "--help", "b.mod"}, std::nullopt, true},
+        {{"-c", "-h"}, std::string("-c"), true},
+        {{}, std::string("--help"), false},
+        {{"--screenshot-dir", "-h"}, std::nullopt, false},
+        {{"--dialog-screenshots", "--help"}, std::nullopt, false},
+        {{"help", "-help", "--h"}, std::nullopt, false},
+        {{}, std::nullopt, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(::testing::PrintToString(row.arguments));
+        EXPECT_EQ(vexdesk::ParseStartupOptions(row.arguments, row.flags).help, row.help);
+    }
+}
+
+}  // namespace
