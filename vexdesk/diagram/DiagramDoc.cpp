@@ -891,8 +891,10 @@ void CDiagramDoc::OfferAutosavedCopy()
         // The same lines in another order still differ.
         return change.empty() ? DescribeRecovery(saved, copy) : change;
     };
-    m_autosaved.Offer(GetPathName(), describe, AskToRecoverCopy,
-                      [this](const std::string& copy) { return TakeAutosavedCopy(copy); });
+    if (m_autosaved.Offer(GetPathName(), describe, AskToRecoverCopy, [this](const std::string& copy) {
+            return TakeAutosavedCopy(copy);
+        }) == CAutosavedCopy::Outcome::TakenOverNewerFile)
+        m_disk.Outdate();
 }
 
 bool CDiagramDoc::TakeAutosavedCopy(const std::string& copy)

@@ -189,8 +189,10 @@ void CLibraryDoc::OfferAutosavedCopy()
         // The same symbols in another order still differ.
         return change.empty() ? DescribeRecovery(saved, copy) : change;
     };
-    m_autosaved.Offer(GetPathName(), describe, AskToRecoverCopy,
-                      [this](const std::string& copy) { return TakeAutosavedCopy(copy); });
+    if (m_autosaved.Offer(GetPathName(), describe, AskToRecoverCopy, [this](const std::string& copy) {
+            return TakeAutosavedCopy(copy);
+        }) == CAutosavedCopy::Outcome::TakenOverNewerFile)
+        m_disk.Outdate();
 }
 
 bool CLibraryDoc::TakeAutosavedCopy(const std::string& copy)

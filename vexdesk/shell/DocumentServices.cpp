@@ -208,20 +208,20 @@ namespace {
 
 // The timer's copy of one modified document: where its copy may go (beside
 // the file, else in the program's folder of copies), written and recorded;
-// without any place the user is told once. False when the document has no
-// automatic copy of its own kind.
-bool WriteAutosavedCopy(platform::CDocument& document, int* written)
+// without any place the user is told once. A kind without automatic copies
+// of its own gets none.
+void WriteAutosavedCopy(platform::CDocument& document, int* written)
 {
     auto* autosaved = dynamic_cast<IAutosavedDocument*>(&document);
     if (!autosaved)
-        return false;
+        return;
     CAutosavedCopy& copy = autosaved->AutosavedCopy();
     const std::string path = document.GetPathName();
     std::string target = copy.Target(path);
     // A text copy newer than the last edit holds it already.
     if (const auto* text = dynamic_cast<const CInputDoc*>(&document))
         if (!target.empty() && target == copy.Own() && editkit::GetFileStamp(target) >= text->GetChangeTime())
-            return true;
+            return;
     bool saved = !target.empty() && document.DoSave(target, false);
     if (!saved && !target.empty() && target == MakeBackupPath(path, true)) {
         target = copy.Target(path, false);
@@ -229,12 +229,11 @@ bool WriteAutosavedCopy(platform::CDocument& document, int* written)
     }
     if (!saved) {
         copy.TellNoCopy(path);
-        return true;
+        return;
     }
     copy.Written(target, path);
     if (written)
         ++*written;
-    return true;
 }
 
 }  // namespace
@@ -250,12 +249,15 @@ bool SaveModifiedDocuments(const platform::CDocManager& documents, bool backup, 
             if (!document->IsModified())
                 continue;
             // An untitled document has no backup name; it asks for a name.
-            // One document's copy that cannot be had stops no other's.
+            // One document's copy that cannot be had stops no other's. A
+            // kind without copies of its own gets none: nothing would offer
+            // or delete it, and the name may hold a file of the user's.
             const std::string& path = document->GetPathName();
-            if (backup && !path.empty() && WriteAutosavedCopy(*document, written))
+            if (backup && !path.empty()) {
+                WriteAutosavedCopy(*document, written);
                 continue;
-            const std::string target = backup && !path.empty() ? MakeBackupPath(path, true) : path;
-            if (!document->DoSave(target, false))
+            }
+            if (!document->DoSave(path, false))
                 return false;
             if (written)
                 ++*written;

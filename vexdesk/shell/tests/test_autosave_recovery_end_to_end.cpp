@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +43,21 @@ bool WaitForFile(const fs::path& path)
         std::this_thread::sleep_for(kPause);
     }
     return false;
+}
+
+// A diagram with its library beside it, and a library of its own.
+void PutDrawings(const fs::path& work)
+{
+    const std::string fixture = std::string(MORVEX_SOURCE_DIR) + "/diagram/tests/data/";
+    fs::copy_file(fixture + "rc_lowpass/rc_lowpass.dia", work / "rc.dia");
+    fs::copy_file(fixture + "rc_lowpass/rc.lbr", work / "rc.lbr");
+    fs::copy_file(fixture + "Electric.lbr", work / "Electric.lbr");
+}
+
+// The name of the file's automatic copy beside it.
+fs::path CopyOf(const fs::path& file)
+{
+    return file.parent_path() / (file.stem().string() + ".backup" + file.extension().string());
 }
 
 std::string Question(const fs::path& file)
@@ -113,10 +132,7 @@ TEST(AutosaveRecoveryEndToEnd, EveryWayOfOpeningOffersTheCopyOfEveryKind)
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const fs::path work = folders.Folder("models");
-    const std::string fixture = std::string(MORVEX_SOURCE_DIR) + "/diagram/tests/data/";
-    fs::copy_file(fixture + "rc_lowpass/rc_lowpass.dia", work / "rc.dia");
-    fs::copy_file(fixture + "rc_lowpass/rc.lbr", work / "rc.lbr");
-    fs::copy_file(fixture + "Electric.lbr", work / "Electric.lbr");
+    PutDrawings(work);
     Put(work / "start.prb", "// start\nsaved\n");
     Put(work / "sub.mod", "// sub\nsaved\n");
     Put(work / "report.tex", "\\documentclass{article}\nsaved\n");
@@ -150,13 +166,10 @@ TEST(AutosaveRecoveryEndToEnd, EveryWayOfOpeningOffersTheCopyOfEveryKind)
         {"open", work / "report.tex", "\\documentclass{article}\nrecovered\n", 7,
          "Recovering it replaces line 2 of the file by 1 line:\\n- saved\\n+ recovered"},
     };
-    const auto copyOf = [](const fs::path& file) {
-        return file.parent_path() / (file.stem().string() + ".backup" + file.extension().string());
-    };
     // Each copy as a crashed session's timer left it: written and recorded.
-    const auto putCopy = [&copyOf](const fs::path& file, const std::string& text) {
-        Put(copyOf(file), text);
-        ASSERT_TRUE(vexdesk::autosaverecord::Add(copyOf(file).string(), file.string()));
+    const auto putCopy = [](const fs::path& file, const std::string& text) {
+        Put(CopyOf(file), text);
+        ASSERT_TRUE(vexdesk::autosaverecord::Add(CopyOf(file).string(), file.string()));
     };
     for (const Row& row : rows) {
         if (row.way != "recent")
@@ -202,7 +215,7 @@ TEST(AutosaveRecoveryEndToEnd, EveryWayOfOpeningOffersTheCopyOfEveryKind)
         EXPECT_TRUE(Contains(state, question)) << state;
         ++asked;
         EXPECT_EQ(ReadText(row.file), before);
-        EXPECT_EQ(fs::exists(copyOf(row.file)), row.answer == 6);
+        EXPECT_EQ(fs::exists(CopyOf(row.file)), row.answer == 6);
     }
     EXPECT_EQ(asked, std::size(rows));
     // Closing without saving discards the taken copies, on the user's word.
@@ -211,7 +224,136 @@ TEST(AutosaveRecoveryEndToEnd, EveryWayOfOpeningOffersTheCopyOfEveryKind)
     EXPECT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0);
     for (const Row& row : rows)
-        EXPECT_FALSE(fs::exists(copyOf(row.file))) << row.file;
+        EXPECT_FALSE(fs::exists(CopyOf(row.file))) << row.file;
+}
+
+// Another program changed the file after a crash's copy was written: the
+// question says so, and its default (Enter) opens the file as saved and
+// keeps the copy. Taken on Yes, the copy's text is older than the file, and
+// a save (Ctrl+S) asks before replacing it, No leaving the other program's
+// change.
+// A problem, a diagram and a library.
+TEST(AutosaveRecoveryEndToEnd, ACopyOlderThanTheFileLosesNeitherByDefault)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    const fs::path work = folders.Folder("models");
+    PutDrawings(work);
+    const std::string diagram = ReadText(work / "rc.dia");
+    const std::string library = ReadText(work / "Electric.lbr");
+    std::string movedDiagram = diagram;
+    movedDiagram.replace(movedDiagram.find("Resistor 1000 -1000"), 19, "Resistor 1100 -1000");
+    std::string changedLibrary = library;
+    changedLibrary.replace(changedLibrary.find("desc \"DC motor\""), 15, "desc \"later motor\"");
+    const struct {
+        fs::path file;
+        std::string copy;   // as the crashed session left it
+        std::string later;  // the other program's change after it
+    } rows[] = {
+        {work / "n.prb", "// n\ntyped\n", "// n\nLATER EDIT BY ANOTHER PROGRAM\n"},
+        {work / "rc.dia", diagram, movedDiagram},
+        {work / "Electric.lbr", library, changedLibrary},
+    };
+    for (const auto& row : rows) {
+        Put(row.file, row.later);
+        Put(CopyOf(row.file), row.copy);
+        fs::last_write_time(CopyOf(row.file), fs::last_write_time(row.file) - std::chrono::hours(1));
+        ASSERT_TRUE(vexdesk::autosaverecord::Add(CopyOf(row.file).string(), row.file.string()));
+    }
+
+    CChild program;
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {}));
+    ASSERT_FALSE(program.Ask("state").empty()) << "no answer from vexdesk";
+    const auto closed = [&program] {
+        return Contains(AskUntil([&] { return program.Ask("state"); }, "\"windows\":[]", 100, kPause),
+                        "\"windows\":[]");
+    };
+    // The window's document unsaved or not, by its Save command.
+    const auto saveEnabled = [](bool enabled) {
+        return std::string("{\"id\":57603,\"text\":\"&Save\\tCtrl+S\",\"enabled\":") + (enabled ? "true" : "false");
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file.string());
+        const std::string name = row.file.filename().string();
+        // Opened with the question's default: the file as saved, the copy kept.
+        EXPECT_EQ(program.Ask("file " + row.file.string()), "ok");
+        EXPECT_EQ(program.Ask("cmd 57601"), "ok");
+        const std::string question = "{\"text\":\"" + Question(row.file);
+        std::string state = AskUntil([&] { return program.Ask("state"); }, question, 100, kPause);
+        const std::size_t at = state.rfind(question);
+        ASSERT_NE(at, std::string::npos) << state;
+        const std::string box = state.substr(at, state.find('}', at) - at + 1);
+        EXPECT_TRUE(Contains(box, "\\n\\nThe file was changed at ")) << box;
+        EXPECT_TRUE(Contains(box, ", after the copy was saved at ")) << box;
+        EXPECT_TRUE(Contains(box, "Cancel opens the file as saved and keeps the copy.\",\"style\":547,\"answer\":2}"))
+            << box;
+        EXPECT_TRUE(Contains(state, saveEnabled(false))) << state;
+        EXPECT_TRUE(fs::exists(CopyOf(row.file)));
+        EXPECT_EQ(ReadText(row.file), row.later);
+        EXPECT_EQ(program.Ask("cmd 57602"), "ok");
+        ASSERT_TRUE(closed());
+
+        // Opened again and Yes: Ctrl+S asks, and No keeps the other change.
+        EXPECT_EQ(program.Ask("answer 6"), "ok");
+        EXPECT_EQ(program.Ask("file " + row.file.string()), "ok");
+        EXPECT_EQ(program.Ask("cmd 57601"), "ok");
+        EXPECT_TRUE(Contains(AskUntil([&] { return program.Ask("state"); }, saveEnabled(true), 100, kPause),
+                             saveEnabled(true)));
+        if (row.file.extension() == ".prb") {
+            EXPECT_EQ(program.Ask("caret 0 0"), "0 0");
+            ASSERT_TRUE(vexdesk_e2e::WaitForActiveFrame(program));
+            EXPECT_EQ(program.Ask("syskey Ctrl+S"), "ok");
+        } else {
+            EXPECT_EQ(program.Ask("cmd 57603"), "ok");
+        }
+        const std::string asked = "{\"text\":\"File '" + name +
+                                  "' has been modified outside Morvex Shell since it was read here.";
+        state = AskUntil([&] { return program.Ask("state"); }, asked, 100, kPause);
+        EXPECT_TRUE(Contains(state, asked)) << state;
+        EXPECT_EQ(ReadText(row.file), row.later);
+        // Closed without saving, the taken copy goes.
+        EXPECT_EQ(program.Ask("answer 7"), "ok");
+        EXPECT_EQ(program.Ask("cmd 57602"), "ok");
+        ASSERT_TRUE(closed());
+        EXPECT_EQ(ReadText(row.file), row.later);
+        EXPECT_FALSE(fs::exists(CopyOf(row.file)));
+    }
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+// Another program holds the record of copies and does not let go: opening a
+// file still shows its window and answers, and says once that no copy is
+// offered this time; the copy stays for a later opening.
+TEST(AutosaveRecoveryEndToEnd, ARecordHeldElsewhereStopsNoWindow)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    const fs::path work = folders.Folder("models");
+    const fs::path problem = work / "h.prb";
+    const fs::path copy = work / "h.backup.prb";
+    Put(problem, "// h\n");
+    Put(copy, "// h\n// typed\n");
+    ASSERT_TRUE(vexdesk::autosaverecord::Add(copy.string(), problem.string()));
+    const std::string record = folders.DataFolder() + "/autosave/copies";
+    const int held = ::open((record + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    CChild program;
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {problem.string()}));
+    const std::string told = "The record '" + record + "' is held by another program, so no automatic copy of '" +
+                             problem.string() + "' that a crash left is offered now.";
+    const std::string state = AskUntil([&] { return program.Ask("state"); }, told, 100, kPause);
+    EXPECT_TRUE(Contains(state, told)) << state;
+    EXPECT_FALSE(Contains(state, "Do you want to recover this version?")) << state;
+    EXPECT_EQ(program.Ask("doctext"), "\"// h\\r\\n\"");
+    ::close(held);
+    EXPECT_TRUE(fs::exists(copy));
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
 }
 
 // A file of the user's at the copy's name, small or 66 MiB: the timer

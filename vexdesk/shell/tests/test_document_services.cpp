@@ -204,12 +204,25 @@ TEST(DocumentServices, SavesModifiedDocumentsOrTheirBackups)
     platform::CDocument* rc = GetDocTemplate(documents, 0)->OpenDocumentFile(folder / "rc.prb", false);
     ASSERT_NE(rc, nullptr);
     rc->SetModifiedFlag(true);
-    EXPECT_TRUE(SaveModifiedDocuments(documents, true));
-    EXPECT_TRUE(fs::exists(folder / "rc.backup.prb"));
+    // A kind without automatic copies of its own gets none from the timer:
+    // the user's file at the copy's name stays, and no name gets a file that
+    // nothing would offer or delete.
+    std::ofstream(folder / "rc.backup.prb") << "the user's";
+    Touch(folder / "free.prb");
+    platform::CDocument* other = GetDocTemplate(documents, 0)->OpenDocumentFile(folder / "free.prb", false);
+    ASSERT_NE(other, nullptr);
+    other->SetModifiedFlag(true);
+    int written = 0;
+    EXPECT_TRUE(SaveModifiedDocuments(documents, true, &written));
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(test::ReadAll(folder / "rc.backup.prb"), "the user's");
+    EXPECT_FALSE(fs::exists(folder / "free.backup.prb"));
     EXPECT_EQ(rc->GetPathName(), folder / "rc.prb");
     EXPECT_TRUE(rc->IsModified());
+    EXPECT_TRUE(other->IsModified());
     EXPECT_TRUE(SaveModifiedDocuments(documents, false));
     EXPECT_FALSE(rc->IsModified());
+    EXPECT_FALSE(other->IsModified());
 
     // The first failure ends the run: the submodel after it stays unsaved.
     platform::CDocument* failing = GetDocTemplate(documents, 0)->OpenDocumentFile(folder / "fail.prb", false);
@@ -318,10 +331,15 @@ TEST(DocumentServices, ADocumentWithoutACopyIsToldOnceAndStopsNoOther)
         EXPECT_EQ(written, 1) << tick;
     }
     ::setenv("XDG_DATA_HOME", oldData.c_str(), 1);
-    ASSERT_EQ(boxes.texts.size(), 1u);
+    // The copy beside rc is written, but without the record no crash would
+    // offer it: that is told once too.
+    ASSERT_EQ(boxes.texts.size(), 2u);
     EXPECT_EQ(boxes.texts[0], "No automatic copy of '" + folder / "mine.prb" +
                                   "' can be written, so its unsaved changes would not survive a crash. Save it to "
                                   "keep them.");
+    EXPECT_EQ(boxes.texts[1], "The automatic copy of '" + folder / "rc.prb" +
+                                  "' is written, but the record of automatic copies cannot be written, so after a "
+                                  "crash it would not be offered. Save the file to keep its changes.");
     EXPECT_EQ(test::ReadAll(folder / "mine.backup.prb"), "the user's");
     EXPECT_EQ(test::ReadAll(folder / "rc.backup.prb"), "saved");
     problems->CloseAllDocuments();

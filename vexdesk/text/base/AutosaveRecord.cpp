@@ -2,13 +2,26 @@
 
 #include "utils/FileUtils.h"
 #include "utils/RegularFile.h"
+#include "utils/StringUtils.h"
+#include "vexdesk/text/base/DocumentBackup.h"
+#include "vexdesk/text/base/FileOnDisk.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <thread>
+#include <tuple>
 
 namespace vexdesk::autosaverecord {
 
@@ -18,18 +31,68 @@ namespace {
 constexpr std::uint64_t kMostRecordBytes = std::uint64_t{4} << 20;
 // The newest entries kept when copies pile up (each is a file on disk).
 constexpr std::size_t kMostEntries = 4096;
+// How long the lock of another program is waited for, and how often tried.
+constexpr auto kLockWait = std::chrono::milliseconds(1500);
+constexpr auto kLockRetry = std::chrono::milliseconds(25);
 
 struct Entry {
     std::string copy;
     std::string document;
     std::int64_t size = -1;
     std::int64_t time = -1;
+    // Lines written before the record kept digests have none.
+    bool hasDigest = false;
+    std::uint64_t digest = 0;
 };
 
-bool AsWritten(const Entry& entry)
+// The copy is as the program wrote it by size and time; with checkBytes by
+// its bytes too, since cp -p and rsync -t keep the size and the time.
+bool AsWritten(const Entry& entry, bool checkBytes)
 {
     const auto [size, time] = Stamp(entry.copy);
-    return size >= 0 && size == entry.size && time == entry.time;
+    if (size < 0 || size != entry.size || time != entry.time)
+        return false;
+    std::uint64_t digest = 0;
+    return !checkBytes || !entry.hasDigest || (FileDigest(entry.copy, digest) && digest == entry.digest);
+}
+
+// The path with its folder's links resolved, the last name kept: a link
+// there is not followed.
+std::string FolderResolved(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(utils::GetFolder(path), error);
+    return error ? path : (folder / utils::GetBaseName(path, true)).string();
+}
+
+// Whether copy is a name the program gives the document's copies: beside
+// the file, or in its own folder the file's name with a mark of its folder
+// and maybe a number ("u-0123456789abcdef-2.backup.prb").
+bool IsCopyName(const std::string& copy, const std::string& document, const std::string& folder)
+{
+    if (copy == DocumentBackupPath(document) || FolderResolved(copy) == DocumentBackupPath(FolderResolved(document)))
+        return true;
+    if (folder.empty() || copy.size() <= folder.size() + 1 || copy.compare(0, folder.size(), folder) != 0 ||
+        copy[folder.size()] != '/')
+        return false;
+    const std::string name = copy.substr(folder.size() + 1);
+    if (name.find('/') != std::string::npos)
+        return false;
+    const std::string plain = DocumentBackupPath(utils::GetBaseName(document, true));
+    const std::size_t at = plain.rfind(".backup.");
+    const std::string stem = plain.substr(0, at);
+    const std::string tail = plain.substr(at);
+    if (name.size() < stem.size() + 17 + tail.size() || name.compare(0, stem.size(), stem) != 0 ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    const std::string mark = name.substr(stem.size(), name.size() - stem.size() - tail.size());
+    const auto hex = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f'); };
+    if (mark[0] != '-' || !std::all_of(mark.begin() + 1, mark.begin() + 17, hex))
+        return false;
+    const std::string number = mark.substr(17);
+    return number.empty() || (number.size() > 1 && number[0] == '-' &&
+                              std::all_of(number.begin() + 1, number.end(),
+                                          [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }));
 }
 
 // Paths may hold any byte but NUL: the field and line separators and the
@@ -98,7 +161,7 @@ std::vector<Entry> Load(const std::string& folder)
                 break;
             from = tab + 1;
         }
-        if (fields.size() != 4)
+        if (fields.size() != 4 && fields.size() != 5)
             continue;
         Entry entry;
         entry.copy = Unescape(fields[0]);
@@ -110,6 +173,12 @@ std::vector<Entry> Load(const std::string& folder)
         entry.time = std::strtoll(fields[3].c_str(), &stop, 10);
         if (*stop || entry.copy.empty() || entry.document.empty())
             continue;
+        if (fields.size() == 5) {
+            entry.digest = std::strtoull(fields[4].c_str(), &stop, 16);
+            if (fields[4].size() != 16 || *stop)
+                continue;
+            entry.hasDigest = true;
+        }
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -119,32 +188,80 @@ std::vector<Entry> Load(const std::string& folder)
 // nobody's copy any more.
 bool Store(const std::string& folder, std::vector<Entry> entries)
 {
-    std::erase_if(entries, [](const Entry& entry) { return !AsWritten(entry); });
+    // The bytes are checked where a copy is offered or deleted, not for
+    // every copy at every change.
+    std::erase_if(entries, [](const Entry& entry) { return !AsWritten(entry, false); });
     if (entries.size() > kMostEntries) {
         std::stable_sort(entries.begin(), entries.end(),
                          [](const Entry& a, const Entry& b) { return a.time > b.time; });
         entries.resize(kMostEntries);
     }
     std::string text;
-    for (const Entry& entry : entries)
+    for (const Entry& entry : entries) {
         text += Escape(entry.copy) + '\t' + Escape(entry.document) + '\t' + std::to_string(entry.size) + '\t' +
-                std::to_string(entry.time) + '\n';
+                std::to_string(entry.time);
+        if (entry.hasDigest) {
+            char digest[20];
+            std::snprintf(digest, sizeof digest, "%016" PRIx64, entry.digest);
+            text += '\t' + std::string(digest);
+        }
+        text += '\n';
+    }
     const std::string file = RecordFile(folder);
     return utils::WriteFileAtomically(file, text, file + ".XXXXXX", 0, 0600) == 0;
 }
 
+// The record's lock, waited for a bounded time: a program that holds it
+// for long stops no window.
+class CRecordLock {
+public:
+    explicit CRecordLock(const std::string& folder)
+    {
+        m_fd = ::open((RecordFile(folder) + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_fd < 0) {
+            m_access = Access::Failed;
+            return;
+        }
+        const auto until = std::chrono::steady_clock::now() + kLockWait;
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= until) {
+                m_access = errno == EWOULDBLOCK ? Access::Busy : Access::Failed;
+                ::close(m_fd);
+                m_fd = -1;
+                return;
+            }
+            std::this_thread::sleep_for(kLockRetry);
+        }
+    }
+    ~CRecordLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CRecordLock(const CRecordLock&) = delete;
+    CRecordLock& operator=(const CRecordLock&) = delete;
+
+    Access Result() const { return m_access; }
+
+private:
+    int m_fd = -1;
+    Access m_access = Access::Done;
+};
+
 // Runs change on the record under its lock and stores the result.
-bool Change(const std::function<void(std::vector<Entry>&)>& change)
+Access Change(const std::function<void(std::vector<Entry>&)>& change)
 {
     const std::string folder = Folder();
     if (folder.empty())
-        return false;
-    utils::CFileLock lock(RecordFile(folder) + ".lock", false);
-    if (!lock.IsHeld())
-        return false;
+        return Access::Failed;
+    const CRecordLock lock(folder);
+    if (lock.Result() != Access::Done)
+        return lock.Result();
     std::vector<Entry> entries = Load(folder);
     change(entries);
-    return Store(folder, std::move(entries));
+    return Store(folder, std::move(entries)) ? Access::Done : Access::Failed;
 }
 
 }  // namespace
@@ -175,15 +292,19 @@ std::string Folder()
     return folder;
 }
 
-bool Add(const std::string& copy, const std::string& document)
+bool Add(const std::string& copy, const std::string& document, Access* access)
 {
-    const auto [size, time] = Stamp(copy);
-    if (size < 0)
-        return false;
-    return Change([&](std::vector<Entry>& entries) {
+    Entry added{copy, DocumentKey(document)};
+    std::tie(added.size, added.time) = Stamp(copy);
+    added.hasDigest = added.size >= 0 && FileDigest(copy, added.digest);
+    const Access result = added.hasDigest ? Change([&](std::vector<Entry>& entries) {
         std::erase_if(entries, [&](const Entry& entry) { return entry.copy == copy; });
-        entries.push_back({copy, DocumentKey(document), size, time});
-    });
+        entries.push_back(added);
+    })
+                                          : Access::Failed;
+    if (access)
+        *access = result;
+    return result == Access::Done;
 }
 
 void Remove(const std::string& copy)
@@ -193,18 +314,30 @@ void Remove(const std::string& copy)
     });
 }
 
-std::vector<std::string> Find(const std::string& document)
+std::vector<std::string> Find(const std::string& document, Access* access)
 {
+    if (access)
+        *access = Access::Done;
     const std::string folder = Folder();
     if (folder.empty())
         return {};
     std::vector<Entry> entries;
     {
-        utils::CFileLock lock(RecordFile(folder) + ".lock", false);
+        // A lock that cannot be had at all keeps nobody from reading.
+        const CRecordLock lock(folder);
+        if (lock.Result() == Access::Busy) {
+            if (access)
+                *access = Access::Busy;
+            return {};
+        }
         entries = Load(folder);
     }
     const std::string key = DocumentKey(document);
-    std::erase_if(entries, [&](const Entry& entry) { return entry.document != key || !AsWritten(entry); });
+    std::erase_if(entries, [&](const Entry& entry) {
+        return entry.document != key ||
+               (!IsCopyName(entry.copy, document, folder) && !IsCopyName(entry.copy, key, folder)) ||
+               !AsWritten(entry, true);
+    });
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.time > b.time; });
     std::vector<std::string> copies;
     for (const Entry& entry : entries)

@@ -5,6 +5,7 @@
 #include "utils/StringUtils.h"
 #include "vexdesk/text/base/AutosaveRecord.h"
 #include "vexdesk/text/base/DocumentBackup.h"
+#include "vexdesk/text/base/FileOnDisk.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,6 +71,15 @@ void AppendRecoveryLines(std::string& text, const char* mark, const std::vector<
         text += "\n(" + std::to_string(to - from - kRecoveryLinesShown) + " more lines)";
 }
 
+// The file's modification time (ns), through links; -1 without one.
+std::int64_t ModificationTime(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return -1;
+    return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
 // Nothing at the name, not even a link that leads nowhere.
 bool IsFree(const std::string& path)
 {
@@ -105,13 +115,19 @@ std::string ProgramCopyPath(const std::string& documentPath, int number)
 bool CAutosavedCopy::OwnAsWritten() const
 {
     const auto [size, time] = autosaverecord::Stamp(m_own);
-    return !m_own.empty() && size == m_ownSize && time == m_ownTime;
+    if (m_own.empty() || size != m_ownSize || time != m_ownTime || size < 0)
+        return false;
+    // A file put in its place with the same size and time (cp -p) is not it.
+    std::uint64_t digest = 0;
+    return FileDigest(m_own, digest) && digest == m_ownDigest;
 }
 
 void CAutosavedCopy::Own(const std::string& copyPath)
 {
     m_own = copyPath;
     std::tie(m_ownSize, m_ownTime) = autosaverecord::Stamp(copyPath);
+    if (m_ownSize < 0 || !FileDigest(copyPath, m_ownDigest))
+        m_ownSize = m_ownTime = -1;
 }
 
 void CAutosavedCopy::Written(const std::string& copyPath, const std::string& documentPath)
@@ -126,8 +142,28 @@ void CAutosavedCopy::Written(const std::string& copyPath, const std::string& doc
         if (const std::size_t at = document.rfind(".backup."); at != std::string::npos)
             document.erase(at, 7);
     }
-    autosaverecord::Add(copyPath, document);
+    autosaverecord::Access access = autosaverecord::Access::Done;
+    if (autosaverecord::Add(copyPath, document, &access))
+        m_toldNoRecord = false;
+    else if (!m_toldNoRecord) {
+        m_toldNoRecord = true;
+        TellNoRecord(document, access == autosaverecord::Access::Busy, false);
+    }
     m_toldNoCopy = false;
+}
+
+void CAutosavedCopy::TellNoRecord(const std::string& documentPath, bool busy, bool reading)
+{
+    const std::string folder = autosaverecord::Folder();
+    const std::string record = folder.empty() ? std::string("of automatic copies") : "'" + folder + "/copies'";
+    const std::string state = busy ? "is held by another program" : "cannot be written";
+    std::string text = reading ? "The record " + record + " " + state +
+                                     ", so no automatic copy of '{}' that a crash left is offered now. Open the "
+                                     "file again later to be offered one."
+                               : "The automatic copy of '{}' is written, but the record " + record + " " + state +
+                                     ", so after a crash it would not be offered. Save the file to keep its changes.";
+    utils::FormatPlaceholder(text, documentPath);
+    utils::ShowMessage(text, utils::MessageStyle::IconWarning);
 }
 
 bool CAutosavedCopy::MayWrite(const std::string& copyPath) const
@@ -180,7 +216,10 @@ CAutosavedCopy::Outcome CAutosavedCopy::Offer(const std::string& path, const Cop
 {
     if (path.empty())
         return Outcome::None;
-    const std::vector<std::string> copies = autosaverecord::Find(path);
+    autosaverecord::Access access = autosaverecord::Access::Done;
+    const std::vector<std::string> copies = autosaverecord::Find(path, &access);
+    if (access == autosaverecord::Access::Busy)
+        TellNoRecord(path, true, true);
     if (copies.empty())
         return Outcome::None;
     const std::string& copy = copies.front();
@@ -213,7 +252,10 @@ CAutosavedCopy::Outcome CAutosavedCopy::Offer(const std::string& path, const Cop
         dropOlder();
         return Outcome::Equal;
     }
-    const std::optional<bool> answer = ask(Question(path, change, WriteTime(copy)));
+    // Taken, the copy would undo what another program wrote since.
+    const bool fileNewer = ModificationTime(path) > ModificationTime(copy);
+    const std::optional<bool> answer =
+        ask(Question(path, change, WriteTime(copy), fileNewer ? WriteTime(path) : std::string()), fileNewer);
     if (!answer)
         return Outcome::Kept;
     if (!*answer) {
@@ -227,15 +269,22 @@ CAutosavedCopy::Outcome CAutosavedCopy::Offer(const std::string& path, const Cop
         return Outcome::NotTaken;
     Own(copy);
     dropOlder();
-    return Outcome::Taken;
+    return fileNewer ? Outcome::TakenOverNewerFile : Outcome::Taken;
 }
 
-std::string CAutosavedCopy::Question(const std::string& path, const std::string& change, const std::string& copyTime)
+std::string CAutosavedCopy::Question(const std::string& path, const std::string& change, const std::string& copyTime,
+                                     const std::string& fileTime)
 {
     std::string question =
         "There is a version of the file\n{} saved automatically.\nDo you want to recover this version?";
     utils::FormatPlaceholder(question, path);
     question += "\n\n" + change + "\n\n";
+    if (!fileTime.empty())
+        return question + "The file was changed at " + fileTime + ", after the copy was saved" +
+               (copyTime.empty() ? std::string() : " at " + copyTime) +
+               ": recovering the copy undoes that change. Yes takes the copy into the window as an unsaved change "
+               "(Undo returns to the file as saved), and a save asks before it replaces the newer file; No deletes "
+               "the copy; Cancel opens the file as saved and keeps the copy.";
     if (!copyTime.empty())
         question += "The copy was saved at " + copyTime + ". ";
     return question +
@@ -274,9 +323,12 @@ std::string DescribeRecovery(std::string_view saved, std::string_view recovered)
     return text;
 }
 
-std::optional<bool> AskToRecoverCopy(const std::string& question)
+std::optional<bool> AskToRecoverCopy(const std::string& question, bool keepByDefault)
 {
-    const int answer = utils::ShowMessage(question, utils::MessageStyle::YesNo | utils::MessageStyle::IconQuestion);
+    const unsigned int buttons = keepByDefault
+                                     ? utils::MessageStyle::YesNoCancel | utils::MessageStyle::DefaultButton3
+                                     : utils::MessageStyle::YesNo;
+    const int answer = utils::ShowMessage(question, buttons | utils::MessageStyle::IconQuestion);
     if (answer != utils::MessageResult::Yes && answer != utils::MessageResult::No)
         return std::nullopt;
     return answer == utils::MessageResult::Yes;

@@ -19,7 +19,9 @@ class CAutosavedCopy {
 public:
     // The question's answer: true takes the copy, false deletes it; none
     // (the question was closed unanswered) leaves it for the next opening.
-    using Asker = std::function<std::optional<bool>(const std::string& question)>;
+    // keepByDefault: the file changed after the copy was written, so the
+    // default answer is none, losing neither.
+    using Asker = std::function<std::optional<bool>(const std::string& question, bool keepByDefault)>;
     // Puts the copy's content into the document as an unsaved change; false
     // after telling why it could not.
     using Taker = std::function<bool(const std::string& copyPath)>;
@@ -29,6 +31,9 @@ public:
         Equal,       // it held what the file holds and went
         Unreadable,  // the file or the copy could not be read: left as it is
         Taken,       // the document holds it as an unsaved change
+        TakenOverNewerFile,  // taken, though the file changed after the copy
+                             // was written: a save must ask before
+                             // replacing the file
         Declined,    // deleted on the user's word
         Kept,        // the question was closed: left as it is, offered again
         NotTaken,    // taking it failed: left as it is
@@ -37,7 +42,8 @@ public:
     // The copy was written at copyPath for the document's file at
     // documentPath (empty: the file the copy's name beside it tells): the
     // document answers for it, and the program's record of copies knows it
-    // from now on, beyond a crash.
+    // from now on, beyond a crash. A record that cannot be written is told
+    // once, as a copy that cannot be.
     void Written(const std::string& copyPath, const std::string& documentPath = {});
     // Whether writing the copy at copyPath would replace nothing but the
     // document's own copy, as it wrote it.
@@ -61,22 +67,29 @@ public:
     // differs from the file; taken, the document answers for it, declined,
     // it goes. A copy equal to the file goes silently, and so do the older
     // recorded copies once the newest is answered. A file at the copy's name
-    // that the program did not write is not a copy.
+    // that the program did not write is not a copy. A record busy for long
+    // is told once and offers nothing.
     Outcome Offer(const std::string& path, const CopyDescriber& describe, const Asker& ask, const Taker& take);
 
     // The question: the file, what the copy would change, when it was
-    // written (local time) and what each answer does.
-    static std::string Question(const std::string& path, const std::string& change, const std::string& copyTime);
+    // written (local time) and what each answer does. With fileTime, the
+    // file changed at that time, after the copy: the question says so and
+    // offers Cancel, which keeps both.
+    static std::string Question(const std::string& path, const std::string& change, const std::string& copyTime,
+                                const std::string& fileTime = {});
 
 private:
     bool OwnAsWritten() const;
     void Own(const std::string& copyPath);
+    void TellNoRecord(const std::string& documentPath, bool busy, bool reading);
 
     std::string m_own;
-    // The own copy's size and modification time as written (ns).
+    // The own copy's size, modification time (ns) and bytes as written.
     std::int64_t m_ownSize = -1;
     std::int64_t m_ownTime = -1;
+    std::uint64_t m_ownDigest = 0;
     bool m_toldNoCopy = false;
+    bool m_toldNoRecord = false;
 };
 
 // The name in the program's folder of copies for the document's copy when the
@@ -102,7 +115,9 @@ protected:
 std::string DescribeRecovery(std::string_view saved, std::string_view recovered);
 
 // The question box of an offer, Yes (taking the copy, which loses nothing)
-// being the default; none when it was closed without Yes or No.
-std::optional<bool> AskToRecoverCopy(const std::string& question);
+// being the default; none when it was closed without Yes or No. With
+// keepByDefault (the file is newer than the copy) the box has Cancel too,
+// the default, which keeps the file as saved and the copy.
+std::optional<bool> AskToRecoverCopy(const std::string& question, bool keepByDefault = false);
 
 }  // namespace vexdesk

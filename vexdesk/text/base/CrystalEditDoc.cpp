@@ -108,13 +108,16 @@ bool CCrystalEditDoc::SaveModified()
 
 void CCrystalEditDoc::OfferAutosavedCopy()
 {
-    m_autosaved.Offer(GetPathName(), DescribeRecovery, AskToRecoverCopy, [this](const std::string& copy) {
-        std::string error;
-        if (m_buffer.ReplaceFromFile(copy, error))
-            return true;
-        utils::ShowMessage(copy + "\n" + error, utils::MessageStyle::IconError);
-        return false;
-    });
+    const auto outcome =
+        m_autosaved.Offer(GetPathName(), DescribeRecovery, AskToRecoverCopy, [this](const std::string& copy) {
+            std::string error;
+            if (m_buffer.ReplaceFromFile(copy, error))
+                return true;
+            utils::ShowMessage(copy + "\n" + error, utils::MessageStyle::IconError);
+            return false;
+        });
+    if (outcome == CAutosavedCopy::Outcome::TakenOverNewerFile)
+        m_disk.Outdate();
 }
 
 void CCrystalEditDoc::DeleteContents()

@@ -23,7 +23,7 @@ CFileOnDisk::Stamp CFileOnDisk::Read(const std::string& path)
             static_cast<std::uint64_t>(status.st_ino)};
 }
 
-bool CFileOnDisk::Digest(const std::string& path, std::uint64_t& digest)
+bool FileDigest(const std::string& path, std::uint64_t& digest)
 {
     // Never waits on a pipe or a device: only a regular file is read.
     const utils::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -50,8 +50,9 @@ bool CFileOnDisk::Digest(const std::string& path, std::uint64_t& digest)
 void CFileOnDisk::Remember(const std::string& path)
 {
     m_known = Read(path);
-    m_hasDigest = m_known.time >= 0 && Digest(path, m_digest);
+    m_hasDigest = m_known.time >= 0 && FileDigest(path, m_digest);
     m_declined = {};
+    m_outdated = false;
 }
 
 bool CFileOnDisk::StampChanged(const std::string& path) const
@@ -62,10 +63,10 @@ bool CFileOnDisk::StampChanged(const std::string& path) const
 
 bool CFileOnDisk::Changed(const std::string& path) const
 {
-    if (StampChanged(path))
+    if (StampChanged(path) || (m_outdated && Read(path).time >= 0))
         return true;
     std::uint64_t digest = 0;
-    return m_hasDigest && Read(path).time >= 0 && Digest(path, digest) && digest != m_digest;
+    return m_hasDigest && Read(path).time >= 0 && FileDigest(path, digest) && digest != m_digest;
 }
 
 bool CFileOnDisk::ChangedUnasked(const std::string& path) const

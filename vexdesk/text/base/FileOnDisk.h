@@ -25,6 +25,10 @@ public:
     // The user keeps the window's version of the file as it is now: the
     // check asks again only for a later change, a save still asks.
     void Decline(const std::string& path);
+    // The window holds a version older than the file (an automatic copy
+    // taken over a later change): every save asks before replacing the
+    // file, until the window reads or writes it again.
+    void Outdate() { m_outdated = true; }
     // When the file changed unasked: the question of AskReloadChangedFile,
     // and on Yes the reading again, which remembers the file when it works.
     // A version declined, or one that could not be read, is not asked for
@@ -40,15 +44,18 @@ private:
         bool operator==(const Stamp&) const = default;
     };
     static Stamp Read(const std::string& path);
-    // FNV-1a of the bytes of the regular file; false when it cannot be read.
-    static bool Digest(const std::string& path, std::uint64_t& digest);
     bool StampChanged(const std::string& path) const;
 
     Stamp m_known;
     bool m_hasDigest = false;
     std::uint64_t m_digest = 0;
     Stamp m_declined;
+    bool m_outdated = false;
 };
+
+// FNV-1a of the bytes of the regular file at path; false when it cannot be
+// read. Tells a file rewritten with its old size and time.
+bool FileDigest(const std::string& path, std::uint64_t& digest);
 
 // The question when the file changed outside: true to read it again. With
 // edits, No is the default and the question tells what Yes does to them

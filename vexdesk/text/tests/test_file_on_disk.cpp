@@ -102,6 +102,29 @@ TEST_F(FileOnDiskTest, OtherBytesThatKeepSizeAndTimeCountBeforeASave)
     EXPECT_FALSE(disk.Changed(path));
 }
 
+// The window took a version older than the file (a copy written before
+// another program's change): every save asks, while the watch has nothing
+// new to tell, until the window writes or reads the file again.
+TEST_F(FileOnDiskTest, AnOlderVersionTakenAsksAtEverySaveUntilTheFileIsWritten)
+{
+    const std::string path = Path("file.txt");
+    WriteOnDisk(path, "abc\nlater\n");
+    CFileOnDisk disk;
+    disk.Remember(path);
+    disk.Outdate();
+    EXPECT_TRUE(disk.Changed(path));
+    EXPECT_TRUE(disk.Changed(path));
+    EXPECT_FALSE(disk.ChangedUnasked(path));
+    // Written on the user's word, the window's version is the file's.
+    WriteOnDisk(path, "abc\n");
+    disk.Remember(path);
+    EXPECT_FALSE(disk.Changed(path));
+    // Gone, there is nothing to replace.
+    disk.Outdate();
+    fs::remove(path);
+    EXPECT_FALSE(disk.Changed(path));
+}
+
 TEST_F(FileOnDiskTest, ADeclinedVersionIsAskedForOnceAndAKnownOneNever)
 {
     const std::string path = Path("file.txt");
