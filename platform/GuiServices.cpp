@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QImage>
 #include <QGroupBox>
 #include <QLabel>
@@ -22,8 +23,11 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSortFilterProxyModel>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -138,6 +142,33 @@ QString ToQtFilter(const std::string& filter)
     return entries.join(";;");
 }
 
+// Leaves out the files whose names match any of the wildcards; folders stay.
+class CHiddenNamesProxy : public QSortFilterProxyModel {
+public:
+    CHiddenNamesProxy(const std::vector<std::string>& wildcards, QObject* parent) : QSortFilterProxyModel(parent)
+    {
+        for (const std::string& wildcard : wildcards)
+            m_hidden.push_back(QRegularExpression(QRegularExpression::wildcardToRegularExpression(
+                QString::fromStdString(wildcard), QRegularExpression::UnanchoredWildcardConversion)));
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        const QModelIndex index = sourceModel()->index(row, 0, parent);
+        if (!files || files->isDir(index))
+            return true;
+        const QString name = files->fileName(index);
+        return std::none_of(m_hidden.begin(), m_hidden.end(), [&name](const QRegularExpression& hidden) {
+            return hidden.match(name).hasMatch();
+        });
+    }
+
+private:
+    std::vector<QRegularExpression> m_hidden;
+};
+
 std::string AskWithDialog(const FileDialogRequest& request)
 {
     const QString title = QString::fromStdString(request.title);
@@ -147,7 +178,18 @@ std::string AskWithDialog(const FileDialogRequest& request)
     QString selected = request.filterIndex > 0 && request.filterIndex <= entries.size() ? entries[request.filterIndex - 1]
                                                                                         : QString();
     QString path;
-    if (request.open && request.selectedFiles) {
+    if (!request.hiddenNames.empty()) {
+        QFileDialog dialog(BoxOwner(), title, initial);
+        PrepareFileDialog(dialog, request);
+        if (dialog.exec() == QDialog::Accepted) {
+            const QStringList paths = dialog.selectedFiles();
+            if (request.selectedFiles)
+                for (const QString& chosen : paths)
+                    request.selectedFiles->push_back(chosen.toStdString());
+            path = paths.isEmpty() ? QString() : paths.front();
+            selected = dialog.selectedNameFilter();
+        }
+    } else if (request.open && request.selectedFiles) {
         const QStringList paths = QFileDialog::getOpenFileNames(BoxOwner(), title, initial, filter, &selected);
         for (const QString& chosen : paths)
             request.selectedFiles->push_back(chosen.toStdString());
@@ -191,6 +233,24 @@ void InstallMessageBoxSink()
     utils::SetMessageSink([](const std::string& text, unsigned int style, unsigned int helpId) {
         return CallOnUi(QCoreApplication::instance(), [&] { return ShowBox(text, style, helpId); });
     });
+}
+
+void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
+{
+    const QString filter = ToQtFilter(request.filter);
+    const QStringList entries = filter.split(";;");
+    dialog.setNameFilters(entries);
+    if (request.filterIndex > 0 && request.filterIndex <= entries.size())
+        dialog.selectNameFilter(entries[request.filterIndex - 1]);
+    dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(!request.open                ? QFileDialog::AnyFile
+                       : request.selectedFiles ? QFileDialog::ExistingFiles
+                                               : QFileDialog::ExistingFile);
+    if (!request.hiddenNames.empty()) {
+        // Only the dialog of the toolkit's own takes a model between.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setProxyModel(new CHiddenNamesProxy(request.hiddenNames, &dialog));
+    }
 }
 
 void InstallFileDialogs()

@@ -4,17 +4,23 @@
 #include <utility>
 #include <vector>
 
+class QFileDialog;
 class QImage;
 class QString;
 class QWidget;
 
 namespace platform {
 
+struct FileDialogRequest;
+
 // Shows utils' message boxes as real boxes owned by the active modal window
 // or the main window. Returns nothing; the previous sink is dropped.
 void InstallMessageBoxSink();
 // Real file dialogs for the file-dialog seam.
 void InstallFileDialogs();
+// Sets up a file dialog as the seam's real dialogs are for the request: its
+// mode, its filters with the one chosen, and the names it leaves out.
+void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
 
 // Plain text (format 1) or a registered format on the clipboard; false when
 // there is no clipboard or the format is unknown.

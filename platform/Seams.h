@@ -27,6 +27,9 @@ struct FileDialogRequest {
     // When set (open only), several files may be chosen: all of them go
     // here, and the answer is the first.
     std::vector<std::string>* selectedFiles = nullptr;
+    // Wildcards of file names the dialog lists under no filter (copies the
+    // program writes beside the documents, which are no documents to open).
+    std::vector<std::string> hiddenNames;
 };
 using FileDialogSeam = std::function<std::string(const FileDialogRequest&)>;
 // Returns the previous seam; an empty seam answers every request with "".

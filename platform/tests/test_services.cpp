@@ -8,6 +8,9 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -24,7 +27,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <memory>
 #include <thread>
 
@@ -73,6 +82,46 @@ TEST(UiCall, SendWaitsUntilTheHandlerRan)
     // On the receiver's own thread the call runs at once.
     SendToUi(&receiver, [&value] { value = 7; });
     EXPECT_EQ(value, 7);
+}
+
+// An open dialog asked to leave names out lists neither them under any
+// filter nor under All Files; other files and folders stay.
+TEST(GuiServices, FileDialogsLeaveOutTheHiddenNames)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("hidden-names-" + std::to_string(::getpid()));
+    fs::create_directories(folder / "sub.backup.d");
+    for (const char* name : {"a.dia", "a.backup.dia", "b.prb", "b.backup.prb", "notes.txt"})
+        std::ofstream(folder / name) << "x";
+    // The filter's own files and the folder, or everything.
+    for (const auto& [filterIndex, inFolder] : {std::pair{1, 3}, std::pair{3, 6}}) {
+        SCOPED_TRACE(filterIndex);
+        platform::FileDialogRequest request;
+        request.filter = "Drawings (*.dia)|*.dia|Problems (*.prb)|*.prb||";
+        request.filterIndex = filterIndex;
+        request.hiddenNames = {"*.backup.*"};
+        QFileDialog dialog(nullptr, "Open", QString::fromStdString(folder.string()));
+        platform::PrepareFileDialog(dialog, request);
+        auto* proxy = dialog.proxyModel();
+        ASSERT_NE(proxy, nullptr);
+        auto* files = qobject_cast<QFileSystemModel*>(proxy->sourceModel());
+        ASSERT_NE(files, nullptr);
+        const QModelIndex root = files->index(QString::fromStdString(folder.string()));
+        // The folder is read on a thread of the model's.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (files->rowCount(root) < inFolder && std::chrono::steady_clock::now() < deadline)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_EQ(files->rowCount(root), inFolder);
+        std::set<std::string> listed;
+        const QModelIndex shown = proxy->mapFromSource(root);
+        for (int row = 0; row < proxy->rowCount(shown); ++row)
+            listed.insert(proxy->index(row, 0, shown).data().toString().toStdString());
+        EXPECT_EQ(listed.count("a.backup.dia"), 0u);
+        EXPECT_EQ(listed.count("b.backup.prb"), 0u);
+        EXPECT_EQ(listed.count("sub.backup.d"), 1u);
+        EXPECT_EQ(listed.count("a.dia"), 1u);
+    }
+    fs::remove_all(folder);
 }
 
 TEST(GuiServices, RemoveMenuItemByText)

@@ -393,6 +393,9 @@ std::string PromptFileName(bool open, const std::string& defaultName, bool useDe
     request.filterIndex = chosen;
     request.selectedFilter = &chosen;
     request.selectedFiles = open ? several : nullptr;
+    // The automatic copies are offered after a crash, not opened as documents.
+    if (open)
+        request.hiddenNames = {"*.backup.*"};
     const std::string path = platform::AskFileName(request);
     // A dialog that knows only one answer answered one file.
     if (request.selectedFiles && request.selectedFiles->empty() && !path.empty())
