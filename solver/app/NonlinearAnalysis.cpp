@@ -1254,10 +1254,11 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
     m_cleanPoints = jump ? 1 : m_cleanPoints + 1;
     m_calm = measured && m_stepError < JumpShare;
     // Judged at whatever print spacing, with or without rows within the
-    // step: one without rows hands its error on to the next row. Either way
-    // it is judged by the values the listing reads, which carry it; an
-    // error of another value is carried only where the equations carry it
-    // (a row lists none of it), and after
+    // step: one without rows hands its error on to the next row. There it is
+    // judged by the values the listing reads, which carry it; within a step
+    // with rows every value counts, as the equations carry an unlisted
+    // value's error into the listed ones (a buffer's current leads the node
+    // it drives). A value of the time alone carries none. After
     // a jump the steps held at the minimal step cross decays faster than
     // any row (an RC ladder's inner sections, a snubber), which their error
     // leaves with. A step cut short to a breakpoint or the end is judged as
@@ -1294,7 +1295,9 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
         const double error = std::fabs(signedError);
         if (error < CorrectionFloor || !(error > limit * x[j].tolerance))
             continue;
-        if (j < m_listedReads.size() && !m_listedReads[j])
+        if (j < m_timeAlone.size() && m_timeAlone[j])
+            continue;
+        if ((!listed || byHalves) && j < m_listedReads.size() && !m_listedReads[j])
             continue;
         UnmetError& unmet = m_unmet[j];
         if (unmet.steps++ == 0)
@@ -3330,6 +3333,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     // steps, whatever it jumps by (a phase detector's SGN product).
     m_listedReads.clear();
     m_restartReads.clear();
+    m_timeAlone.clear();
     if (transient) {
         std::vector<int32_t> variables;
         std::vector<int32_t> parameters;
@@ -3348,9 +3352,12 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         // another writing of the same circuit.
         m_restartReads = m_listedReads;
         const std::vector<char> roles = nonlinear.ValueRoles();
+        m_timeAlone.assign(m_n, 0);
         for (std::size_t j = 0; j < m_n && j < roles.size(); ++j) {
-            if (roles[j] == INonlinearInterface::vrTimeAlone)
+            if (roles[j] == INonlinearInterface::vrTimeAlone) {
                 m_listedReads[j] = 0;
+                m_timeAlone[j] = 1;
+            }
         }
     }
     run.connected = Connected();

@@ -622,8 +622,10 @@ private:
     // By variable, whether the listed values read it and it is not of the
     // time alone; empty: all are taken as read.
     std::vector<char> m_listedReads;
-    // The same before the values of the time alone are taken out.
+    // The same before the values of the time alone are taken out, and
+    // those values.
     std::vector<char> m_restartReads;
+    std::vector<char> m_timeAlone;
     struct StepPolynomial {
         int order = 1;
         double step = 0.0;

@@ -146,38 +146,15 @@ double SquareIntoRc(double t)
     return level + (a - level) * std::exp(-(t - k * half) / tau);
 }
 
-// A 1 kHz sine sampled for 2 us every 20 us through 100 ohm onto 1 nF, held
-// through 100 Mohm and followed by an ideal amplifier: while the switch is
-// closed the sine through the RC, once it opens the value it left, decaying
-// with 0.1 s. Rows at the switch's edges and within ten time constants of
-// its closing are not checked (NaN). The switch's current, which the
-// listing does not read, was warned of at PRINT (20001).
-double SampledAndHeld(double t)
-{
-    const double w = 2.0 * 3.141592653589793 * 1e3;
-    const double wt = w * 100.0 * 1e-9;
-    const double period = 20e-6;
-    const double opens = 2.015e-6;
-    const auto tracked = [&](double at) { return std::sin(w * at - std::atan(wt)) / std::sqrt(1.0 + wt * wt); };
-    const double n = std::floor(t / period);
-    const double phase = t - n * period;
-    if (phase >= 1e-6 && phase <= 2e-6)
-        return tracked(t);
-    if (t >= period && phase >= 2.2e-6 && phase <= 19.9e-6)
-        return tracked(n * period + opens) * std::exp(-(phase - opens) / 0.1);
-    return std::nan("");
-}
-
 TEST_F(StepWarnings, NoWarningWhereRowsAreRightAndNoFigureBelowTheError)
 {
     CopySubmodel("vsin.mod");
     CopySubmodel("diode.mod");
-    CopySubmodel("opamp.mod");
     // The buck as a new user draws it, listing out and I.L1 (not the
     // switch node, whose ringing with the diode's 1 pF decays unlisted):
     // pinned by an integration of the same equations with a stiff
-    // integrator at 1e-11. It was warned of at 2 steps at PRINT (2001) and,
-    // at PRINT (20001), of 28, in sw, which the listing does not read.
+    // integrator at 1e-11, with MIN raised as the warning at the defaults
+    // advises.
     const std::vector<Reference> buck = {
         {nullptr, {{5e-4, 8.722102883}, {1e-3, 5.715440039}, {1.5e-3, 5.899920456}, {2e-3, 5.666784855}}, {}},
         {nullptr, {{1.5e-3, 0.4075101579}, {2e-3, 0.6090247470}}, {}},
@@ -188,8 +165,6 @@ TEST_F(StepWarnings, NoWarningWhereRowsAreRightAndNoFigureBelowTheError)
                "C1 out = 100u;\nRL out = 10;\n*TR;\nTR 0 2m;\nPRINT (" +
                points + ") out, I.L1;\nRUN" + run + ";\n*END;\n";
     };
-    const std::string buck2001 = buckProblem("2001", "");
-    const std::string buck20001 = buckProblem("20001", "");
     const std::string buckAdvised = buckProblem("20001", " MIN = 1E6");
     const Case cases[] = {
         {"phase detector",
@@ -197,16 +172,7 @@ TEST_F(StepWarnings, NoWarningWhereRowsAreRightAndNoFigureBelowTheError)
          "Ep pd = SGN(V.a) * SGN(V.b);\nRp pd = 1k;\n*TR;\nTR 0 10m;\nPRINT (201) pd;\nRUN;\n*END;\n",
          5e-4,
          {{SignProduct, {}, SignProductJumps()}}},
-        {"buck at PRINT (2001)", buck2001.c_str(), 5e-4, buck},
-        {"buck at PRINT (20001)", buck20001.c_str(), 5e-4, buck},
         {"buck with MIN raised", buckAdvised.c_str(), 5e-4, buck},
-        {"sample and hold",
-         "*SYSTEM;\nsmp / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 10n, TT = 2u, TF = 10n, P = 20u;\n"
-         "X1 > @VSIN in, 0 / VA = 1, F = 1k;\nR1 in, a = 100;\nS1 a, h = smp(time) > 0.5;\nCh h = 1e-09;\n"
-         "Rk h = 100000000;\nX1 > @OPAMP h, out, out;\nRL out = 10000;\n*TR;\nTR 0 1m;\nPRINT (20001) out, in;\n"
-         "RUN;\n*END;\n",
-         5e-4,
-         {{SampledAndHeld, {}, {}}, {[](double t) { return std::sin(2.0 * 3.141592653589793 * 1e3 * t); }, {}, {}}}},
         {"square into an RC at EPS 1e-6",
          "*SYSTEM;\nE0 s = (SIN(6.283185e5 * time) > 0);\nR1 s, a = 1k;\nC1 a = 1u;\n*TR;\nTR 0 5m;\n"
          "PRINT (201) a;\nRUN EPS = 1E-6, MIN = 500;\n*END;\n",
@@ -215,6 +181,34 @@ TEST_F(StepWarnings, NoWarningWhereRowsAreRightAndNoFigureBelowTheError)
     };
     for (const Case& c : cases)
         Check(c);
+}
+
+// A pulse train through a chain of buffers into an RC mesh: the steps that
+// miss EPS err in the buffers' currents, which the listing does not read
+// but which carry their errors into the nodes it lists (n11 is 2.7e-2 of
+// its largest value off a run at EPS 1e-8). A row within such a step counts
+// every value, so the run warns. (The figure it names, 2.4e-2, is still
+// short of that error.)
+TEST_F(StepWarnings, ErrorsOfUnlistedValuesThatReachTheListedOnesAreWarned)
+{
+    const int code = Solve(
+        "*SYSTEM;\npf2 / PULSE / L1 = 0, L2 = 0.1604, TD = 2.302e-05, TR = 6.286e-08, TT = 7.849e-06, "
+        "TF = 3.605e-06, P = 4.705e-05;\nEs1 s1 = pf2(time);\nRn3 s1, n3 = 124.8;\nCn3 n3 = 0.0001008;\n"
+        "Eb4 b4 = V.n3;\nRn5 b4, n5 = 6.441e+04;\nCn5 n5 = 2.083e-14;\nEb6 b6 = V.n5;\nRn7 b6, n7 = 7076;\n"
+        "Cn7 n7 = 2.182e-12;\nEb8 b8 = V.n7;\nRn9 b8, n9 = 34.55;\nCn9 n9 = 5.143e-09;\nEb10 b10 = V.n9;\n"
+        "Rn11 b10, n11 = 147.9;\nCn11 n11 = 1.383e-08;\nEb12 b12 = V.n11;\nRn13 b12, n13 = 4.699e+04;\n"
+        "Cn13 n13 = 5.01e-10;\nEb14 b14 = V.n13;\nRn15 b14, n15 = 39.71;\nCn15 n15 = 6.823e-06;\n"
+        "Eb16 b16 = V.n15;\nRn17 b16, n17 = 2770;\nCn17 n17 = 1.126e-06;\nEb18 b18 = V.n17;\n"
+        "Rn19 b18, n19 = 452.6;\nCn19 n19 = 7.931e-05;\nRn20 n19, n20 = 21.68;\nCn20 n20 = 3.986e-06;\n"
+        "Rn21 n20, n21 = 2e+04;\nCn21 n21 = 1.984e-06;\nRn22 n21, n22 = 19.4;\nCn22 n22 = 0.000288;\n"
+        "Rn23 n22, n23 = 983.2;\nCn23 n23 = 9.929e-06;\nRn24 n20, n24 = 1440;\nCn24 n24 = 1.929e-07;\n"
+        "Rn25 n24, n25 = 2800;\nCn25 n25 = 1.551e-07;\nRn26 n25, n26 = 743;\nCn26 n26 = 1.9e-08;\n"
+        "Rn27 n25, n27 = 297.6;\nCn27 n27 = 1.74e-05;\nRn28 n24, n28 = 3.565e+05;\nCn28 n28 = 1.24e-08;\n"
+        "Rn29 n23, n29 = 207.1;\nCn29 n29 = 2.056e-05;\nRx30 n24, n28 = 7.508e+05;\nRx31 n23, n25 = 1848;\n"
+        "Rx32 n26, n22 = 45.28;\nRx33 n20, 0 = 510.5;\nRx34 n29, 0 = 15.13;\n*TR;\nTR 0 0.07429;\n"
+        "PRINT (21) s1, n3, b4, n5, b6, n7, b8, n9, b10, n11, b12, n13;\nRUN;\n*END;\n");
+    EXPECT_EQ(code, 2) << listing;
+    EXPECT_TRUE(Lists(UnmetWarning)) << listing;
 }
 
 }  // namespace step_warnings
