@@ -29,7 +29,7 @@ struct FileDialogRequest {
     std::vector<std::string>* selectedFiles = nullptr;
     // Wildcards of file names the dialog lists under no filter (copies the
     // program writes beside the documents, which are no documents to open).
-    std::vector<std::string> hiddenNames;
+    std::vector<std::string> hiddenNames{};
 };
 using FileDialogSeam = std::function<std::string(const FileDialogRequest&)>;
 // Returns the previous seam; an empty seam answers every request with "".

@@ -1158,8 +1158,9 @@ TEST_F(SwitchingCircuits, EveryRowIsAPointOfTheAcceptedSteps)
         ASSERT_GT(rows.size(), 100u) << listing;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             ASSERT_EQ(rows[i].size(), c.bounds.size() + 1) << listing;
-            if (i > 0)
+            if (i > 0) {
                 ASSERT_GE(rows[i][0], rows[i - 1][0]) << "row " << i;
+            }
             if (rows[i][0] < c.from)
                 continue;
             for (std::size_t k = 0; k < c.bounds.size(); ++k) {
