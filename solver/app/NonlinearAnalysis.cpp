@@ -1312,7 +1312,7 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
         // between that meets EPS ends the row: the equations forget what
         // the steps before it erred by no slower than that step's own
         // estimate shows.
-        const long step = m_statistics->steps;
+        const int64_t step = m_statistics->steps;
         unmet.gathered = (unmet.lastStep + 1 == step ? unmet.gathered : 0.0) + signedError;
         unmet.lastStep = step;
         if (std::fabs(unmet.gathered) > unmet.gatheredWorst) {
@@ -2867,7 +2867,7 @@ bool CNonlinearAnalysis::MeasureRestartStep(StepRun& run, StepAttempt& step)
     const std::size_t row = static_cast<std::size_t>(step.q) + 1;
     bool beyond = false;
     for (std::size_t j = 0; j < m_n && !beyond; ++j)
-        beyond = (j >= m_restartReads.size() || m_restartReads[j]) && std::fabs(Of(j)[row]) > limit * x[j].tolerance;
+        beyond = (j >= m_listedReads.size() || m_listedReads[j]) && std::fabs(Of(j)[row]) > limit * x[j].tolerance;
     if (!beyond) {
         step.halvesError.clear();
         return true;
@@ -3332,7 +3332,6 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     // time alone is formed without integrating: it carries no error of the
     // steps, whatever it jumps by (a phase detector's SGN product).
     m_listedReads.clear();
-    m_restartReads.clear();
     m_timeAlone.clear();
     if (transient) {
         std::vector<int32_t> variables;
@@ -3346,19 +3345,10 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         } else {
             m_listedReads.assign(m_n, 1);
         }
-        // Whether a restart's first steps are measured by their halves does
-        // not hang on how the circuit is written: a value of the time alone
-        // still counts there, as the values it moves by its jumps count in
-        // another writing of the same circuit.
-        m_restartReads = m_listedReads;
         const std::vector<char> roles = nonlinear.ValueRoles();
         m_timeAlone.assign(m_n, 0);
-        for (std::size_t j = 0; j < m_n && j < roles.size(); ++j) {
-            if (roles[j] == INonlinearInterface::vrTimeAlone) {
-                m_listedReads[j] = 0;
-                m_timeAlone[j] = 1;
-            }
-        }
+        for (std::size_t j = 0; j < m_n && j < roles.size(); ++j)
+            m_timeAlone[j] = roles[j] == INonlinearInterface::vrTimeAlone;
     }
     run.connected = Connected();
     if (run.connected)

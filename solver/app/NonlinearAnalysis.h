@@ -603,7 +603,7 @@ private:
         double gathered = 0.0;
         double gatheredWorst = 0.0;
         double gatheredAt = 0.0;
-        long lastStep = -2;
+        int64_t lastStep = -2;
     };
     std::vector<UnmetError> m_unmet;  // empty until a step is counted
     // The rows listed before the first counted step; -1 where that step
@@ -619,12 +619,13 @@ private:
         double last = 0.0;
     };
     HeldSteps m_heldSteps;
-    // By variable, whether the listed values read it and it is not of the
-    // time alone; empty: all are taken as read.
+    // By variable, whether the listed values read it (empty: all are taken
+    // as read), and whether it is a value of the time alone, which carries
+    // no error of the steps. Whether a restart's first steps are measured by
+    // their halves counts the latter too, so that it does not hang on how
+    // the circuit is written: the values a jump of the time moves count in
+    // another writing of the same circuit.
     std::vector<char> m_listedReads;
-    // The same before the values of the time alone are taken out, and
-    // those values.
-    std::vector<char> m_restartReads;
     std::vector<char> m_timeAlone;
     struct StepPolynomial {
         int order = 1;
