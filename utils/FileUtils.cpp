@@ -2,7 +2,9 @@
 
 #include "utils/StringUtils.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -379,20 +382,26 @@ void ReplaceFile(const std::string& source, const std::string& target)
         ThrowWithSystemText("Failed to move file\n" + source + "\n to \n" + target + "\n", code);
 }
 
-CFileLock::CFileLock(const std::string& path, bool followLinks)
+CFileLock::CFileLock(const std::string& path, bool followLinks, int waitMs)
 {
     m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW), 0600);
     if (m_fd < 0) {
         m_error = errno;
         return;
     }
-    while (::flock(m_fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
+    // A bounded wait tries again every so often: flock has no timeout.
+    constexpr auto retry = std::chrono::milliseconds(25);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+    while (::flock(m_fd, waitMs < 0 ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= until) {
             m_error = errno;
             ::close(m_fd);
             m_fd = -1;
             return;
         }
+        std::this_thread::sleep_for(retry);
     }
 }
 

@@ -94,7 +94,9 @@ private:
 class CFileLock {
 public:
     // Without followLinks, a lock file that is a symbolic link is refused.
-    explicit CFileLock(const std::string& path, bool followLinks = true);
+    // waitMs >= 0 bounds the wait for a lock another process holds: past it
+    // the lock is not held and Error() is EWOULDBLOCK. Negative: no bound.
+    explicit CFileLock(const std::string& path, bool followLinks = true, int waitMs = -1);
     ~CFileLock();
     CFileLock(const CFileLock&) = delete;
     CFileLock& operator=(const CFileLock&) = delete;

@@ -92,6 +92,23 @@ TEST_F(FilesTest, CurrentFolderIsSetAndRead)
     ASSERT_TRUE(SetCurrentFolder(before));
 }
 
+// A lock another holder keeps is given up after a bounded wait, and taken
+// once that holder lets go; without a bound the two would wait forever.
+TEST_F(FilesTest, ABoundedLockWaitGivesUpOnAHeldLock)
+{
+    const std::string path = Path("file.lock");
+    {
+        const CFileLock held(path);
+        ASSERT_TRUE(held.IsHeld());
+        const CFileLock other(path, false, 0);
+        EXPECT_FALSE(other.IsHeld());
+        EXPECT_EQ(other.Error(), EWOULDBLOCK);
+    }
+    const CFileLock later(path, false, 0);
+    EXPECT_TRUE(later.IsHeld());
+    EXPECT_EQ(later.Error(), 0);
+}
+
 TEST(AbsolutePaths, RelativePathsBecomeAbsolute)
 {
     const std::string here = std::filesystem::current_path().string();

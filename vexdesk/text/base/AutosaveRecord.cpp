@@ -6,21 +6,16 @@
 #include "vexdesk/text/base/DocumentBackup.h"
 #include "vexdesk/text/base/FileOnDisk.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <thread>
 #include <tuple>
 
 namespace vexdesk::autosaverecord {
@@ -31,9 +26,8 @@ namespace {
 constexpr std::uint64_t kMostRecordBytes = std::uint64_t{4} << 20;
 // The newest entries kept when copies pile up (each is a file on disk).
 constexpr std::size_t kMostEntries = 4096;
-// How long the lock of another program is waited for, and how often tried.
-constexpr auto kLockWait = std::chrono::milliseconds(1500);
-constexpr auto kLockRetry = std::chrono::milliseconds(25);
+// How long the lock of another program is waited for.
+constexpr int kLockWaitMs = 1500;
 
 struct Entry {
     std::string copy;
@@ -213,41 +207,12 @@ bool Store(const std::string& folder, std::vector<Entry> entries)
 
 // The record's lock, waited for a bounded time: a program that holds it
 // for long stops no window.
-class CRecordLock {
-public:
-    explicit CRecordLock(const std::string& folder)
+struct RecordLock : utils::CFileLock {
+    explicit RecordLock(const std::string& folder) : CFileLock(RecordFile(folder) + ".lock", false, kLockWaitMs) {}
+    Access Result() const
     {
-        m_fd = ::open((RecordFile(folder) + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (m_fd < 0) {
-            m_access = Access::Failed;
-            return;
-        }
-        const auto until = std::chrono::steady_clock::now() + kLockWait;
-        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= until) {
-                m_access = errno == EWOULDBLOCK ? Access::Busy : Access::Failed;
-                ::close(m_fd);
-                m_fd = -1;
-                return;
-            }
-            std::this_thread::sleep_for(kLockRetry);
-        }
+        return IsHeld() ? Access::Done : Error() == EWOULDBLOCK ? Access::Busy : Access::Failed;
     }
-    ~CRecordLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CRecordLock(const CRecordLock&) = delete;
-    CRecordLock& operator=(const CRecordLock&) = delete;
-
-    Access Result() const { return m_access; }
-
-private:
-    int m_fd = -1;
-    Access m_access = Access::Done;
 };
 
 // Runs change on the record under its lock and stores the result.
@@ -256,7 +221,7 @@ Access Change(const std::function<void(std::vector<Entry>&)>& change)
     const std::string folder = Folder();
     if (folder.empty())
         return Access::Failed;
-    const CRecordLock lock(folder);
+    const RecordLock lock(folder);
     if (lock.Result() != Access::Done)
         return lock.Result();
     std::vector<Entry> entries = Load(folder);
@@ -324,7 +289,7 @@ std::vector<std::string> Find(const std::string& document, Access* access)
     std::vector<Entry> entries;
     {
         // A lock that cannot be had at all keeps nobody from reading.
-        const CRecordLock lock(folder);
+        const RecordLock lock(folder);
         if (lock.Result() == Access::Busy) {
             if (access)
                 *access = Access::Busy;
