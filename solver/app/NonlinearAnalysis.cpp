@@ -1234,25 +1234,8 @@ std::string CNonlinearAnalysis::FastFlippingComparisons(const StepRun& run, bool
     return ComparisonsText(named);
 }
 
-void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool jumped, bool cut, bool listed,
-                                       const std::vector<double>& halves)
+void CNonlinearAnalysis::NoteStepError(int k, bool listed, const std::vector<double>& halves)
 {
-    // An estimate whose prediction reaches back across a start or a jump
-    // measures the jump; so does a change of a tenth of the value in one
-    // step after steps that met their estimates, recognised or not: where
-    // every step is held, the step control tells no jump after the first.
-    // One that follows such a change or a start from a prediction clear of
-    // it is no jump: the steps cannot follow the source (a sine of three
-    // steps a period), and its estimate is its own. A value read from a
-    // derivative (a BD block of a node that jumped) takes the jump one point
-    // further: a prediction just clear of it still meets a change of a tenth
-    // of the value there.
-    const bool reachesBack = k >= m_cleanPoints;
-    const bool jump = jumped || (m_stepError >= JumpShare && m_calm && !reachesBack);
-    const bool carried = k + 1 == m_cleanPoints && m_stepError >= JumpShare;
-    const bool measured = !reachesBack && !jump && !carried;
-    m_cleanPoints = jump ? 1 : m_cleanPoints + 1;
-    m_calm = measured && m_stepError < JumpShare;
     // Judged at whatever print spacing, with or without rows within the
     // step: one without rows hands its error on to the next row. There it is
     // judged by the values the listing reads, which carry it; within a step
@@ -1273,15 +1256,14 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
     // leaves with its decay.
     const double limit = m_feps * m_eps;
     const DbSolvedVariable* x = Solved();
-    const bool byHalves = !halves.empty() && !measured;
+    const bool byHalves = !halves.empty();
     double stepError = m_stepError;
     if (byHalves) {
         stepError = 0.0;
         for (std::size_t j = 0; j < m_n && j < halves.size(); ++j)
             stepError = std::max(stepError, std::fabs(halves[j]) / x[j].tolerance);
     }
-    if (halvable || !(measured || byHalves) || (taken < m_standing.hmin * (1.0 - 1e-9) && !cut) ||
-        !(stepError > limit))
+    if (!(stepError > limit))
         return;
     const double t = Time();
     if (m_unmet.empty())
@@ -1320,6 +1302,187 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
             unmet.gatheredAt = t;
         }
     }
+}
+
+void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, double taken, bool listed,
+                                   bool estimated)
+{
+    // A DC sweep's points are static solutions, held to their equations.
+    if (!run.transient)
+        return;
+    // An estimate whose prediction reaches back across a start or a jump
+    // measures the jump; so does a change of a tenth of the value in one
+    // step after steps that met their estimates, recognised or not: where
+    // every step is held, the step control tells no jump after the first.
+    // One that follows such a change or a start from a prediction clear of
+    // it is no jump: the steps cannot follow the source (a sine of three
+    // steps a period), and its estimate is its own. A value read from a
+    // derivative (a BD block of a node that jumped) takes the jump one point
+    // further: a prediction just clear of it still meets a change of a tenth
+    // of the value there.
+    bool measured = false;
+    if (estimated) {
+        const int k = step.k;
+        const bool reachesBack = k >= m_cleanPoints;
+        const bool jump = step.jumped || (m_stepError >= JumpShare && m_calm && !reachesBack);
+        const bool carried = k + 1 == m_cleanPoints && m_stepError >= JumpShare;
+        measured = !reachesBack && !jump && !carried;
+        m_cleanPoints = jump ? 1 : m_cleanPoints + 1;
+        m_calm = measured && m_stepError < JumpShare;
+    }
+    // A step cut short to a breakpoint or the end is judged as one at the
+    // minimal step; below it, uncut, the steps cross an edge, whose estimate
+    // measures the edge.
+    const double hmin = m_standing.hmin;
+    const bool below = taken < hmin * (1.0 - 1e-9) && !step.cut;
+    const bool byHalves = !measured && !step.halvesError.empty();
+    if (estimated && !step.halvable && !below && (measured || byHalves))
+        NoteStepError(step.k, listed, byHalves ? step.halvesError : std::vector<double>{});
+    const bool held = estimated && m_standing.held && !step.cut && taken <= hmin * (1.0 + 1e-9) &&
+                      taken >= hmin * (1.0 - 1e-9);
+    if (held) {
+        if (m_heldSteps.steps++ == 0)
+            m_heldSteps.first = Time();
+        m_heldSteps.last = Time();
+    }
+    using Halves = StepAttempt::Halves;
+    StepCheck check = StepCheck::Jump;
+    if (step.status == ssNotConverged)
+        check = StepCheck::Unconverged;
+    else if (step.halves == Halves::Failed)
+        check = StepCheck::HalvesFailed;
+    else if (step.halves == Halves::Disagree)
+        check = taken <= run.hfloor ? StepCheck::Floor : StepCheck::HalvesSpent;
+    else if (held)
+        check = StepCheck::Held;
+    else if (TestedByIteration(step))
+        check = StepCheck::ByTest;
+    else if (!estimated)
+        check = StepCheck::EventPoint;
+    else if (below)
+        check = StepCheck::BelowMinimal;
+    else if (measured)
+        check = StepCheck::ByEstimate;
+    else if (byHalves)
+        check = StepCheck::ByHalves;
+    // An untested step may be off where it moved a state as far as the test
+    // of halves asks: one that moved less stays on its branch, and from a
+    // start or a jump errs by a share of its own change; the other values
+    // follow from the states (a start's values given out of balance reach
+    // the equations' in the first step, which no state follows). Where its
+    // halves were not found, or not measured again once halved as often as
+    // it may be, it may be off by anything; where they were found, it errs
+    // by about twice their distance in a state, judged at the run's end
+    // against the scales the run reached.
+    const bool measuredByHalves = step.halvesOff >= 0.0;
+    bool counted = false;
+    switch (check) {
+    case StepCheck::HalvesFailed:
+    case StepCheck::Floor:
+    case StepCheck::HalvesSpent:
+    case StepCheck::Jump:
+    case StepCheck::BelowMinimal:
+    case StepCheck::EventPoint:
+        counted = step.movedFar;
+        break;
+    default:
+        break;
+    }
+    if (!counted)
+        return;
+    const double t = Time();
+    UntestedSteps& untested = m_untested;
+    if (measuredByHalves) {
+        untested.byVariable.resize(m_n);
+        UntestedStepsOf& of = untested.byVariable[step.halvesOffOf];
+        if (of.steps++ == 0) {
+            of.first = t;
+            of.why = check;
+        }
+        of.last = t;
+        if (2.0 * step.halvesOff > of.worst) {
+            of.worst = 2.0 * step.halvesOff;
+            of.worstAt = t;
+        }
+        return;
+    }
+    if (untested.steps++ == 0) {
+        untested.first = t;
+        untested.why = check;
+    }
+    untested.last = t;
+}
+
+bool CNonlinearAnalysis::TestedByIteration(const StepAttempt& step)
+{
+    // A step that may be halved, or one the test holds at and below the
+    // minimal step, is refused where its first correction fails the test;
+    // one whose first correction met a jump is taken as it is.
+    return step.halvable || step.trial.probe || (step.trial.edge && !step.jumped);
+}
+
+std::string CNonlinearAnalysis::UntestedStepsText(bool alone)
+{
+    const UntestedSteps untested = std::move(m_untested);
+    m_untested = {};
+    // Of the steps whose halves were found, those of the state with the
+    // most beyond EPS at the scales the run reached, and the largest error
+    // they tell.
+    const double limit = m_feps * m_eps;
+    const DbSolvedVariable* x = Solved();
+    UntestedStepsOf most;
+    std::size_t worstOf = m_n;
+    double worst = 0.0;
+    for (std::size_t j = 0; j < untested.byVariable.size() && j < m_n; ++j) {
+        const UntestedStepsOf& of = untested.byVariable[j];
+        const double error = of.worst / x[j].tolerance;
+        if (!(error > limit))
+            continue;
+        if (of.steps > most.steps)
+            most = of;
+        if (error > worst) {
+            worst = error;
+            worstOf = j;
+        }
+    }
+    const int64_t steps = untested.steps + most.steps;
+    if (steps == 0)
+        return {};
+    const bool sureFirst = untested.steps > 0 && (most.steps == 0 || untested.first <= most.first);
+    const StepCheck why = sureFirst ? untested.why : most.why;
+    const double first = sureFirst ? untested.first : most.first;
+    const double last = std::max(untested.steps > 0 ? untested.last : most.last, most.last);
+    std::string reason;
+    switch (why) {
+    case StepCheck::HalvesFailed:
+        reason = "its halves met a failed evaluation or a singular matrix";
+        break;
+    case StepCheck::Floor:
+        reason = "its halves did not confirm it at the least step";
+        break;
+    case StepCheck::HalvesSpent:
+        reason = "its halves did not confirm it however often it was halved";
+        break;
+    case StepCheck::BelowMinimal:
+        reason = "it was below the minimal step, where its estimate measures an edge";
+        break;
+    case StepCheck::EventPoint:
+        reason = "it ended at an event's instant or the debugger's target";
+        break;
+    default:
+        reason = "its estimate measures a start or a jump, not the step";
+        break;
+    }
+    std::string text = (alone ? "Steps accepted without a test of their error: " + ToDecimal(steps)
+                              : ToDecimal(steps) + " accepted without a test of their error") +
+                       ", from t = " + FormatNumber(first) + " to t = " + FormatNumber(last) +
+                       " (the first moved far, and " + reason + ")";
+    if (worstOf < m_n)
+        text += ", off by about " + FormatNumber(worst) + " of " +
+                m_nonlinear->GetVariableName(static_cast<int>(worstOf) + 1, 0, -1) + " at t = " +
+                FormatNumber(untested.byVariable[worstOf].worstAt) +
+                " (relative to its largest value) as their halves tell";
+    return text;
 }
 
 void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
@@ -1366,8 +1529,18 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
     const bool carried = m_rowsBeforeUnmet < 0 || m_output->ListedRowCount() > m_rowsBeforeUnmet;
     const HeldSteps heldSteps = m_heldSteps;
     m_heldSteps = {};
-    if (steps == 0 && heldSteps.steps == 0)
+    // The steps accepted untested whose values may be off join the same
+    // warning.
+    if (steps == 0 && heldSteps.steps == 0) {
+        const std::string untested = UntestedStepsText(true);
+        if (!untested.empty())
+            m_output->WriteWarning(untested + ": the values listed may differ from the equations' by more than EPS = " +
+                                   FormatNumber(m_eps));
         return;
+    }
+    std::string untested = UntestedStepsText(false);
+    if (!untested.empty())
+        untested = "; and " + untested;
     const double hmin = m_standing.hmin;
     const std::string min = FormatNumber(m_nonlinear->GetControlParameter(cpMin));
     std::string text = "Steps that could not be shortened to meet EPS = " + FormatNumber(m_eps) + ": ";
@@ -1379,7 +1552,9 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
     if (heldSteps.steps > 0) {
         if (steps > 0)
             text += ToDecimal(steps) + " whose estimated error exceeds it, the first at t = " + FormatNumber(first) +
-                    ", the largest " + largest() + "; and ";
+                    ", the largest " + largest() + untested + "; and ";
+        else if (!untested.empty())
+            text += untested.substr(6) + "; and ";
         m_output->WriteWarning(text + ToDecimal(heldSteps.steps) + " held at the minimal step, the span / MIN = " +
                                FormatNumber(hmin) + " (RUN MIN = " + min + "), from t = " +
                                FormatNumber(heldSteps.first) + " to t = " + FormatNumber(heldSteps.last) +
@@ -1397,7 +1572,7 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
                : "they were taken at the minimal step, the span / MIN = " + FormatNumber(hmin) + " (RUN MIN = " + min +
                      ")";
     m_output->WriteWarning(text + ToDecimal(steps) + ", the first at t = " + FormatNumber(first) +
-                           ", the largest estimated error " + largest() + "; " + held +
+                           ", the largest estimated error " + largest() + untested + "; " + held +
                            ": raise MIN for shorter steps, or EPS to accept larger errors" +
                            (stopped && carried ? "; the rows listed before the stop carry their errors" : ""));
 }
@@ -2397,6 +2572,7 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     m_unrescuedStallAt = -1;
     m_unmet.clear();
     m_heldSteps = {};
+    m_untested = {};
     try {
         reached = IntegrateSteps(start, end, points, transient, infinite, desired);
     } catch (...) {
@@ -2585,7 +2761,7 @@ void CNonlinearAnalysis::PlanStep(StepRun& run, StepAttempt& step)
         if (run.transient)
             h = std::min(h, std::max(GrowthBound(m_statistics->order), run.hmin));
         const double asked = h;
-        if (run.pending < 0 && !step.endsAtChange && !run.halvedByTest)
+        if (run.pending < 0 && !step.endsAtChange && run.halvesRetakes == 0)
             h = std::max(h, m_standing.LeastStep());
         // A step raised so far past the one before is of the first order,
         // whose single difference holds at any ratio.
@@ -2732,21 +2908,41 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
     // a jump, or one taken again past a jump) that moved a value far is held
     // to the test of its halves, and taken again at half its length while
     // it fails.
+    // Halved as often as it may be, it stands untested: the halves of the
+    // step twice as long, from the same start, bound how far it may be off.
     const bool untested = run.transient && run.notFound.empty() && run.pending < 0 && step.status != ssRejected &&
                           !step.halvable && (!step.trial.edge || m_standing.MetJump(step.trial)) &&
-                          !step.trial.probe && (step.k == 1 || m_standing.held) &&
-                          run.halvesRetakes < HalvesRetakes && MovedFar();
-    if (untested) {
+                          !step.trial.probe && (step.k == 1 || m_standing.held) && MovedFar();
+    if (untested && run.halvesRetakes >= HalvesRetakes) {
+        step.halves = StepAttempt::Halves::Disagree;
+        step.halvesOff = run.halvesOff;
+        step.halvesOffOf = run.halvesOffOf;
+    } else if (untested) {
         bool consistent = false;
         if (!MeasureByHalves(run, step, consistent, &step.halvesError))
             return StepOutcome::Failed;
+        // Halves not found yet taken as consistent are those whose
+        // evaluation failed or whose matrix was singular: no test.
+        step.halves = step.halvesError.empty() && consistent ? StepAttempt::Halves::Failed
+                      : consistent                           ? StepAttempt::Halves::Agree
+                                                             : StepAttempt::Halves::Disagree;
+        const DbSolvedVariable* x = Solved();
+        double farthest = -1.0;
+        for (std::size_t j = 0; j < step.halvesError.size() && j < m_n && j < m_states.size(); ++j) {
+            if (m_states[j] && std::fabs(step.halvesError[j]) / x[j].tolerance > farthest) {
+                farthest = std::fabs(step.halvesError[j]) / x[j].tolerance;
+                step.halvesOff = std::fabs(step.halvesError[j]);
+                step.halvesOffOf = j;
+            }
+        }
         if (!consistent && h > run.hfloor) {
             RestoreStepTolerances();
             t = step.from;
             h *= 0.5;
             ++statistics.rejected;
-            run.halvedByTest = true;
             ++run.halvesRetakes;
+            run.halvesOff = step.halvesOff;
+            run.halvesOffOf = step.halvesOffOf;
             // Not as a jump taken again at its length: that is what failed.
             m_standing.Forget();
             return StepOutcome::Again;
@@ -2808,6 +3004,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
         run.lastUnconverged = t;
         run.noConvergence = true;
     }
+    step.movedFar = run.transient && MovedFar(true);
     return StepOutcome::Go;
 }
 
@@ -2834,10 +3031,12 @@ void CNonlinearAnalysis::HoldToAcceptedScales(const StepRun& run, StepAttempt& s
     m_standing.rejectedByTest = false;
 }
 
-bool CNonlinearAnalysis::MovedFar()
+bool CNonlinearAnalysis::MovedFar(bool states)
 {
     const DbSolvedVariable* x = Solved();
     for (std::size_t j = 0; j < m_n; ++j) {
+        if (states && (j >= m_states.size() || !m_states[j]))
+            continue;
         const double start = Of(j)[0];
         if (std::fabs(x[j].value - start) > FarMove * std::max(m_stepTolerances[j], std::fabs(start)))
             return true;
@@ -3009,7 +3208,7 @@ bool CNonlinearAnalysis::MeasureByHalves(StepRun& run, const StepAttempt& step, 
     return m_nonlinear->EvaluateParameters();
 }
 
-CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::CheckStepEvents(StepRun& run)
+CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::CheckStepEvents(StepRun& run, const StepAttempt& step)
 {
     INonlinearInterface& nonlinear = *m_nonlinear;
     nonlinear.AdvanceDelayBlocks(run.start);
@@ -3023,14 +3222,22 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::CheckStepEvents(StepRun& run
                 throw qor_utils::user_interrupt();
             else
                 m_target = RunFreely;
-            // The debugger may have changed values: start afresh here.
+            // The debugger may have changed values: start afresh here, the
+            // step kept.
+            JudgeStep(run, step, m_statistics->step, false, false);
             StartIntegration(run.hmin);
             return StepOutcome::Again;
         }
         m_target = d;
     }
-    if (CheckEvents(run.pending, run.bisection, run.hmin, *run.desired))
+    const bool bisecting = run.pending >= 0;
+    const double taken = m_statistics->step;
+    if (CheckEvents(run.pending, run.bisection, run.hmin, *run.desired)) {
+        // The event's point is kept.
+        if (bisecting && run.pending < 0)
+            JudgeStep(run, step, taken, false, false);
         return StepOutcome::Again;
+    }
     return StepOutcome::Go;
 }
 
@@ -3076,15 +3283,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     ++m_pointsSinceJump;
     const double taken = h;
     EstimateError(run.transient, step.q, step.beta);
-    if (run.transient)
-        NoteStepError(taken, step.k, step.halvable, step.jumped, step.cut, m_output->ListedRowCount() != rows,
-                      step.halvesError);
-    if (run.transient && m_standing.held && !step.cut && taken <= run.hmin * (1.0 + 1e-9) &&
-        taken >= run.hmin * (1.0 - 1e-9)) {
-        if (m_heldSteps.steps++ == 0)
-            m_heldSteps.first = Time();
-        m_heldSteps.last = Time();
-    }
+    JudgeStep(run, step, taken, m_output->ListedRowCount() != rows, true);
     // The first steps past a change of a comparison of the solved values
     // measure by their estimates the jumps of the values the change switched
     // (a comparator's output, a source's current), not their errors: the
@@ -3111,7 +3310,6 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     m_standing.Accepted(step.jumped, taken, h);
     h = std::max(h, step.asked);
     run.siteRetakes = 0;
-    run.halvedByTest = false;
     run.halvesRetakes = 0;
     // After a breakpoint the integration starts afresh; just before a
     // change, with the sites as just past it.
@@ -3347,8 +3545,11 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         }
         const std::vector<char> roles = nonlinear.ValueRoles();
         m_timeAlone.assign(m_n, 0);
-        for (std::size_t j = 0; j < m_n && j < roles.size(); ++j)
+        m_states.assign(m_n, 0);
+        for (std::size_t j = 0; j < m_n && j < roles.size(); ++j) {
             m_timeAlone[j] = roles[j] == INonlinearInterface::vrTimeAlone;
+            m_states[j] = roles[j] == INonlinearInterface::vrState;
+        }
     }
     run.connected = Connected();
     if (run.connected)
@@ -3391,7 +3592,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         SolveAttempt(run, step);
         StepOutcome outcome = TestStep(run, step);
         if (outcome == StepOutcome::Go)
-            outcome = CheckStepEvents(run);
+            outcome = CheckStepEvents(run, step);
         if (outcome == StepOutcome::Go)
             outcome = AcceptStep(run, step);
         if (outcome == StepOutcome::Done || outcome == StepOutcome::Failed)

@@ -200,18 +200,19 @@ private:
     bool RestoreStalledStep(std::size_t accumulationRow);
     // The one line on the steps of a run that the methods found.
     void ReportRescuedSteps();
-    // After an accepted transient step of length taken and order k: counts
-    // it when it could not be halved and its error estimate exceeds what a
-    // step that may be halved is held to, by the values the listing reads.
-    // listed: rows were listed within it. cut: it was cut
-    // short to a breakpoint or the end. halves: where its own estimate
-    // measured the restart its prediction reaches back to, each variable's
-    // error as its halves tell it (else empty).
-    void NoteStepError(double taken, int k, bool halvable, bool jumped, bool cut, bool listed,
-                       const std::vector<double>& halves);
+    // After an accepted transient step of order k that JudgeStep found
+    // measured by its estimate or its halves: counts it when that error
+    // exceeds what a step that may be halved is held to, by the values the
+    // listing reads. listed: rows were listed within it. halves: where its
+    // own estimate measured the restart its prediction reaches back to, each
+    // variable's error as its halves tell it (else empty).
+    void NoteStepError(int k, bool listed, const std::vector<double>& halves);
     // The one warning on those steps, once a run; stopped: the run stopped
     // before its end, after the rows it keeps.
     void ReportUnmetSteps(bool stopped = false);
+    // The part of that warning on the steps accepted untested whose values
+    // may be off (empty: none); alone: the warning's whole text.
+    std::string UntestedStepsText(bool alone);
     // Puts the step's values back at the last accepted ones; false when they
     // are there already.
     bool RestartFromAccepted(std::size_t accumulationRow);
@@ -468,10 +469,12 @@ private:
         bool toChange = false;
         double changeAt = 0.0;
         int siteRetakes = 0;
-        // The step was halved by the test of its halves: the next attempt
-        // is as short, whatever the least step the control holds to.
-        bool halvedByTest = false;
+        // The times the step was halved by the test of its halves: the next
+        // attempt is as short, whatever the least step the control holds to.
+        // The last halves' distance, as StepAttempt keeps it.
         int halvesRetakes = 0;
+        double halvesOff = -1.0;
+        std::size_t halvesOffOf = 0;
         // The last step ended on a corner of the time.
         bool fromCorner = false;
         // Of the steps below the minimal step, those cut short to a corner of
@@ -506,6 +509,30 @@ private:
         bool unlocated = false;
         // See NoteStepError.
         std::vector<double> halvesError;
+        // How the test of its halves for a step that moved far ended, and
+        // where they were found, their distance from it in the state where
+        // it is largest beside the state's scale (else -1), and that state.
+        enum class Halves { None, Agree, Disagree, Failed };
+        Halves halves = Halves::None;
+        double halvesOff = -1.0;
+        std::size_t halvesOffOf = 0;
+        // It moved a state far: see MovedFar.
+        bool movedFar = false;
+    };
+    // How an accepted transient step's error was measured against EPS, or
+    // why it was not: see JudgeStep.
+    enum class StepCheck {
+        ByTest,        // the error test of its iteration
+        ByEstimate,    // its estimate, counted where it exceeds EPS
+        ByHalves,      // its halves, likewise
+        Held,          // held at the minimal step, counted as such
+        Unconverged,   // in balance though not converged, warned as such
+        Jump,          // its estimate measures a start or a jump, not the step
+        BelowMinimal,  // below the minimal step, its estimate measures an edge
+        HalvesFailed,  // moved far, its halves met a failed evaluation or a singular matrix
+        Floor,         // moved far, its halves not found or not agreeing, at the floor
+        HalvesSpent,   // moved far, its halves disagree, halved as often as it may be
+        EventPoint,    // the point where an event fired, or the debugger's target
     };
     // Go: on to the next phase; Again: back to planning, the step retaken or
     // a new one begun; Done: the run is over; Failed: it failed.
@@ -558,12 +585,22 @@ private:
     void RestoreTrialState(const TrialState& kept);
     // A solved step's scales back to those of accepted values and its own.
     void HoldToAcceptedScales(const StepRun& run, StepAttempt& step);
-    // Whether the step just solved moved a value far beyond its scale.
-    bool MovedFar();
+    // Whether the step just solved moved a value (a state, where states)
+    // far beyond its scale.
+    bool MovedFar(bool states = false);
     // The debugger's and the events' word on a step that stands.
-    StepOutcome CheckStepEvents(StepRun& run);
+    StepOutcome CheckStepEvents(StepRun& run, const StepAttempt& step);
     // Lists the step and moves the history on to the next one.
     StepOutcome AcceptStep(StepRun& run, StepAttempt& step);
+    // The one judgement of every accepted transient step: how its error was
+    // measured against EPS (counted by NoteStepError where it missed), or
+    // why not, an untested one whose values may be off counted for
+    // ReportUnmetSteps. taken: its length; listed: rows were listed
+    // within it; estimated: EstimateError ran on it (the point of an event,
+    // or of the debugger's target, is kept without).
+    void JudgeStep(const StepRun& run, const StepAttempt& step, double taken, bool listed, bool estimated);
+    // Whether the error test of the step's iteration held it.
+    static bool TestedByIteration(const StepAttempt& step);
     bool m_freshStart = false;
     bool m_singularStructural = false;
     // The evaluation after SolveStep's last correction, and its first
@@ -619,6 +656,27 @@ private:
         double last = 0.0;
     };
     HeldSteps m_heldSteps;
+    // The steps of this run accepted untested whose values may be off: by
+    // the state whose halves ended farthest from the step, where they were
+    // found, judged at the run's end against the scales the run reached;
+    // and the others. Their number, the first and the last, why the first
+    // was not tested, and (by state) the largest error the halves tell.
+    struct UntestedStepsOf {
+        int64_t steps = 0;
+        double first = 0.0;
+        double last = 0.0;
+        StepCheck why = StepCheck::Jump;
+        double worst = 0.0;
+        double worstAt = 0.0;
+    };
+    struct UntestedSteps {
+        int64_t steps = 0;
+        double first = 0.0;
+        double last = 0.0;
+        StepCheck why = StepCheck::Jump;
+        std::vector<UntestedStepsOf> byVariable;
+    };
+    UntestedSteps m_untested;
     // By variable, whether the listed values read it (empty: all are taken
     // as read), and whether it is a value of the time alone, which carries
     // no error of the steps. Whether a restart's first steps are measured by
@@ -627,6 +685,9 @@ private:
     // another writing of the same circuit.
     std::vector<char> m_listedReads;
     std::vector<char> m_timeAlone;
+    // By variable, whether it is a state the integration forms: what
+    // follows from the states errs by their errors.
+    std::vector<char> m_states;
     struct StepPolynomial {
         int order = 1;
         double step = 0.0;

@@ -1,0 +1,72 @@
+// Steps that the transient accepts without a test of their error: a run
+// whose untested steps may have left its values off says so, and one whose
+// untested steps provably could not err (they moved little, or their halves
+// confirm them to EPS) does not.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "solver/app/tests/SolverRunSupport.h"
+
+namespace untested_steps {
+
+using solver_run::SolverRunTest;
+
+const char* const UntestedWarning = "?Warning: Steps accepted without a test of their error: ";
+
+struct Case {
+    const char* name;
+    const char* problem;
+    bool warned;
+    // The last row's value and how far it may lie from it (a run at EPS
+    // 1e-9 and ngspice at RELTOL 1e-7 agree to 1.4e-6 on the diode pump).
+    double last;
+    double within;
+};
+
+class UntestedSteps : public SolverRunTest {};
+
+TEST_F(UntestedSteps, AreWarnedOnlyWhereTheirValuesMayBeOff)
+{
+    CopySubmodel("diode.mod");
+    const Case cases[] = {
+        // Started with 5 V across a diode into a pump capacitor: the first
+        // step, at the least step, moves the pump node by volts in 1e-14 s,
+        // and its halves are not found. The listing is 6.5e-4 of out's
+        // largest value off ngspice (8.626714 V against 8.632237 V at 1 ms).
+        {"diode pump started across its diode",
+         "*SYSTEM;\np / PULSE / L1 = 0, L2 = 5, TD = 0, TR = 50n, TT = 4.95u, TF = 50n, P = 10u;\n"
+         "Ec clk = p(time);\nEdd vdd = 5;\nD1 > @DIODE vdd, n1;\nC1 n1, clk = 1e-07;\nD2 > @DIODE n1, out;\n"
+         "Co out = 1e-06;\nRL out = 10000;\n*TR;\nTR 0 1m;\nPRINT (101) out;\nRUN;\n*END;\n",
+         true, 8.632237, 1e-2},
+        // From rest, the first steps' estimates know no slope; their halves
+        // confirm them to EPS: 1 - exp(-5) at the end.
+        {"RC charged from rest",
+         "*SYSTEM;\nE1 s = 1;\nR1 s, c = 1k;\nC1 c = 1u;\n*TR;\nTR 0 5m;\nPRINT (11) c;\nRUN;\n*END;\n", false,
+         0.9932621, 5e-4},
+        // A source's jumps across a capacitor held by it restart the steps,
+        // whose estimates measure the jumps: b = 1 - exp(-2) after 2 ms high.
+        {"capacitor held by a pulsed source",
+         "*SYSTEM;\np / PULSE / L1 = 0, L2 = 1, TD = 1m, TR = 1n, TT = 3m, TF = 1n, P = 5m;\nE1 a = p(time);\n"
+         "C1 a = 1u;\nR1 a, b = 1k;\nC2 b = 1u;\n*TR;\nTR 0 3m;\nPRINT (11) a, b;\nRUN;\n*END;\n",
+         false, 0.8646647, 5e-4},
+        // A switch's instants, bisected by steps that no test holds: they
+        // move little, and the points stand. c recharges from 0 at 3 ms.
+        {"RC shorted by a switch for a millisecond",
+         "*SYSTEM;\np / PULSE / L1 = 0, L2 = 1, TD = 2m, TR = 1n, TT = 1m, TF = 1n, P = 10m;\nEin in = 1;\n"
+         "R1 in, c = 1k;\nC1 c = 1u;\nS1 c = p(time) > 0.5;\n*TR;\nTR 0 5m;\nPRINT (11) c;\nRUN;\n*END;\n",
+         false, 0.8646647, 5e-4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int code = Solve(c.problem);
+        EXPECT_EQ(code, c.warned ? 2 : 0) << listing;
+        EXPECT_EQ(Lists(UntestedWarning), c.warned) << listing;
+        const auto rows = Rows();
+        ASSERT_FALSE(rows.empty()) << listing;
+        EXPECT_NEAR(rows.back().back(), c.last, c.within) << listing;
+    }
+}
+
+}  // namespace untested_steps
