@@ -1371,9 +1371,10 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     // follow from the states (a start's values given out of balance reach
     // the equations' in the first step, which no state follows). Where its
     // halves were not found, or not measured again once halved as often as
-    // it may be, it may be off by anything; where they were found, it errs
-    // by about twice their distance in a state, judged at the run's end
-    // against the scales the run reached.
+    // it may be, it may be off by anything; where they were found, by what
+    // their distance in a state tells, as MeasureRestartStep takes it (no
+    // less than the error), judged at the run's end against the scales the
+    // run reached.
     const bool measuredByHalves = step.halvesOff >= 0.0;
     bool counted = false;
     switch (check) {
@@ -1400,8 +1401,8 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
             of.why = check;
         }
         of.last = t;
-        if (2.0 * step.halvesOff > of.worst) {
-            of.worst = 2.0 * step.halvesOff;
+        if (HalvesToEstimate * step.halvesOff > of.worst) {
+            of.worst = HalvesToEstimate * step.halvesOff;
             of.worstAt = t;
         }
         return;

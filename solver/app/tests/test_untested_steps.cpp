@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "solver/app/tests/SolverRunSupport.h"
@@ -13,7 +14,8 @@ namespace untested_steps {
 
 using solver_run::SolverRunTest;
 
-const char* const UntestedWarning = "?Warning: Steps accepted without a test of their error: ";
+// Alone, or within the warning on steps that missed EPS.
+const char* const UntestedWarning = "accepted without a test of their error";
 
 struct Case {
     const char* name;
@@ -23,9 +25,25 @@ struct Case {
     // 1e-9 and ngspice at RELTOL 1e-7 agree to 1.4e-6 on the diode pump).
     double last;
     double within;
+    // Where the untested steps' halves were found, how far the worst of
+    // them is off, beside its value's largest, by a closed form: the
+    // figure named is no smaller (0: none named).
+    double off;
 };
 
-class UntestedSteps : public SolverRunTest {};
+class UntestedSteps : public SolverRunTest {
+protected:
+    // The figure named for the untested steps, or -1.
+    double NamedFigure() const
+    {
+        const std::size_t at = listing.find("accepted without a test of their error");
+        const std::size_t figure = listing.find(", off by about ", at);
+        double named = -1.0;
+        if (at != std::string::npos && figure != std::string::npos)
+            std::sscanf(listing.c_str() + figure, ", off by about %lf", &named);
+        return named;
+    }
+};
 
 TEST_F(UntestedSteps, AreWarnedOnlyWhereTheirValuesMayBeOff)
 {
@@ -39,24 +57,32 @@ TEST_F(UntestedSteps, AreWarnedOnlyWhereTheirValuesMayBeOff)
          "*SYSTEM;\np / PULSE / L1 = 0, L2 = 5, TD = 0, TR = 50n, TT = 4.95u, TF = 50n, P = 10u;\n"
          "Ec clk = p(time);\nEdd vdd = 5;\nD1 > @DIODE vdd, n1;\nC1 n1, clk = 1e-07;\nD2 > @DIODE n1, out;\n"
          "Co out = 1e-06;\nRL out = 10000;\n*TR;\nTR 0 1m;\nPRINT (101) out;\nRUN;\n*END;\n",
-         true, 8.632237, 1e-2},
+         true, 8.632237, 1e-2, 0.0},
         // From rest, the first steps' estimates know no slope; their halves
         // confirm them to EPS: 1 - exp(-5) at the end.
         {"RC charged from rest",
          "*SYSTEM;\nE1 s = 1;\nR1 s, c = 1k;\nC1 c = 1u;\n*TR;\nTR 0 5m;\nPRINT (11) c;\nRUN;\n*END;\n", false,
-         0.9932621, 5e-4},
+         0.9932621, 5e-4, 0.0},
         // A source's jumps across a capacitor held by it restart the steps,
         // whose estimates measure the jumps: b = 1 - exp(-2) after 2 ms high.
         {"capacitor held by a pulsed source",
          "*SYSTEM;\np / PULSE / L1 = 0, L2 = 1, TD = 1m, TR = 1n, TT = 3m, TF = 1n, P = 5m;\nE1 a = p(time);\n"
          "C1 a = 1u;\nR1 a, b = 1k;\nC2 b = 1u;\n*TR;\nTR 0 3m;\nPRINT (11) a, b;\nRUN;\n*END;\n",
-         false, 0.8646647, 5e-4},
+         false, 0.8646647, 5e-4, 0.0},
         // A switch's instants, bisected by steps that no test holds: they
         // move little, and the points stand. c recharges from 0 at 3 ms.
         {"RC shorted by a switch for a millisecond",
          "*SYSTEM;\np / PULSE / L1 = 0, L2 = 1, TD = 2m, TR = 1n, TT = 1m, TF = 1n, P = 10m;\nEin in = 1;\n"
          "R1 in, c = 1k;\nC1 c = 1u;\nS1 c = p(time) > 0.5;\n*TR;\nTR 0 5m;\nPRINT (11) c;\nRUN;\n*END;\n",
-         false, 0.8646647, 5e-4},
+         false, 0.8646647, 5e-4, 0.0},
+        // Every step at the minimal step, 0.2 ms: the first after the
+        // source's rise at 1 ms lists 1/6 where 1 - exp(-0.2) = 0.181269,
+        // 0.0171 of out's largest value (0.8556, at 3 ms) off; its estimate
+        // measures the restart. The steps after it are counted as before.
+        {"first step after a source's rise, every step at the minimal step",
+         "*SYSTEM;\nE1 in = (time > 1m) & (time < 3m);\nR1 in, out = 1k;\nC1 out = 1u;\n*TR;\nTR 0 10m;\n"
+         "PRINT (51) out;\nRUN MIN = 50, MAX = 50;\n*END;\n",
+         true, 7.885e-4, 5e-3, 0.0171},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,6 +92,9 @@ TEST_F(UntestedSteps, AreWarnedOnlyWhereTheirValuesMayBeOff)
         const auto rows = Rows();
         ASSERT_FALSE(rows.empty()) << listing;
         EXPECT_NEAR(rows.back().back(), c.last, c.within) << listing;
+        if (c.off > 0.0) {
+            EXPECT_GE(NamedFigure(), c.off) << listing;
+        }
     }
 }
 
