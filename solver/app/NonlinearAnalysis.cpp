@@ -1391,27 +1391,19 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     }
     if (!counted)
         return;
+    if (measuredByHalves)
+        m_untestedBy.resize(m_n);
+    UntestedSteps& untested = measuredByHalves ? m_untestedBy[step.halvesOffOf] : m_untested;
     const double t = Time();
-    UntestedSteps& untested = m_untested;
-    if (measuredByHalves) {
-        untested.byVariable.resize(m_n);
-        UntestedStepsOf& of = untested.byVariable[step.halvesOffOf];
-        if (of.steps++ == 0) {
-            of.first = t;
-            of.why = check;
-        }
-        of.last = t;
-        if (HalvesToEstimate * step.halvesOff > of.worst) {
-            of.worst = HalvesToEstimate * step.halvesOff;
-            of.worstAt = t;
-        }
-        return;
-    }
     if (untested.steps++ == 0) {
         untested.first = t;
         untested.why = check;
     }
     untested.last = t;
+    if (measuredByHalves && HalvesToEstimate * step.halvesOff > untested.worst) {
+        untested.worst = HalvesToEstimate * step.halvesOff;
+        untested.worstAt = t;
+    }
 }
 
 bool CNonlinearAnalysis::TestedByIteration(const StepAttempt& step)
@@ -1424,18 +1416,20 @@ bool CNonlinearAnalysis::TestedByIteration(const StepAttempt& step)
 
 std::string CNonlinearAnalysis::UntestedStepsText(bool alone)
 {
-    const UntestedSteps untested = std::move(m_untested);
+    const UntestedSteps untested = m_untested;
+    const std::vector<UntestedSteps> by = std::move(m_untestedBy);
     m_untested = {};
+    m_untestedBy.clear();
     // Of the steps whose halves were found, those of the state with the
     // most beyond EPS at the scales the run reached, and the largest error
     // they tell.
     const double limit = m_feps * m_eps;
     const DbSolvedVariable* x = Solved();
-    UntestedStepsOf most;
+    UntestedSteps most;
     std::size_t worstOf = m_n;
     double worst = 0.0;
-    for (std::size_t j = 0; j < untested.byVariable.size() && j < m_n; ++j) {
-        const UntestedStepsOf& of = untested.byVariable[j];
+    for (std::size_t j = 0; j < by.size() && j < m_n; ++j) {
+        const UntestedSteps& of = by[j];
         const double error = of.worst / x[j].tolerance;
         if (!(error > limit))
             continue;
@@ -1481,7 +1475,7 @@ std::string CNonlinearAnalysis::UntestedStepsText(bool alone)
     if (worstOf < m_n)
         text += ", off by about " + FormatNumber(worst) + " of " +
                 m_nonlinear->GetVariableName(static_cast<int>(worstOf) + 1, 0, -1) + " at t = " +
-                FormatNumber(untested.byVariable[worstOf].worstAt) +
+                FormatNumber(by[worstOf].worstAt) +
                 " (relative to its largest value) as their halves tell";
     return text;
 }
@@ -2574,6 +2568,7 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     m_unmet.clear();
     m_heldSteps = {};
     m_untested = {};
+    m_untestedBy.clear();
     try {
         reached = IntegrateSteps(start, end, points, transient, infinite, desired);
     } catch (...) {

@@ -656,12 +656,13 @@ private:
         double last = 0.0;
     };
     HeldSteps m_heldSteps;
-    // The steps of this run accepted untested whose values may be off: by
-    // the state whose halves ended farthest from the step, where they were
-    // found, judged at the run's end against the scales the run reached;
-    // and the others. Their number, the first and the last, why the first
-    // was not tested, and (by state) the largest error the halves tell.
-    struct UntestedStepsOf {
+    // The steps of this run accepted untested whose values may be off: their
+    // number, the first and the last, why the first was not tested, and
+    // where their halves were found, the largest error these tell, with its
+    // time. Those whose halves were found count by the state whose halves
+    // ended farthest from the step, judged at the run's end against the
+    // scales the run reached.
+    struct UntestedSteps {
         int64_t steps = 0;
         double first = 0.0;
         double last = 0.0;
@@ -669,14 +670,8 @@ private:
         double worst = 0.0;
         double worstAt = 0.0;
     };
-    struct UntestedSteps {
-        int64_t steps = 0;
-        double first = 0.0;
-        double last = 0.0;
-        StepCheck why = StepCheck::Jump;
-        std::vector<UntestedStepsOf> byVariable;
-    };
     UntestedSteps m_untested;
+    std::vector<UntestedSteps> m_untestedBy;
     // By variable, whether the listed values read it (empty: all are taken
     // as read), and whether it is a value of the time alone, which carries
     // no error of the steps. Whether a restart's first steps are measured by
