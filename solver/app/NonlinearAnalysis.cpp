@@ -1336,8 +1336,9 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     const double hmin = m_standing.hmin;
     const bool below = taken < hmin * (1.0 - 1e-9) && !step.cut;
     const bool byHalves = !measured && !step.halvesError.empty();
+    static const std::vector<double> none;
     if (estimated && !step.halvable && !below && (measured || byHalves))
-        NoteStepError(step.k, listed, byHalves ? step.halvesError : std::vector<double>{});
+        NoteStepError(step.k, listed, byHalves ? step.halvesError : none);
     const bool held = estimated && m_standing.held && !step.cut && taken <= hmin * (1.0 + 1e-9) &&
                       taken >= hmin * (1.0 - 1e-9);
     if (held) {
@@ -1370,13 +1371,11 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     // start or a jump errs by a share of its own change; the other values
     // follow from the states (a start's values given out of balance reach
     // the equations' in the first step, which no state follows). Where its
-    // halves were not found, or not measured again once halved as often as
-    // it may be, it may be off by anything; where they were found, by what
-    // their distance in a state tells, as MeasureRestartStep takes it (no
-    // less than the error), judged at the run's end against the scales the
-    // run reached.
-    const bool measuredByHalves = step.halvesOff >= 0.0;
-    bool counted = false;
+    // halves were found, it may be off by what their distance in a state
+    // tells, as MeasureRestartStep takes it (no less than the error); else
+    // by as much as it moved. Judged at the run's end against the scales
+    // the run reached: a state rising from rest moves far beside the scale
+    // it had.
     switch (check) {
     case StepCheck::HalvesFailed:
     case StepCheck::Floor:
@@ -1384,24 +1383,25 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     case StepCheck::Jump:
     case StepCheck::BelowMinimal:
     case StepCheck::EventPoint:
-        counted = step.movedFar;
         break;
     default:
-        break;
-    }
-    if (!counted)
         return;
-    if (measuredByHalves)
-        m_untestedBy.resize(m_n);
-    UntestedSteps& untested = measuredByHalves ? m_untestedBy[step.halvesOffOf] : m_untested;
+    }
+    if (step.farMove < 0.0)
+        return;
+    const bool measuredByHalves = step.halvesOff >= 0.0;
+    const std::size_t of = measuredByHalves ? step.halvesOffOf : step.farMoveOf;
+    const double error = measuredByHalves ? HalvesToEstimate * step.halvesOff : step.farMove;
+    m_untestedBy.resize(m_n);
+    UntestedSteps& untested = m_untestedBy[of];
     const double t = Time();
     if (untested.steps++ == 0) {
         untested.first = t;
         untested.why = check;
     }
     untested.last = t;
-    if (measuredByHalves && HalvesToEstimate * step.halvesOff > untested.worst) {
-        untested.worst = HalvesToEstimate * step.halvesOff;
+    if (error > untested.worst) {
+        untested.worst = error;
         untested.worstAt = t;
     }
 }
@@ -1416,16 +1416,16 @@ bool CNonlinearAnalysis::TestedByIteration(const StepAttempt& step)
 
 std::string CNonlinearAnalysis::UntestedStepsText(bool alone)
 {
-    const UntestedSteps untested = m_untested;
     const std::vector<UntestedSteps> by = std::move(m_untestedBy);
-    m_untested = {};
     m_untestedBy.clear();
-    // Of the steps whose halves were found, those of the state with the
-    // most beyond EPS at the scales the run reached, and the largest error
-    // they tell.
+    // The state with the most such steps beyond EPS at the scales the run
+    // reached, the first of them, and the largest error they may have.
     const double limit = m_feps * m_eps;
     const DbSolvedVariable* x = Solved();
     UntestedSteps most;
+    double first = 0.0;
+    StepCheck why = StepCheck::Jump;
+    double last = 0.0;
     std::size_t worstOf = m_n;
     double worst = 0.0;
     for (std::size_t j = 0; j < by.size() && j < m_n; ++j) {
@@ -1433,6 +1433,11 @@ std::string CNonlinearAnalysis::UntestedStepsText(bool alone)
         const double error = of.worst / x[j].tolerance;
         if (!(error > limit))
             continue;
+        if (worstOf == m_n || of.first < first) {
+            first = of.first;
+            why = of.why;
+        }
+        last = std::max(last, of.last);
         if (of.steps > most.steps)
             most = of;
         if (error > worst) {
@@ -1440,13 +1445,9 @@ std::string CNonlinearAnalysis::UntestedStepsText(bool alone)
             worstOf = j;
         }
     }
-    const int64_t steps = untested.steps + most.steps;
+    const int64_t steps = most.steps;
     if (steps == 0)
         return {};
-    const bool sureFirst = untested.steps > 0 && (most.steps == 0 || untested.first <= most.first);
-    const StepCheck why = sureFirst ? untested.why : most.why;
-    const double first = sureFirst ? untested.first : most.first;
-    const double last = std::max(untested.steps > 0 ? untested.last : most.last, most.last);
     std::string reason;
     switch (why) {
     case StepCheck::HalvesFailed:
@@ -1471,12 +1472,10 @@ std::string CNonlinearAnalysis::UntestedStepsText(bool alone)
     std::string text = (alone ? "Steps accepted without a test of their error: " + ToDecimal(steps)
                               : ToDecimal(steps) + " accepted without a test of their error") +
                        ", from t = " + FormatNumber(first) + " to t = " + FormatNumber(last) +
-                       " (the first moved far, and " + reason + ")";
-    if (worstOf < m_n)
-        text += ", off by about " + FormatNumber(worst) + " of " +
-                m_nonlinear->GetVariableName(static_cast<int>(worstOf) + 1, 0, -1) + " at t = " +
-                FormatNumber(by[worstOf].worstAt) +
-                " (relative to its largest value) as their halves tell";
+                       " (the first moved far, and " + reason + "), up to " + FormatNumber(worst) + " of " +
+                       m_nonlinear->GetVariableName(static_cast<int>(worstOf) + 1, 0, -1) + " at t = " +
+                       FormatNumber(by[worstOf].worstAt) +
+                       " (relative to its largest value) as far as their halves or their own changes tell";
     return text;
 }
 
@@ -2567,7 +2566,6 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     m_unrescuedStallAt = -1;
     m_unmet.clear();
     m_heldSteps = {};
-    m_untested = {};
     m_untestedBy.clear();
     try {
         reached = IntegrateSteps(start, end, points, transient, infinite, desired);
@@ -3000,7 +2998,8 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
         run.lastUnconverged = t;
         run.noConvergence = true;
     }
-    step.movedFar = run.transient && MovedFar(true);
+    if (run.transient)
+        NoteFarMove(step);
     return StepOutcome::Go;
 }
 
@@ -3027,12 +3026,24 @@ void CNonlinearAnalysis::HoldToAcceptedScales(const StepRun& run, StepAttempt& s
     m_standing.rejectedByTest = false;
 }
 
-bool CNonlinearAnalysis::MovedFar(bool states)
+void CNonlinearAnalysis::NoteFarMove(StepAttempt& step)
+{
+    const DbSolvedVariable* x = Solved();
+    for (std::size_t j = 0; j < m_n && j < m_states.size(); ++j) {
+        const double start = Of(j)[0];
+        const double move = std::fabs(x[j].value - start);
+        if (m_states[j] && move > FarMove * std::max(m_stepTolerances[j], std::fabs(start)) &&
+            move > step.farMove) {
+            step.farMove = move;
+            step.farMoveOf = j;
+        }
+    }
+}
+
+bool CNonlinearAnalysis::MovedFar()
 {
     const DbSolvedVariable* x = Solved();
     for (std::size_t j = 0; j < m_n; ++j) {
-        if (states && (j >= m_states.size() || !m_states[j]))
-            continue;
         const double start = Of(j)[0];
         if (std::fabs(x[j].value - start) > FarMove * std::max(m_stepTolerances[j], std::fabs(start)))
             return true;

@@ -516,8 +516,10 @@ private:
         Halves halves = Halves::None;
         double halvesOff = -1.0;
         std::size_t halvesOffOf = 0;
-        // It moved a state far: see MovedFar.
-        bool movedFar = false;
+        // Where it moved a state far (see MovedFar), the largest such move,
+        // and that state (else -1).
+        double farMove = -1.0;
+        std::size_t farMoveOf = 0;
     };
     // How an accepted transient step's error was measured against EPS, or
     // why it was not: see JudgeStep.
@@ -585,9 +587,10 @@ private:
     void RestoreTrialState(const TrialState& kept);
     // A solved step's scales back to those of accepted values and its own.
     void HoldToAcceptedScales(const StepRun& run, StepAttempt& step);
-    // Whether the step just solved moved a value (a state, where states)
-    // far beyond its scale.
-    bool MovedFar(bool states = false);
+    // Whether the step just solved moved a value far beyond its scale;
+    // into the attempt, where it so moved a state, the largest such move.
+    bool MovedFar();
+    void NoteFarMove(StepAttempt& step);
     // The debugger's and the events' word on a step that stands.
     StepOutcome CheckStepEvents(StepRun& run, const StepAttempt& step);
     // Lists the step and moves the history on to the next one.
@@ -656,12 +659,11 @@ private:
         double last = 0.0;
     };
     HeldSteps m_heldSteps;
-    // The steps of this run accepted untested whose values may be off: their
-    // number, the first and the last, why the first was not tested, and
-    // where their halves were found, the largest error these tell, with its
-    // time. Those whose halves were found count by the state whose halves
-    // ended farthest from the step, judged at the run's end against the
-    // scales the run reached.
+    // By state, the steps of this run accepted untested that moved it far:
+    // their number, the first and the last, why the first was not tested,
+    // and the largest error their halves tell where found, else the largest
+    // move, with its time. Judged at the run's end against the scales the
+    // run reached: a step that moved no state by EPS of it could not err.
     struct UntestedSteps {
         int64_t steps = 0;
         double first = 0.0;
@@ -670,7 +672,6 @@ private:
         double worst = 0.0;
         double worstAt = 0.0;
     };
-    UntestedSteps m_untested;
     std::vector<UntestedSteps> m_untestedBy;
     // By variable, whether the listed values read it (empty: all are taken
     // as read), and whether it is a value of the time alone, which carries

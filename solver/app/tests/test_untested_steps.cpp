@@ -37,10 +37,10 @@ protected:
     double NamedFigure() const
     {
         const std::size_t at = listing.find("accepted without a test of their error");
-        const std::size_t figure = listing.find(", off by about ", at);
+        const std::size_t figure = listing.find(", up to ", at);
         double named = -1.0;
         if (at != std::string::npos && figure != std::string::npos)
-            std::sscanf(listing.c_str() + figure, ", off by about %lf", &named);
+            std::sscanf(listing.c_str() + figure, ", up to %lf", &named);
         return named;
     }
 };
