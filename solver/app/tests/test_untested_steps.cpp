@@ -75,6 +75,15 @@ TEST_F(UntestedSteps, AreWarnedOnlyWhereTheirValuesMayBeOff)
          "*SYSTEM;\np / PULSE / L1 = 0, L2 = 1, TD = 2m, TR = 1n, TT = 1m, TF = 1n, P = 10m;\nEin in = 1;\n"
          "R1 in, c = 1k;\nC1 c = 1u;\nS1 c = p(time) > 0.5;\n*TR;\nTR 0 5m;\nPRINT (11) c;\nRUN;\n*END;\n",
          false, 0.8646647, 5e-4, 0.0},
+        // A pulse train switches a diode on into an RC from rest: the steps
+        // across its first edge, whose estimates measure the edge, move the
+        // RC far beside the scale it had, yet by less than EPS of the one it
+        // reaches. ngspice at RELTOL 1e-7: 21.30253 V at the end.
+        {"diode switched on from rest by a pulse train",
+         "*SYSTEM;\npf2 / PULSE / L1 = 0, L2 = 22.12, TD = 1.179e-09, TR = 2.987e-09, TT = 3.391e-09, "
+         "TF = 1.484e-09, P = 3.298e-08;\nEs1 s1 = pf2(time);\nDd3 > @DIODE s1, d3 / CJ = 0;\nCd3 d3 = 7.496e-08;\n"
+         "Rd3 d3 = 235;\n*TR;\nTR 0 2.68e-06;\nPRINT (21) d3;\nRUN;\n*END;\n",
+         false, 21.30253, 1e-2, 0.0},
         // Every step at the minimal step, 0.2 ms: the first after the
         // source's rise at 1 ms lists 1/6 where 1 - exp(-0.2) = 0.181269,
         // 0.0171 of out's largest value (0.8556, at 3 ms) off; its estimate
