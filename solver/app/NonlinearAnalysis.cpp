@@ -92,6 +92,10 @@ constexpr double FirstOrderMargin = 2.0 / 3.0;
 // these bounds of hw (orders 3 to 6) the growth stays below a damping ratio
 // of 0.004.
 constexpr double OscillationBounds[] = {0.25, 0.4, 0.6, 0.6};
+// An order that damps a ringing errs by at most its amplitude, however long
+// its steps: within this share of EPS of its variable's scale the ringing
+// bounds only the orders that would grow it.
+constexpr double SlightRinging = 0.5;
 // An oscillation's frequency holds from one step to the next within this
 // ratio; what a kink or an edge makes of the derivatives does not.
 constexpr double OscillationAgreement = 1.5;
@@ -1639,12 +1643,18 @@ double CNonlinearAnalysis::OscillationBound(int order, double w) const
     // amplitude, and so of the scale only as far as the amplitude reaches
     // it: a ringing that has died away to a thousandth of its variable's
     // scale held dc_motor's steps as short as at its start (3600 steps
-    // where 1873 list as close).
+    // where 1873 list as close). Below SlightRinging it bounds only the
+    // third and fourth orders: damped away, it costs no more than its
+    // amplitude, and dc_motor's first run, held so to its end, took 1873
+    // steps where 1613 list as close.
     static constexpr double Constants[] = {0.5, 0.24, 0.25, 0.33, 0.16, 0.37};
     static constexpr double Powers[] = {1.0, 3.0, 3.0, 5.0, 5.0, 7.0};
     const auto u = static_cast<std::size_t>(std::clamp(order, 1, 6) - 1);
-    const double radians =
-        m_oscillationPhase >= 2.0 * M_PI ? w * m_span * std::min(1.0, m_oscillationAmplitude) : 0.0;
+    const bool damps = u < 2 || u >= 4;
+    const bool slight = m_oscillationAmplitude <= SlightRinging * m_eps;
+    const double radians = m_oscillationPhase >= 2.0 * M_PI && !(damps && slight)
+                               ? w * m_span * std::min(1.0, m_oscillationAmplitude)
+                               : 0.0;
     const double budget = radians > 0.0 ? std::pow(m_eps / (radians * Constants[u]), 1.0 / Powers[u]) : HUGE_VAL;
     return u >= 2 ? std::min(OscillationBounds[u - 2], budget) : budget;
 }
