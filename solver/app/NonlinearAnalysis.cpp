@@ -1685,19 +1685,26 @@ double CNonlinearAnalysis::OscillationAmplitude(double w)
     // x''/w^2 and x'''/w^3 are the oscillation's two phases: their norm is
     // its amplitude at any phase. The curvature of a slower motion adds to
     // it, which only shortens the steps.
-    // Read at every step once a period agreed: one root for the largest,
+    // Read at every step once a period agreed: one hypot for the largest,
     // not one for each variable.
-    const double second = 2.0 / (m_tau[1] * m_tau[2] * w * w);
-    const double third = 6.0 / (m_tau[1] * m_tau[2] * m_tau[3] * w * w * w);
+    const double second = m_tau[1] * m_tau[2];
+    const double third = second * m_tau[3];
     const DbSolvedVariable* x = Solved();
     double largest = 0.0;
+    double d2Largest = 0.0;
+    double d3Largest = 0.0;
     for (std::size_t j = 0; j < m_n; ++j) {
         const double* history = Of(j);
-        const double d2 = history[2] * second / x[j].tolerance;
-        const double d3 = history[3] * third / x[j].tolerance;
-        largest = std::max(largest, d2 * d2 + d3 * d3);
+        const double scale = 1.0 / x[j].tolerance;
+        const double d2 = 2.0 * history[2] / second * scale / (w * w);
+        const double d3 = 6.0 * history[3] / third * scale / (w * w * w);
+        if (const double squared = d2 * d2 + d3 * d3; squared > largest) {
+            largest = squared;
+            d2Largest = d2;
+            d3Largest = d3;
+        }
     }
-    return std::sqrt(largest);
+    return std::hypot(d2Largest, d3Largest);
 }
 
 template <int Rows, bool Raised>
