@@ -560,7 +560,7 @@ TEST(EquationVectors, RowsOfAFloatingPairDoNotDependOnItsLevel)
             static_cast<TSLEDataInterface<double>&>(h.db).GetSparseVector(h.db.GetSize(), sparseRows, values);
             return std::tuple{RealVector(h.db, h.db.GetSize()), residual, sparseRows, values};
         };
-        const auto [floor, floorResidual, floorRows, floorValues] = rows(0.0);
+        const std::vector<double> floor = std::get<0>(rows(0.0));
         const auto [raised, raisedResidual, raisedRows, raisedValues] = rows(c.level);
         ASSERT_EQ(floor.size(), 2u);
         for (std::size_t row = 0; row < floor.size(); ++row) {
