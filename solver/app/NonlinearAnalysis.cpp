@@ -662,9 +662,11 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
     // enough that the exponentials leave the iteration crawling back: the
     // last accepted point is a start as near. What the failed attempt
     // reached stays at hand, for a step that no way round finds.
-    const bool stalled = first == ssNotConverged && transientStep && ResidualSettled(StalledResidualRatio);
+    bool stalled = first == ssNotConverged && transientStep && ResidualSettled(StalledResidualRatio);
     if (stalled)
         KeepStalledStep(static_cast<std::size_t>(accumulationRow));
+    if (stalled && SumsStalled(eps, maxit, accumulationRow, plain, first, stalled))
+        return first;
     // A step stalled in balance a few steps after one that no method found
     // either: the cause holds on (a node that only junctions that are off
     // tie to the rest, whose values the matrix resolves no closer than its
@@ -803,6 +805,37 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
         plainText = "stopped after " + ToDecimal(plainIterations) + " of " + ToDecimal(maxit) + " iterations, not converging";
     ReportNoSolution(plainText, limit);
     return ssSingular;
+}
+
+bool CNonlinearAnalysis::SumsStalled(double eps, int maxit, int accumulationRow, COutput::HeldMessages& plain,
+                                     int& status, bool& stalled)
+{
+    // Stalled in balance while the rows are summed plainly: their rounding
+    // may be what holds the iteration, as it holds a node that only slopes
+    // far below its rows' terms tie to the rest. The run sums its rows that
+    // cancel two-fold from here on, and the step goes on from where it
+    // stalled.
+    if (m_cancelledRowsTwoFold)
+        return false;
+    m_cancelledRowsTwoFold = true;
+    m_nonlinear->SumCancelledRowsTwoFold(true);
+    m_output->Hold(&plain);
+    status = SolveStep(false, eps, maxit, accumulationRow);
+    m_output->Hold(nullptr);
+    if (status == ssConverged || status == ssEvaluationFailed) {
+        m_output->Release(plain);
+        return true;
+    }
+    stalled = status == ssNotConverged && ResidualSettled(StalledResidualRatio);
+    if (stalled)
+        KeepStalledStep(static_cast<std::size_t>(accumulationRow));
+    return false;
+}
+
+void CNonlinearAnalysis::SumRowsPlainly()
+{
+    m_cancelledRowsTwoFold = false;
+    m_nonlinear->SumCancelledRowsTwoFold(false);
 }
 
 bool CNonlinearAnalysis::ReportSingular(bool structural, bool atFailure)
@@ -2409,7 +2442,9 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     const auto complete = [this] {
         m_leaveSlopes = false;
         m_nonlinear->CompleteParameters();
+        SumRowsPlainly();
     };
+    SumRowsPlainly();
     bool reached = false;
     m_rescued = {};
     m_unrescuedStallAt = -1;

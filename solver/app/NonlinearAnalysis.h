@@ -198,6 +198,14 @@ private:
     void KeepStalledStep(std::size_t accumulationRow);
     // False when the evaluation at the values put back fails.
     bool RestoreStalledStep(std::size_t accumulationRow);
+    // A step stalled in balance: the first in a run has its rows that cancel
+    // summed two-fold from then on, and goes on from where it stalled. True
+    // when that settles the step, with status its outcome; otherwise status
+    // and stalled tell where the step now stands.
+    bool SumsStalled(double eps, int maxit, int accumulationRow, COutput::HeldMessages& plain, int& status,
+                     bool& stalled);
+    // A run starts, and ends, summing its rows plainly.
+    void SumRowsPlainly();
     // The one line on the steps of a run that the methods found.
     void ReportRescuedSteps();
     // After an accepted transient step of length taken and order k: counts
@@ -589,6 +597,7 @@ private:
     // The steps accepted before the last step taken stalled, its equations
     // in balance where no method found it (-1: none).
     int64_t m_unrescuedStallAt = -1;
+    bool m_cancelledRowsTwoFold = false;
     // By variable, the steps of this run that NoteStepError counted: their
     // number, the first, the largest error with its time, and the largest
     // that their signed errors summed to over a row of counted steps, with

@@ -235,58 +235,110 @@ TEST_F(SwitchingCircuits, FloatingBridgeStopsWithItsNodesNamed)
                 8.513879, 1.1e-3);
 }
 
-// The same bridge at EPS 1e-6 takes many steps in balance though not
+// The bridge above without its bleeder.
+constexpr const char* FloatingBridge =
+    "*SYSTEM;\nEs1 a, b = 10 * SIN(2PI * 50 * time);\nRs a, p = 1;\n"
+    "J1 p, pos = 1E-14 * (EXP((V.p - V.pos) / 25.9m) - 1);\nJ2 b, pos = 1E-14 * (EXP((V.b - V.pos) / 25.9m) - 1);\n"
+    "J3 0, p = 1E-14 * (EXP((0 - V.p) / 25.9m) - 1);\nJ4 0, b = 1E-14 * (EXP((0 - V.b) / 25.9m) - 1);\n"
+    "CL pos = 100u;\nRL pos = 1k;\n";
+
+// The same bridge at EPS 1e-6, held past its junctions' turning off by a
+// PIVOT far below their slopes, takes many steps in balance though not
 // converged before it stops: the warning is written once, the rest counted
 // in one line, so that such a run cannot bury its listing.
 TEST_F(SwitchingCircuits, StepsNotConvergedAreCountedNotEachWritten)
 {
-    EXPECT_NE(Solve("*SYSTEM;\nEs1 a, b = 10 * SIN(2PI * 50 * time);\nRs a, p = 1;\n"
-                    "J1 p, pos = 1E-14 * (EXP((V.p - V.pos) / 25.9m) - 1);\n"
-                    "J2 b, pos = 1E-14 * (EXP((V.b - V.pos) / 25.9m) - 1);\n"
-                    "J3 0, p = 1E-14 * (EXP((0 - V.p) / 25.9m) - 1);\n"
-                    "J4 0, b = 1E-14 * (EXP((0 - V.b) / 25.9m) - 1);\nCL pos = 100u;\nRL pos = 1k;\n"
-                    "*TR;\nTR 0 10m;\nPRINT (101) pos;\nRUN EPS = 1E-6;\n*END;\n"),
+    EXPECT_NE(Solve(std::string(FloatingBridge) +
+                    "*TR;\nTR 0 10m;\nPRINT (101) pos;\nRUN EPS = 1E-6, PIVOT = 1E-30;\n*END;\n"),
               -1)
         << listing;
     EXPECT_LE(Count("?Warning: No convergence\n"), 1u) << listing;
     EXPECT_LE(Count("?Warning:"), 3u) << listing;
-    if (Lists("?Warning: No convergence at ")) {
-        EXPECT_EQ(FirstMissingInOrder({"?Warning: No convergence\n", "?Warning: No convergence at ",
-                                       " more steps, the last at t = "}),
-                  "")
-            << listing;
-    }
+    EXPECT_EQ(FirstMissingInOrder({"?Warning: No convergence\n", "?Warning: No convergence at ",
+                                   " more steps, the last at t = "}),
+              "")
+        << listing;
 }
 
-// The same bridge over its 60 ms: once its junctions are all off (6.86 ms at
-// the default EPS; from the start at 1e-6, where its first diode currents
-// are still below what rounding resolves of the floating pair) every step
-// stalls in balance at the smallest step. Such a step right after one that
-// the continuation methods did not find is taken without them: they ran
-// some 850 iterations for each, and found 3 of 3100. The stop and its note
-// are the same, at a plain attempt's iterations a step (573 and 840 a step
-// before: 1.2 and 4.1 million).
+// The same bridge over its 60 ms: once its junctions are all off (6.86 ms)
+// every step stalls in balance at the smallest step. Such a step right
+// after one that the continuation methods did not find is taken without
+// them: they ran some 850 iterations for each, and found 3 of 3100. The stop
+// and its note are the same, at a plain attempt's iterations a step (573 a
+// step before: 1.2 million). At EPS 1e-6 the first step stalls already, on
+// the rounding of the floating pair's rows; summed two-fold from there on,
+// the run goes on until the junctions' slopes fall below PIVOT (6.9 ms), and
+// stops there with the same note.
 TEST_F(SwitchingCircuits, FloatingBridgeStopsWithoutRetryingEachStalledStep)
 {
-    for (const char* run : {"RUN;", "RUN EPS = 1E-6;", "RUN EPS = 1E-6, CYCLE = 1E7;"}) {
-        EXPECT_EQ(Solve(std::string("*SYSTEM;\nEs1 a, b = 10 * SIN(2PI * 50 * time);\nRs a, p = 1;\n"
-                                    "J1 p, pos = 1E-14 * (EXP((V.p - V.pos) / 25.9m) - 1);\n"
-                                    "J2 b, pos = 1E-14 * (EXP((V.b - V.pos) / 25.9m) - 1);\n"
-                                    "J3 0, p = 1E-14 * (EXP((0 - V.p) / 25.9m) - 1);\n"
-                                    "J4 0, b = 1E-14 * (EXP((0 - V.b) / 25.9m) - 1);\nCL pos = 100u;\n"
-                                    "RL pos = 1k;\n*TR;\nTR 0 60m;\nPRINT (601) pos, p, b;\n") +
-                            run + "\n*END;\n"),
-                  5)
-            << run;
-        EXPECT_EQ(FirstMissingInOrder({"!Error: The run stopped at t = ", "below the minimal step",
+    struct Case {
+        const char* run;
+        const char* stop;
+        const char* cause;
+        std::size_t rows;
+    };
+    const char* const singular = "!Run-time error: The system of implicit equations is singular by its values";
+    const char* const pivot = "no pivot of variable(s) a, b, p exceeds PIVOT";
+    const Case cases[] = {
+        {"RUN;", "!Error: The run stopped at t = 6.8", "below the minimal step", 69},
+        {"RUN EPS = 1E-6;", singular, pivot, 70},
+        {"RUN EPS = 1E-6, CYCLE = 1E7;", singular, pivot, 70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.run);
+        EXPECT_EQ(Solve(std::string(FloatingBridge) + "*TR;\nTR 0 60m;\nPRINT (601) pos, p, b;\n" + c.run +
+                        "\n*END;\n"),
+                  5);
+        EXPECT_EQ(FirstMissingInOrder({c.stop, c.cause,
                                        "Note: nothing but elements without a slope at these values, such as "
                                        "junctions that are off, holds a, b, p"}),
                   "")
             << listing;
+        EXPECT_EQ(Rows().size(), c.rows) << listing;
         const Counts counts = Statistics();
         ASSERT_GT(counts.steps, 0) << listing;
-        EXPECT_LT(counts.iterations, 100 * counts.steps) << run << "\n" << listing.substr(listing.find("Statistics"), 120);
+        EXPECT_LT(counts.iterations, 100 * counts.steps) << listing.substr(listing.find("Statistics"), 120);
     }
+}
+
+// The bridge at EPS 1e-6 lists values within EPS up to where its junctions
+// are all off. At first only junctions of 4e-13 S each hold the floating
+// pair, against the 1 Ohm from a to p; summed plainly, the rows of a, p and
+// b rounded the junction currents to 1e-19 A, the pair moved by 1e-7 V (5e-5
+// of its values) from iteration to iteration, and the run stopped at
+// 0.62 us after 200,000 iterations. Reference: the same equations reduced to
+// one in pos, the pair solved at each point to its last place, integrated by
+// scipy's Radau at a relative tolerance of 1e-13 (at 1e-11 the same to 2e-16
+// of the peak); ngspice with 1 GOhm from b to ground, which holds its pair
+// instead, keeps pos within 6e-7 of its peak.
+TEST_F(SwitchingCircuits, FloatingBridgeAtATightEpsListsItsValuesWithinEps)
+{
+    ASSERT_EQ(Solve(std::string(FloatingBridge) + "*TR;\nTR 0 60m;\nPRINT (601) pos, p, b;\nRUN EPS = 1E-6;\n*END;\n"),
+              5)
+        << listing;
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 70u) << listing;
+    struct Reference {
+        std::size_t row;
+        double values[3];  // pos, p, b
+    };
+    const Reference references[] = {
+        {1, {6.891949e-13, 0.1570537954, -0.1570537954}},   // the pair held by 1e-12 S
+        {10, {1.185116847, 1.988672927, -0.8035560804}},
+        {36, {7.323472875, 8.109667403, -0.7861945274}},
+        {53, {8.514399219, 9.230014808, -0.7156155885}},    // the peak
+        {68, {8.402146953, 8.422713104, -0.02056615089}},
+        {69, {8.393749006, 8.332277374, 0.06147163161}},    // the last, all junctions off
+    };
+    const double largest[] = {8.514399, 9.237418, 0.8035759};
+    for (const Reference& r : references) {
+        SCOPED_TRACE(r.row);
+        EXPECT_NEAR(rows[r.row][0], 1e-4 * static_cast<double>(r.row), 1e-12);
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(rows[r.row][k + 1], r.values[k], 1e-6 * largest[k]) << k;
+    }
+    // The default EPS takes 12,180.
+    EXPECT_LT(Statistics().iterations, 2000) << listing;
 }
 
 // A comparator without hysteresis holding a capacitor at its threshold:
