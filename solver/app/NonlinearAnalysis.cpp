@@ -109,6 +109,8 @@ constexpr double LightEntry = 1e-9;
 // is taken for a jump where the steps are held: no step of a smooth
 // solution errs so much.
 constexpr double JumpShare = 0.1;
+// The parts of a binary order by which the moves of jumps are told apart.
+constexpr double JumpedOrders = 8.0;
 // The comparisons a message names at most; the rest are counted.
 constexpr int NamedSitesLimit = 3;
 // Steps beyond which no run is sent: hours of the smallest circuit's
@@ -1288,6 +1290,8 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
     const bool jump = jumped || (m_stepError >= JumpShare && m_calm && !reachesBack);
     const bool carried = k + 1 == m_cleanPoints && m_stepError >= JumpShare;
     const bool measured = !reachesBack && !jump && !carried;
+    NoteMoves();
+    SettlePendingErrors(reachesBack);
     m_cleanPoints = jump ? 1 : m_cleanPoints + 1;
     m_calm = measured && m_stepError < JumpShare;
     // Judged at whatever print spacing, with or without rows within the
@@ -1336,12 +1340,43 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
             continue;
         if ((!listed || byHalves) && j < m_listedReads.size() && !m_listedReads[j])
             continue;
+        m_pendingUnmet.push_back({j, signedError, t, m_statistics->steps});
+    }
+}
+
+void CNonlinearAnalysis::SettlePendingErrors(bool restart)
+{
+    // A counted step's errors wait for the step after it. Where that step
+    // starts afresh (after a switch or a corner) and moves a value by a
+    // tenth of its scale at the run's end, the value takes what the change
+    // sets (a node the switch that closed pins): that error leaves with
+    // the jump. A jump the step control finds on its own (a diode's knee)
+    // changes no equation: its errors count. A value rising from rest
+    // moves by a tenth of what it reached so far at every step: only the
+    // scale it ends at tells, so such errors are kept by how far the jump
+    // moved the value until the run ends (CountJumpedErrors).
+    const DbSolvedVariable* x = Solved();
+    for (const PendingError& pending : m_pendingUnmet) {
+        const std::size_t j = pending.j;
+        const double moved = j < m_moves.size() ? m_moves[j].moved : 0.0;
         UnmetError& unmet = m_unmet[j];
+        if (restart && moved >= JumpShare * std::max(std::fabs(x[j].value), x[j].tolerance)) {
+            UnmetError::Jumped& jumped =
+                unmet.jumped[static_cast<int>(std::floor(JumpedOrders * std::log2(moved)))];
+            if (jumped.steps++ == 0)
+                jumped.first = pending.t;
+            if (std::fabs(pending.error) > jumped.worst) {
+                jumped.worst = std::fabs(pending.error);
+                jumped.worstAt = pending.t;
+            }
+            continue;
+        }
         if (unmet.steps++ == 0)
-            unmet.first = t;
+            unmet.first = pending.t;
+        const double error = std::fabs(pending.error);
         if (error > unmet.worst) {
             unmet.worst = error;
-            unmet.worstAt = t;
+            unmet.worstAt = pending.t;
         }
         // Errors of one sign add up over a row of such steps, as a square
         // wave's charging steps, each a little short, leave its RC behind
@@ -1349,18 +1384,56 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
         // between that meets EPS ends the row: the equations forget what
         // the steps before it erred by no slower than that step's own
         // estimate shows.
-        const int64_t step = m_statistics->steps;
-        unmet.gathered = (unmet.lastStep + 1 == step ? unmet.gathered : 0.0) + signedError;
-        unmet.lastStep = step;
+        unmet.gathered = (unmet.lastStep + 1 == pending.step ? unmet.gathered : 0.0) + pending.error;
+        unmet.lastStep = pending.step;
         if (std::fabs(unmet.gathered) > unmet.gatheredWorst) {
             unmet.gatheredWorst = std::fabs(unmet.gathered);
-            unmet.gatheredAt = t;
+            unmet.gatheredAt = pending.t;
         }
+    }
+    m_pendingUnmet.clear();
+}
+
+void CNonlinearAnalysis::NoteMoves()
+{
+    // How far this step moved each value, for the errors of the step
+    // before it (SettlePendingErrors).
+    const DbSolvedVariable* x = Solved();
+    m_moves.resize(m_n);
+    for (std::size_t j = 0; j < m_n; ++j) {
+        Move& move = m_moves[j];
+        move.moved = std::fabs(x[j].value - move.value);
+        move.value = x[j].value;
+    }
+}
+
+void CNonlinearAnalysis::CountJumpedErrors()
+{
+    // The errors a jump moved a value past, by the scale the value ended
+    // at: those whose jump moved it by less than a tenth of that count as
+    // any other (the jumps are kept by eighths of their binary orders of
+    // size: one that straddles the tenth counts).
+    const DbSolvedVariable* x = Solved();
+    for (std::size_t j = 0; j < m_unmet.size() && j < m_n; ++j) {
+        UnmetError& unmet = m_unmet[j];
+        for (const auto& [order, jumped] : unmet.jumped) {
+            if (std::exp2(order / JumpedOrders) >= JumpShare * x[j].tolerance)
+                continue;
+            unmet.first = unmet.steps == 0 ? jumped.first : std::min(unmet.first, jumped.first);
+            unmet.steps += jumped.steps;
+            if (jumped.worst > unmet.worst) {
+                unmet.worst = jumped.worst;
+                unmet.worstAt = jumped.worstAt;
+            }
+        }
+        unmet.jumped.clear();
     }
 }
 
 void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
 {
+    SettlePendingErrors(false);
+    CountJumpedErrors();
     const double limit = m_feps * m_eps;
     const DbSolvedVariable* x = Solved();
     int64_t steps = 0;
@@ -2449,6 +2522,8 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     m_rescued = {};
     m_unrescuedStallAt = -1;
     m_unmet.clear();
+    m_pendingUnmet.clear();
+    m_moves.clear();
     m_heldSteps = {};
     try {
         reached = IntegrateSteps(start, end, points, transient, infinite, desired);

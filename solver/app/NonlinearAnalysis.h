@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -217,6 +218,12 @@ private:
     // error as its halves tell it (else empty).
     void NoteStepError(double taken, int k, bool halvable, bool jumped, bool cut, bool listed,
                        const std::vector<double>& halves);
+    // The errors of the step before, counted or left with a restart's jump;
+    // how far this step moved each value; at the run's end, the errors a
+    // jump left by the values' end scales.
+    void SettlePendingErrors(bool restart);
+    void NoteMoves();
+    void CountJumpedErrors();
     // The one warning on those steps, once a run; stopped: the run stopped
     // before its end, after the rows it keeps.
     void ReportUnmetSteps(bool stopped = false);
@@ -613,8 +620,33 @@ private:
         double gatheredWorst = 0.0;
         double gatheredAt = 0.0;
         int64_t lastStep = -2;
+        // The errors of steps a jump moved the value past, by eighths of
+        // the binary order of how far it moved (SettlePendingErrors).
+        struct Jumped {
+            int64_t steps = 0;
+            double first = 0.0;
+            double worst = 0.0;
+            double worstAt = 0.0;
+        };
+        std::map<int, Jumped> jumped;
     };
     std::vector<UnmetError> m_unmet;  // empty until a step is counted
+    // The errors of the last counted step, with its time, until the step
+    // after it tells whether they count (SettlePendingErrors).
+    struct PendingError {
+        std::size_t j = 0;
+        double error = 0.0;
+        double t = 0.0;
+        int64_t step = 0;
+    };
+    std::vector<PendingError> m_pendingUnmet;
+    // By variable, its value at the last step's end and how far that step
+    // moved it.
+    struct Move {
+        double value = 0.0;
+        double moved = 0.0;
+    };
+    std::vector<Move> m_moves;
     // The rows listed before the first counted step; -1 where that step
     // listed a row of its own. A stop that lists none past it leaves no row
     // that carries the errors.
