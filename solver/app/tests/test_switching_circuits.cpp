@@ -1001,8 +1001,8 @@ TEST_F(SwitchingCircuits, ThermostatKeepsItsSlowCrossingsApart)
     }
 }
 
-// Its switchings stay seconds apart up to 2200 s (0.16 s at the least, four
-// times the minimal step of 0.036 s): the run reaches its end. Each instant
+// Its switchings stay apart up to 2200 s (0.33 s at the least, nine times
+// the minimal step of 0.036 s): the run reaches its end. Each instant
 // errs by the sensor's error over its slow crossing, and the steps past each
 // switching, backward Euler's, all erred towards the new motion: every
 // switching came early, the oscillation collapsed into one faster than the
@@ -1010,7 +1010,7 @@ TEST_F(SwitchingCircuits, ThermostatKeepsItsSlowCrossingsApart)
 // (EPS 5E-4) and 1916 s (1E-5). The rows up to 1600 s against the exact
 // solution: within EPS of the largest value (37 K), closer at a tighter EPS;
 // over the last 200 s the swing of T about 30 is the exact one's.
-TEST_F(SwitchingCircuits, ThermostatRunsToItsEndWhereItsSwitchingsAreSecondsApart)
+TEST_F(SwitchingCircuits, ThermostatRunsToItsEndWhereItsSwitchingsAreFarApart)
 {
     const ThermostatExact exact(2200.0);
     struct Case {
