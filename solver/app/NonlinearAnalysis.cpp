@@ -151,6 +151,11 @@ constexpr int SiteSearchLimit = 100;
 // where its values keep moving it (a control of node values), it then
 // stands.
 constexpr int SiteRetakes = 8;
+// A step is bounded by the crossing of a comparison of the solved values
+// that its difference's line reaches within so many steps; its instant
+// errs by at most this share of EPS of the values' time.
+constexpr double CrossingReach = 3.0;
+constexpr double CrossingShare = 0.1;
 // The two halves of a step confirm it where they reach its end to within
 // this share of how far it moved; backward Euler's halves from rest reach a
 // quarter of it.
@@ -3021,9 +3026,16 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step)
     // Backward Euler's error is a series in the step's powers: from the
     // step's own end and those of its halves and quarters the first two
     // terms are removed, and what the second removed is the error told.
-    if (!run.transient || !run.fromCorner || step.k != 1 || step.status != ssConverged || !run.notFound.empty() ||
-        run.pending >= 0 || step.endsAtChange || step.restart ||
-        m_breakpoints.Landed(step.from, Time()) != CBreakpoints::Landing::Corner)
+    // The first-order steps past a change of a comparison of the solved
+    // values err so too, all towards the new motion (backward Euler takes
+    // the slope of the step's end): a thermostat's sensor, crossing slowly,
+    // reached its threshold early after every switching.
+    // Below the minimal step they resolve the change's own edge.
+    const bool pastChange =
+        run.firstOrderPastChange && !run.fromCorner && m_statistics->step >= run.hmin * (1.0 - 1e-9);
+    if (!run.transient || !(run.fromCorner || pastChange) || step.k != 1 || step.status != ssConverged ||
+        !run.notFound.empty() || run.pending >= 0 || step.endsAtChange || step.restart ||
+        (!pastChange && m_breakpoints.Landed(step.from, Time()) != CBreakpoints::Landing::Corner))
         return true;
     bool consistent = false;
     std::vector<double> halves;
@@ -3052,6 +3064,9 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step)
         return true;
     // Within EPS, what the removal left is below the halves' own error.
     step.halvesError.assign(m_n, 0.0);
+    // Past a change the integration goes on from the step's end: its
+    // differences take the end moved.
+    const std::vector<DbSolvedVariable> taken(x, x + m_n);
     for (std::size_t j = 0; j < m_n; ++j) {
         const double first = 2.0 * halves[j] - x[j].value;
         if (within) {
@@ -3062,6 +3077,14 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step)
         const double second = 2.0 * quarters[j] - halves[j];
         x[j].value = (4.0 * second - first) / 3.0;
         step.halvesError[j] = std::fabs(second - first) / 3.0;
+    }
+    if (pastChange) {
+        const double alpha = m_nonlinear->GetAuxValueRef();
+        for (std::size_t j = 0; j < m_n; ++j) {
+            const double moved = x[j].value - taken[j].value;
+            Of(j)[static_cast<std::size_t>(step.q) + 1] += moved;
+            x[j].derivative += alpha * moved;
+        }
     }
     return m_nonlinear->EvaluateParameters();
 }
@@ -3236,6 +3259,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
         }
     }
     run.changeUnjudged = run.changeUnjudged && h < run.hmin;
+    BoundStepBeforeCrossing(run, taken);
     m_standing.Accepted(step.jumped, taken, h);
     h = std::max(h, step.asked);
     run.siteRetakes = 0;
@@ -3248,6 +3272,8 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     if (landing == CBreakpoints::Landing::Change && !ReadSitesPastChange(m_breakpoints.PastChange()))
         return StepOutcome::Failed;
     run.fromCorner = landing == CBreakpoints::Landing::Corner;
+    run.firstOrderPastChange = (run.pastValueChange || run.firstOrderPastChange) &&
+                               landing == CBreakpoints::Landing::None && !(step.restart && !run.pastValueChange);
     if (step.restart || landing != CBreakpoints::Landing::None)
         StartIntegration(run.hmin);
     // Past a change of a comparison of the solved values the integration
@@ -3264,6 +3290,115 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     }
     WatchGrowth(run);
     return StepOutcome::Go;
+}
+
+void CNonlinearAnalysis::BoundStepBeforeCrossing(const StepRun& run, double taken)
+{
+    // A comparison's instant errs by its difference's error over the
+    // difference's slope, and each instant's error moves every value the
+    // change switches by their slopes' jump, for good: an oscillation's
+    // switchings carry them all on. A sensor crossing its threshold slowly
+    // magnifies an error within EPS of its value into seconds (a
+    // thermostat's switchings all came early, and its oscillation
+    // collapsed); so do a latch's many crossings, each early by a little.
+    std::vector<double>& before = m_crossingDistances;
+    if (m_sites.empty() || m_sitesOfTimeAlone || !run.transient || run.pending >= 0 || !run.notFound.empty() ||
+        m_standing.held) {
+        before.clear();
+        return;
+    }
+    std::vector<double> values;
+    std::vector<double> distances;
+    {
+        const CHeldMessages held(m_output);
+        m_nonlinear->GetSteppedSiteValues(m_sites, values, distances);
+    }
+    const std::vector<double> was = std::exchange(before, distances);
+    double& h = m_statistics->step;
+    if (was.size() != distances.size() || !(taken > 0.0))
+        return;
+    m_crossings.resize(distances.size());
+    // The rate at which a crossing ahead within reach nears; after a
+    // crossing, for a few times as long as it took to come (from the one
+    // before, or the start), the rate it crossed at: an oscillation's next
+    // crossing is as slow, and the steps leaving the last carry their
+    // errors to it.
+    const double t = Time();
+    std::vector<double> rates(distances.size(), 0.0);
+    bool near = false;
+    for (std::size_t s = 0; s < distances.size(); ++s) {
+        if (s < m_siteTimeAlone.size() && m_siteTimeAlone[s] != 0)
+            continue;
+        const double d0 = was[s];
+        const double d1 = distances[s];
+        if (!std::isfinite(d0) || !std::isfinite(d1))
+            continue;
+        Crossing& crossing = m_crossings[s];
+        const double rate = (d1 - d0) / taken;
+        // A crossing is where the step ended at a change that the
+        // difference reaches (a latch's, which turns it back), or where the
+        // difference changed its sign since the last point.
+        const bool reached = run.pastValueChange && d0 * d1 > 0.0 && std::fabs(d1) < std::fabs(d0) &&
+                             -d1 / rate <= SiteResolution * taken + m_standing.hfloor;
+        const bool crossed = d0 * d1 < 0.0 && crossing.at < t - taken;
+        if ((reached || crossed) && rate != 0.0) {
+            crossing.before = std::isfinite(crossing.at) ? crossing.at : run.start;
+            crossing.at = t;
+            crossing.rate = std::fabs(rate);
+        }
+        if (t - crossing.at <= CrossingReach * (crossing.at - crossing.before))
+            rates[s] = crossing.rate;
+        if (d0 * d1 > 0.0 && std::fabs(d1) < std::fabs(d0) && -d1 / rate <= CrossingReach * h)
+            rates[s] = rates[s] > 0.0 ? std::min(rates[s], std::fabs(rate)) : std::fabs(rate);
+        near = near || rates[s] > 0.0;
+    }
+    if (!near)
+        return;
+    // The time the values take to move by their scales, at their slopes.
+    DbSolvedVariable* x = Solved();
+    double span = HUGE_VAL;
+    for (std::size_t j = 0; j < m_n; ++j) {
+        if (j < m_timeAlone.size() && m_timeAlone[j])
+            continue;
+        const double slope = std::fabs(x[j].derivative);
+        if (slope > 0.0)
+            span = std::min(span, x[j].tolerance / slope);
+    }
+    if (!std::isfinite(span))
+        return;
+    // The differences at the values moved by the next order's error
+    // estimate tell each difference's error.
+    const int order = std::clamp(m_statistics->order, 1, HistoryRows - 2);
+    const std::vector<DbSolvedVariable> accepted(x, x + m_n);
+    std::vector<double> moved;
+    bool read = false;
+    {
+        const CHeldMessages held(m_output);
+        try {
+            for (std::size_t j = 0; j < m_n; ++j)
+                x[j].value += Of(j)[order + 1];
+            read = m_nonlinear->EvaluateParameters();
+            if (read)
+                m_nonlinear->GetSteppedSiteValues(m_sites, values, moved);
+        } catch (const math_error&) {
+            read = false;
+        }
+        std::copy(accepted.begin(), accepted.end(), x);
+        if (!m_nonlinear->EvaluateParameters())
+            read = false;
+    }
+    if (!read || moved.size() != distances.size())
+        return;
+    double bound = h;
+    for (std::size_t s = 0; s < distances.size(); ++s) {
+        const double error = std::fabs(moved[s] - distances[s]);
+        if (rates[s] == 0.0 || !(error > 0.0) || !std::isfinite(error))
+            continue;
+        const double allowed = CrossingShare * m_eps * std::fabs(rates[s]) * span;
+        if (error > allowed)
+            bound = std::min(bound, taken * std::pow(allowed / error, 1.0 / (order + 1)));
+    }
+    h = std::min(h, std::max(bound, run.hmin));
 }
 
 void CNonlinearAnalysis::WatchGrowth(const StepRun& run)
@@ -3442,6 +3577,8 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     if (!slopes.empty() && !nonlinear.EvaluateParameters())
         return false;
     m_sites.clear();
+    m_crossingDistances.clear();
+    m_crossings.clear();
     m_sitesPastStart = false;
     m_flipReference.clear();
     std::vector<char>& timeAlone = m_siteTimeAlone;

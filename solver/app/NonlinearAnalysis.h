@@ -489,6 +489,9 @@ private:
         int halvesRetakes = 0;
         // The last step ended on a corner of the time.
         bool fromCorner = false;
+        // The last restart was past a change of a comparison of the solved
+        // values: its first-order steps are taken from their halves.
+        bool firstOrderPastChange = false;
         // Of the steps below the minimal step, those cut short to a corner of
         // the time, in the row and over the run: corners closer than the
         // minimal step, which neither a hold nor more steps outpace.
@@ -713,6 +716,12 @@ private:
     // run, were cut short to a corner of the time.
     bool CornersOutpaceSteps(const StepRun& run, bool inRow) const;
     bool FlipsFast(std::size_t s, const StepRun& run, bool inRow) const;
+    // After an accepted transient step, the next one planned: where a
+    // comparison of the solved values is to cross within a few steps, or
+    // crosses again and again, that step is bounded so that the compared
+    // difference's error moves the instant by no more than a share of EPS
+    // of the time the values take to move by their scales.
+    void BoundStepBeforeCrossing(const StepRun& run, double taken);
     // After the first warning written, the steps not converged are counted.
     void ReportUnconvergedSteps(StepRun& run);
     ListedRows m_rows;
@@ -728,6 +737,16 @@ private:
     std::vector<double> m_siteAfter;
     std::vector<double> m_siteValues;
     std::vector<double> m_siteDistances;
+    // The sites' distances at the last accepted point, as
+    // BoundStepBeforeCrossing read them.
+    std::vector<double> m_crossingDistances;
+    // By site, its last two crossings seen so and the rate of the last.
+    struct Crossing {
+        double at = -HUGE_VAL;
+        double before = -HUGE_VAL;
+        double rate = 0.0;
+    };
+    std::vector<Crossing> m_crossings;
     // By site, as NoteSiteFlips saw them: the values at the last accepted
     // point; when each last changed, and how often it flipped fast in the
     // run and in the row of steps below the minimal step from rowFrom.

@@ -1053,6 +1053,50 @@ TEST_F(SwitchingCircuits, ThermostatKeepsItsSlowCrossingsApart)
     }
 }
 
+// Its switchings stay apart up to 2200 s (0.33 s at the least, nine times
+// the minimal step of 0.036 s): the run reaches its end. Each instant
+// errs by the sensor's error over its slow crossing, and the steps past each
+// switching, backward Euler's, all erred towards the new motion: every
+// switching came early, the oscillation collapsed into one faster than the
+// minimal step, and the run stopped asking for hysteresis at 1731 s
+// (EPS 5E-4) and 1916 s (1E-5). The rows up to 1600 s against the exact
+// solution: within EPS of the largest value (37 K), closer at a tighter EPS;
+// over the last 200 s the swing of T about 30 is the exact one's.
+TEST_F(SwitchingCircuits, ThermostatRunsToItsEndWhereItsSwitchingsAreFarApart)
+{
+    const ThermostatExact exact(2200.0);
+    struct Case {
+        const char* eps;
+        double rows;  // before 1600 s, within
+    };
+    double coarser = HUGE_VAL;
+    for (const Case& c : {Case{"5E-4", 1.85e-2}, Case{"1E-5", 3.7e-3}}) {
+        SCOPED_TRACE(c.eps);
+        ASSERT_EQ(Solve(std::string("*SYSTEM;\nJh 0, T = 100 * (V.Ts < 30);\nC1 T = 1000;\nR1 T = 1;\n"
+                                    "R12 T, Ts = 10;\nC2 Ts = 10;\n*TR;\nTR 0 2200;\nPRINT (2201) T, Ts;\n"
+                                    "RUN MIN = 6.1E4, EPS = ") +
+                        c.eps + ";\n*END;\n"),
+                  0)
+            << listing;
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 2201u) << listing;
+        double worst = 0.0, swing = 0.0, exactSwing = 0.0;
+        for (const auto& row : rows) {
+            const auto x = exact(row[0]);
+            if (row[0] < 1600.0)
+                worst = std::max({worst, std::fabs(row[1] - x[0]), std::fabs(row[2] - x[1])});
+            if (row[0] >= 2000.0) {
+                swing += (row[1] - 30.0) * (row[1] - 30.0);
+                exactSwing += (x[0] - 30.0) * (x[0] - 30.0);
+            }
+        }
+        EXPECT_LE(worst, c.rows);
+        EXPECT_LT(worst, coarser);
+        coarser = worst;
+        EXPECT_NEAR(std::sqrt(swing / exactSwing), 1.0, 0.15);
+    }
+}
+
 // A PWM comparator: a 100 kHz triangle from 0 to 1 V against a reference,
 // 5 V while the triangle is below it, into 1k and 1 uF. The closed form:
 // the switchings where the triangle meets the reference (each a root on a
@@ -1276,7 +1320,7 @@ double RelayRc(double t)
 // at 0.05 to 2.5 V. Where
 // a closed form is known, every spacing's rows follow it: the comparator's
 // within a hundredth of EPS of its 5 V drive (8.2e-6 V), the relay's at
-// EPS 1E-6 within 1e-4 V (6.9e-5 V, the errors of its 14 switching instants
+// EPS 1E-6 within 1e-4 V (2.1e-5 V, the errors of its 14 switching instants
 // added up).
 TEST_F(SwitchingCircuits, StepsAndRowsAreTheSameAtEveryPrintSpacing)
 {
@@ -1355,5 +1399,39 @@ TEST_F(SwitchingCircuits, StepsAndRowsAreTheSameAtEveryPrintSpacing)
             }
             EXPECT_LE(worst, c.tolerance) << "at t = " << at;
         }
+    }
+}
+
+// The relay's latch turns c back at each threshold, so every instant's error
+// stays in the phase of all the swings after it. Its crossings are located
+// to a share of EPS of the time c takes to move by its scale: over its 14
+// switchings the rows keep within twice EPS of its 5 V, and closer at a
+// tighter EPS. Each instant had been held only to EPS, and all came early by
+// about 4.5e-7 s: at the default EPS the rows drifted to 1.03e-2 V off, at
+// 1E-5 to 2.4e-4 V.
+TEST_F(SwitchingCircuits, LatchCrossingsKeepItsSwingsWithinEps)
+{
+    double coarser = HUGE_VAL;
+    for (const double eps : {5e-4, 1e-5}) {
+        SCOPED_TRACE(eps);
+        const int code = Solve("*SYSTEM;\nEcc vcc = 5;\nEx drive = 5 * V.qd;\nR1 drive, c = 10k;\nC1 c = 100n;\n"
+                               "Es s = V.c < 1;\nEr rr = V.c > 4;\nEq q = V.s | (V.qd & ~V.rr);\nRq q, qd = 1;\n"
+                               "Cq qd = 1p;\nS1 vcc, lo = V.qd > 0.5;\nRl lo = 1k;\nCl lo = 1u;\n*TR;\nTR 0 20m;\n"
+                               "PRINT (201) c;\nRUN EPS = " +
+                               std::string(eps == 5e-4 ? "5E-4" : "1E-5") + ";\n*END;\n");
+        ASSERT_EQ(code, 0) << listing;
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 201u) << listing;
+        double worst = 0.0, at = 0.0;
+        for (const auto& row : rows) {
+            const double off = std::fabs(row[1] - RelayRc(row[0]));
+            if (off > worst) {
+                worst = off;
+                at = row[0];
+            }
+        }
+        EXPECT_LE(worst, 2.0 * eps * 5.0) << "at t = " << at;
+        EXPECT_LT(worst, coarser);
+        coarser = worst;
     }
 }
