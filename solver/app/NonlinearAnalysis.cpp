@@ -1235,7 +1235,7 @@ std::string CNonlinearAnalysis::FastFlippingComparisons(const StepRun& run, bool
 }
 
 void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool jumped, bool cut, bool listed,
-                                       const std::vector<double>& halves)
+                                       const std::vector<double>& halves, bool extrapolated)
 {
     // An estimate whose prediction reaches back across a start or a jump
     // measures the jump; so does a change of a tenth of the value in one
@@ -1273,7 +1273,9 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
     // leaves with its decay.
     const double limit = m_feps * m_eps;
     const DbSolvedVariable* x = Solved();
-    const bool byHalves = !halves.empty() && !measured;
+    // A step whose end was taken from its halves errs as they tell, not as
+    // its first-order estimate does.
+    const bool byHalves = !halves.empty() && (!measured || extrapolated);
     double stepError = m_stepError;
     if (byHalves) {
         stepError = 0.0;
@@ -2884,18 +2886,18 @@ bool CNonlinearAnalysis::MeasureRestartStep(StepRun& run, StepAttempt& step)
 
 bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step)
 {
-    // Between two corners of the time the sources are smooth, but the step
-    // from the first starts afresh at the first order, and one cut short to
-    // the second (an edge shorter than the minimal step) errs by its
-    // length's square times the change of slope the corner made. The error
-    // is within EPS for the step, yet a pulse train makes it again at every
-    // period, all one way: into a slow RC it adds up to many times EPS.
-    // Backward Euler's error is a series in the step's powers: from the
+    // Between two corners of the time the sources are smooth, but the steps
+    // from the first start afresh at the first order: an edge cut short to
+    // the second, or the few steps across it, err by their length's square
+    // times the change of slope the corner made, and the first-order steps
+    // the control takes further on by their length's square times the
+    // curvature. Each is within EPS, yet a pulse train makes them again at
+    // every period, all one way: into a slow RC they added up to 30 times
+    // EPS. Backward Euler's error is a series in the step's powers: from the
     // step's own end and those of its halves and quarters the first two
     // terms are removed, and what the second removed is the error told.
-    if (!run.transient || !run.fromCorner || step.k != 1 || step.status != ssConverged || !run.notFound.empty() ||
-        run.pending >= 0 || step.endsAtChange || step.restart ||
-        m_breakpoints.Landed(step.from, Time()) != CBreakpoints::Landing::Corner)
+    if (!run.transient || !run.betweenCorners || step.k != 1 || step.status != ssConverged ||
+        !run.notFound.empty() || run.pending >= 0 || step.endsAtChange || step.restart)
         return true;
     bool consistent = false;
     std::vector<double> halves;
@@ -2923,17 +2925,23 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step)
     if (!within && quarters.size() != m_n)
         return true;
     // Within EPS, what the removal left is below the halves' own error.
+    // The correction row takes the shift too: the history goes on from the
+    // end taken, not from the step's own.
     step.halvesError.assign(m_n, 0.0);
+    step.extrapolated = true;
+    const std::size_t row = static_cast<std::size_t>(step.q) + 1;
     for (std::size_t j = 0; j < m_n; ++j) {
-        const double first = 2.0 * halves[j] - x[j].value;
+        const double solved = x[j].value;
+        const double first = 2.0 * halves[j] - solved;
         if (within) {
-            step.halvesError[j] = std::fabs(halves[j] - x[j].value);
+            step.halvesError[j] = std::fabs(halves[j] - solved);
             x[j].value = first;
-            continue;
+        } else {
+            const double second = 2.0 * quarters[j] - halves[j];
+            x[j].value = (4.0 * second - first) / 3.0;
+            step.halvesError[j] = std::fabs(second - first) / 3.0;
         }
-        const double second = 2.0 * quarters[j] - halves[j];
-        x[j].value = (4.0 * second - first) / 3.0;
-        step.halvesError[j] = std::fabs(second - first) / 3.0;
+        Of(j)[row] += x[j].value - solved;
     }
     return m_nonlinear->EvaluateParameters();
 }
@@ -3078,7 +3086,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     EstimateError(run.transient, step.q, step.beta);
     if (run.transient)
         NoteStepError(taken, step.k, step.halvable, step.jumped, step.cut, m_output->ListedRowCount() != rows,
-                      step.halvesError);
+                      step.halvesError, step.extrapolated);
     if (run.transient && m_standing.held && !step.cut && taken <= run.hmin * (1.0 + 1e-9) &&
         taken >= run.hmin * (1.0 - 1e-9)) {
         if (m_heldSteps.steps++ == 0)
@@ -3119,7 +3127,11 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
         run.transient ? m_breakpoints.Landed(step.from, Time()) : CBreakpoints::Landing::None;
     if (landing == CBreakpoints::Landing::Change && !ReadSitesPastChange(m_breakpoints.PastChange()))
         return StepOutcome::Failed;
-    run.fromCorner = landing == CBreakpoints::Landing::Corner;
+    // Past the last corner within the run the steps no longer lie between
+    // two: a decay after a single edge repeats nothing.
+    run.betweenCorners = (landing == CBreakpoints::Landing::Corner && m_breakpoints.CornerAfter(Time()) < run.end) ||
+                         (run.betweenCorners && !step.restart && !run.pastValueChange &&
+                          landing == CBreakpoints::Landing::None);
     if (step.restart || landing != CBreakpoints::Landing::None)
         StartIntegration(run.hmin);
     // Past a change of a comparison of the solved values the integration

@@ -206,9 +206,10 @@ private:
     // listed: rows were listed within it. cut: it was cut
     // short to a breakpoint or the end. halves: where its own estimate
     // measured the restart its prediction reaches back to, each variable's
-    // error as its halves tell it (else empty).
+    // error as its halves tell it (else empty); extrapolated: its end was
+    // taken from its halves, which tell its error whatever its estimate.
     void NoteStepError(double taken, int k, bool halvable, bool jumped, bool cut, bool listed,
-                       const std::vector<double>& halves);
+                       const std::vector<double>& halves, bool extrapolated);
     // The one warning on those steps, once a run; stopped: the run stopped
     // before its end, after the rows it keeps.
     void ReportUnmetSteps(bool stopped = false);
@@ -472,8 +473,9 @@ private:
         // is as short, whatever the least step the control holds to.
         bool halvedByTest = false;
         int halvesRetakes = 0;
-        // The last step ended on a corner of the time.
-        bool fromCorner = false;
+        // The integration last started on a corner of the time, and the
+        // steps since lie between it and the next.
+        bool betweenCorners = false;
         // Of the steps below the minimal step, those cut short to a corner of
         // the time, in the row and over the run: corners closer than the
         // minimal step, which neither a hold nor more steps outpace.
@@ -506,6 +508,7 @@ private:
         bool unlocated = false;
         // See NoteStepError.
         std::vector<double> halvesError;
+        bool extrapolated = false;
     };
     // Go: on to the next phase; Again: back to planning, the step retaken or
     // a new one begun; Done: the run is over; Failed: it failed.
@@ -534,9 +537,8 @@ private:
     bool MeasureByHalves(StepRun& run, const StepAttempt& step, bool& consistent,
                          std::vector<double>* distances = nullptr, std::vector<double>* ends = nullptr,
                          int parts = 2);
-    // A first-order step from a corner of the time to the next, its end
-    // taken from its halves: see the definition. False when the evaluation
-    // fails.
+    // A first-order step between two corners of the time, its end taken
+    // from its halves: see the definition. False when the evaluation fails.
     bool ExtrapolateEdgeStep(StepRun& run, StepAttempt& step);
     // A first-order step whose prediction reaches back to a restart, its own
     // estimate beyond what NoteStepError counts: its error as its halves

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -126,12 +127,67 @@ double TrapezoidsIntoRc(double t, double height, double delay, double rise, doub
     return v;
 }
 
+// The voltages of b and c at t, from rest, where the drive of
+// TrapezoidsIntoRc feeds b through r1, b holds c1 and feeds c through r2, and
+// c holds c2 and a load r3. Each straight stretch of the drive is solved in
+// closed form: x' = A x + B u with u = level + slope s is P + Q s +
+// exp(A s) (x - P), exp(A s) from the two real eigenvalues of A.
+std::array<double, 2> TrapezoidsIntoRcPair(double t, double height, double delay, double rise, double top,
+                                           double fall, double period, double r1, double c1, double r2, double c2,
+                                           double r3)
+{
+    const double a11 = -(1.0 / r1 + 1.0 / r2) / c1, a12 = 1.0 / (r2 * c1);
+    const double a21 = 1.0 / (r2 * c2), a22 = -(1.0 / r2 + 1.0 / r3) / c2;
+    const double b1 = 1.0 / (r1 * c1);
+    const double det = a11 * a22 - a12 * a21;
+    const double mean = 0.5 * (a11 + a22);
+    const double root = std::sqrt(mean * mean - det);
+    const double l1 = mean + root, l2 = mean - root;
+    // A^-1 (y1, y2).
+    const auto solve = [&](double y1, double y2) {
+        return std::array<double, 2>{(a22 * y1 - a12 * y2) / det, (a11 * y2 - a21 * y1) / det};
+    };
+    std::array<double, 2> x{0.0, 0.0};
+    double at = 0.0;
+    double level = 0.0;
+    const auto stretch = [&](double span, double slope) {
+        const double h = std::min(span, t - at);
+        if (h <= 0.0)
+            return;
+        const auto q = solve(-b1 * slope, 0.0);
+        const auto p = solve(q[0] - b1 * level, q[1]);
+        const double d1 = x[0] - p[0], d2 = x[1] - p[1];
+        const double e1 = std::exp(l1 * h), e2 = std::exp(l2 * h);
+        // exp(A h) = (e1 (A - l2) - e2 (A - l1)) / (l1 - l2).
+        const auto apply = [&](double l, double u1, double u2) {
+            return std::array<double, 2>{(a11 - l) * u1 + a12 * u2, a21 * u1 + (a22 - l) * u2};
+        };
+        const auto m1 = apply(l2, d1, d2), m2 = apply(l1, d1, d2);
+        for (std::size_t i = 0; i < 2; ++i)
+            x[i] = p[i] + q[i] * h + (e1 * m1[i] - e2 * m2[i]) / (l1 - l2);
+        level += slope * h;
+        at += h;
+    };
+    stretch(delay, 0.0);
+    while (at < t) {
+        stretch(rise, height / rise);
+        stretch(top, 0.0);
+        stretch(fall, -height / fall);
+        level = 0.0;
+        stretch(period - rise - top - fall, 0.0);
+    }
+    return x;
+}
+
 // A pulse train of 5,300 periods whose rise (0.22 us) and fall (4.3 us)
 // are shorter than the minimal step, into a 44 ms RC. One first-order step
 // over each edge erred within EPS, but all one way at every period: the
 // capacitor settled 1.37 V (4.8e-2 of its value) low. Now the rows follow
 // the closed form within EPS at the default EPS; at EPS 1E-6 within 1e-4 of
-// the largest value, or the run says its steps missed EPS.
+// the largest value, or the run says its steps missed EPS. There the steps
+// between the edges, of the first order after each, still erred all one
+// way, and the settled rows of the second half were 9e-6 of the largest
+// value off; they are within EPS.
 TEST_F(Breakpoints, PulseEdgesShorterThanTheMinimalStepDoNotAddUpOverThePeriods)
 {
     const double tau = 1.081e4 * 4.057e-6;
@@ -146,11 +202,14 @@ TEST_F(Breakpoints, PulseEdgesShorterThanTheMinimalStepDoNotAddUpOverThePeriods)
         ASSERT_EQ(rows.size(), 21u) << listing;
         double largest = 0.0;
         double off = 0.0;
+        double settledOff = 0.0;
         for (const auto& row : rows) {
             const double exact =
                 TrapezoidsIntoRc(row[0], 69.74, 3.107e-5, 2.234e-7, 3.965e-5, 4.255e-6, 1.026e-4, tau);
             largest = std::max(largest, std::fabs(exact));
             off = std::max(off, std::fabs(row[1] - exact));
+            if (row[0] >= 0.5 * 0.5448)
+                settledOff = std::max(settledOff, std::fabs(row[1] - exact));
         }
         // The drive's mean, 28.473 V, about which the capacitor ripples by 0.02 V.
         EXPECT_NEAR(rows.back()[1], 28.473, 0.02 + 5e-4 * largest);
@@ -159,11 +218,74 @@ TEST_F(Breakpoints, PulseEdgesShorterThanTheMinimalStepDoNotAddUpOverThePeriods)
             EXPECT_LT(off, 5e-4 * largest);
         } else {
             EXPECT_LT(off, 1e-4 * largest);
+            EXPECT_LT(settledOff, 1e-6 * largest);
             if (off > 5e-6 * largest) {
                 EXPECT_EQ(code, 2) << listing;
                 EXPECT_TRUE(Lists("?Warning: Steps that could not be shortened to meet EPS = 1e-006: ")) << listing;
             }
         }
+    }
+}
+
+// Pulse trains into two RCs in a row with a load, over thousands of
+// periods, against the closed form. The steps after each corner were of the
+// first order until the order rose, each within EPS but erring the same way
+// at every period: the 0.2 ms train into 3 and 4 ms sections listed b 1.5e-2
+// of its largest value off at the default EPS (31 times EPS), with exit 0;
+// the 0.73 us train, whose edges are just longer than the minimal step,
+// 2.6e-4 at EPS 1E-5. Those steps now take their ends from their halves and
+// quarters, and the rows are within EPS.
+TEST_F(Breakpoints, PulseTrainsIntoRcPairsAddUpNoErrorOverThePeriods)
+{
+    struct Case {
+        const char* pulse;  // height, delay, rise, top, fall, period
+        double shape[6];
+        double r1, c1, r2, c2, r3;
+        double span;
+        const char* eps;
+        double tolerance;
+    } cases[] = {
+        {"L2 = 4.146, TD = 3.72e-05, TR = 5.101e-07, TT = 0.0001797, TF = 1.754e-05, P = 0.000206",
+         {4.146, 3.72e-5, 5.101e-7, 1.797e-4, 1.754e-5, 2.06e-4},
+         208.5,
+         1.286e-5,
+         21.39,
+         1.643e-4,
+         379.3,
+         0.5873,
+         "",
+         5e-4},
+        {"L2 = 0.1227, TD = 1.835e-07, TR = 1.24e-08, TT = 5.566e-07, TF = 1.047e-08, P = 7.307e-07",
+         {0.1227, 1.835e-7, 1.24e-8, 5.566e-7, 1.047e-8, 7.307e-7},
+         4990.0,
+         3.48e-7,
+         3706.0,
+         1.354e-6,
+         3000.0,
+         8.673e-4,
+         " EPS = 1E-5",
+         1e-5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pulse);
+        const int code = Solve(std::string("*SYSTEM;\np / PULSE / L1 = 0, ") + c.pulse + ";\nE1 a = p(time);\nR1 a, b = " +
+                               Number(c.r1) + ";\nC1 b = " + Number(c.c1) + ";\nR2 b, c = " + Number(c.r2) +
+                               ";\nC2 c = " + Number(c.c2) + ";\nR3 c = " + Number(c.r3) + ";\n*TR;\nTR 0 " +
+                               Number(c.span) + ";\nPRINT (21) b, c;\nRUN" + c.eps + ";\n*END;\n");
+        EXPECT_EQ(code, 0) << listing;
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 21u) << listing;
+        std::array<double, 2> largest{0.0, 0.0}, off{0.0, 0.0};
+        for (const auto& row : rows) {
+            const auto exact = TrapezoidsIntoRcPair(row[0], c.shape[0], c.shape[1], c.shape[2], c.shape[3],
+                                                    c.shape[4], c.shape[5], c.r1, c.c1, c.r2, c.c2, c.r3);
+            for (std::size_t i = 0; i < 2; ++i) {
+                largest[i] = std::max(largest[i], std::fabs(exact[i]));
+                off[i] = std::max(off[i], std::fabs(row[i + 1] - exact[i]));
+            }
+        }
+        for (std::size_t i = 0; i < 2; ++i)
+            EXPECT_LT(off[i], c.tolerance * largest[i]) << (i == 0 ? "b" : "c");
     }
 }
 
