@@ -227,14 +227,18 @@ TEST_F(Breakpoints, PulseEdgesShorterThanTheMinimalStepDoNotAddUpOverThePeriods)
     }
 }
 
-// Pulse trains into two RCs in a row with a load, over thousands of
-// periods, against the closed form. The steps after each corner were of the
-// first order until the order rose, each within EPS but erring the same way
-// at every period: the 0.2 ms train into 3 and 4 ms sections listed b 1.5e-2
-// of its largest value off at the default EPS (31 times EPS), with exit 0;
-// the 0.73 us train, whose edges are just longer than the minimal step,
-// 2.6e-4 at EPS 1E-5. Those steps now take their ends from their halves and
-// quarters, and the rows are within EPS.
+// Pulse trains into two RCs in a row with a load, over hundreds and
+// thousands of periods, against the closed form. The steps after each
+// corner were of the first order until the order rose, each within EPS but
+// erring the same way at every period: the 0.2 ms train into 3 and 4 ms
+// sections listed b 1.5e-2 of its largest value off at the default EPS (31
+// times EPS), with exit 0; the 0.73 us train, whose edges are just longer
+// than the minimal step, 2.6e-4 at EPS 1E-5; the 92 ns train with a 2 ns
+// fall into a 17 ns section 5e-3. Those steps now take their ends from
+// their halves and quarters, and the rows are within EPS. The last train's
+// fall is taken in steps at the minimal step estimated at 7.6 times EPS as
+// first-order steps: judged so, they were named at every period (273 steps);
+// judged by their halves, only the steps of the first edge, from rest, are.
 TEST_F(Breakpoints, PulseTrainsIntoRcPairsAddUpNoErrorOverThePeriods)
 {
     struct Case {
@@ -244,35 +248,34 @@ TEST_F(Breakpoints, PulseTrainsIntoRcPairsAddUpNoErrorOverThePeriods)
         double span;
         const char* eps;
         double tolerance;
+        long named;  // the most steps the warning may name; 0: no warning
     } cases[] = {
         {"L2 = 4.146, TD = 3.72e-05, TR = 5.101e-07, TT = 0.0001797, TF = 1.754e-05, P = 0.000206",
          {4.146, 3.72e-5, 5.101e-7, 1.797e-4, 1.754e-5, 2.06e-4},
-         208.5,
-         1.286e-5,
-         21.39,
-         1.643e-4,
-         379.3,
-         0.5873,
-         "",
-         5e-4},
+         208.5, 1.286e-5, 21.39, 1.643e-4, 379.3, 0.5873, "", 5e-4, 0},
         {"L2 = 0.1227, TD = 1.835e-07, TR = 1.24e-08, TT = 5.566e-07, TF = 1.047e-08, P = 7.307e-07",
          {0.1227, 1.835e-7, 1.24e-8, 5.566e-7, 1.047e-8, 7.307e-7},
-         4990.0,
-         3.48e-7,
-         3706.0,
-         1.354e-6,
-         3000.0,
-         8.673e-4,
-         " EPS = 1E-5",
-         1e-5},
+         4990.0, 3.48e-7, 3706.0, 1.354e-6, 3000.0, 8.673e-4, " EPS = 1E-5", 1e-5, 0},
+        {"L2 = 2.358, TD = 9.867e-09, TR = 1.546e-10, TT = 1.361e-08, TF = 2.071e-09, P = 9.234e-08",
+         {2.358, 9.867e-9, 1.546e-10, 1.361e-8, 2.071e-9, 9.234e-8},
+         1936.0, 8.771e-12, 1622.0, 4.44e-11, 2.971e5, 2.497e-5, "", 5e-4, 27},
     };
+    const std::string named = "?Warning: Steps that could not be shortened to meet EPS = ";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pulse);
         const int code = Solve(std::string("*SYSTEM;\np / PULSE / L1 = 0, ") + c.pulse + ";\nE1 a = p(time);\nR1 a, b = " +
                                Number(c.r1) + ";\nC1 b = " + Number(c.c1) + ";\nR2 b, c = " + Number(c.r2) +
                                ";\nC2 c = " + Number(c.c2) + ";\nR3 c = " + Number(c.r3) + ";\n*TR;\nTR 0 " +
                                Number(c.span) + ";\nPRINT (21) b, c;\nRUN" + c.eps + ";\n*END;\n");
-        EXPECT_EQ(code, 0) << listing;
+        const std::size_t at = listing.find(named);
+        if (c.named == 0) {
+            EXPECT_EQ(code, 0) << listing;
+        } else {
+            ASSERT_NE(at, std::string::npos) << listing;
+            const std::size_t count = listing.find(": ", at + named.size());
+            ASSERT_NE(count, std::string::npos) << listing;
+            EXPECT_LE(std::stol(listing.substr(count + 2)), c.named) << listing;
+        }
         const auto rows = Rows();
         ASSERT_EQ(rows.size(), 21u) << listing;
         std::array<double, 2> largest{0.0, 0.0}, off{0.0, 0.0};
