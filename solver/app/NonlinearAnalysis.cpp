@@ -2784,7 +2784,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
         step.unlocated = change == SiteChange::Unlocated;
         step.restart = change == SiteChange::Restart || step.unlocated;
     }
-    if (!MeasureRestartStep(run, step) || !ExtrapolateEdgeStep(run, step))
+    if (!ExtrapolateEdgeStep(run, step) || (!step.extrapolated && !MeasureRestartStep(run, step)))
         return StepOutcome::Failed;
     if (step.status == ssNotConverged) {
         // A point of a DC sweep is a static solution: one not found is no
@@ -2899,15 +2899,21 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step)
     if (!run.transient || !run.betweenCorners || step.k != 1 || step.status != ssConverged ||
         !run.notFound.empty() || run.pending >= 0 || step.endsAtChange || step.restart)
         return true;
+    // A step held to the test of its halves has them already: its own end
+    // less their distances.
     bool consistent = false;
     std::vector<double> halves;
-    if (!MeasureByHalves(run, step, consistent, nullptr, &halves))
+    DbSolvedVariable* x = Solved();
+    if (step.halvesError.size() == m_n) {
+        for (std::size_t j = 0; j < m_n; ++j)
+            halves.push_back(x[j].value - step.halvesError[j]);
+    } else if (!MeasureByHalves(run, step, consistent, nullptr, &halves)) {
         return false;
+    }
     if (halves.size() != m_n)
         return true;
     // Ends a tenth of the values apart tell of a switch within the step,
     // not of the first order's error: it stays as it is.
-    DbSolvedVariable* x = Solved();
     const double limit = m_feps * m_eps;
     bool within = true;
     for (std::size_t j = 0; j < m_n; ++j) {
