@@ -2896,8 +2896,12 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step)
     // EPS. Backward Euler's error is a series in the step's powers: from the
     // step's own end and those of its halves and quarters the first two
     // terms are removed, and what the second removed is the error told.
+    // Below the minimal step, save across an edge to its corner, the error
+    // test resolves what no corner announced (a table's kink): there the
+    // series does not hold.
     if (!run.transient || !run.betweenCorners || step.k != 1 || step.status != ssConverged ||
-        !run.notFound.empty() || run.pending >= 0 || step.endsAtChange || step.restart)
+        !run.notFound.empty() || run.pending >= 0 || step.endsAtChange || step.restart ||
+        (Time() - step.from < run.hmin * (1.0 - 1e-9) && !step.toCorner))
         return true;
     // A step held to the test of its halves has them already: its own end
     // less their distances.

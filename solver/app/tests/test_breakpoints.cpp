@@ -292,6 +292,27 @@ TEST_F(Breakpoints, PulseTrainsIntoRcPairsAddUpNoErrorOverThePeriods)
     }
 }
 
+// The valve of the tank example opens along the pulse's 5 s ramp, and its
+// table's row at half open puts a kink in the outflow 1.875 s into it, which
+// no corner announces. At EPS 1E-8 the error test resolves it with steps far
+// below the minimal step; taken from their halves, whose series does not
+// hold across the kink, those steps asked for ever shorter ones, and the run
+// stopped at 61.9 s. They are taken as they are, and the run lists its 600
+// rows to the end.
+TEST_F(Breakpoints, StepsResolvingAKinkBetweenCornersRunToTheEnd)
+{
+    const int code = Solve("*:tank\n*SYSTEM;\nqv / TAB3D / [0, 1k, 10k, 100k], 0, [0, 0, 0, 0], "
+                           "0.5, [0, 0.2m, 0.6m, 2m], 1, [0, 0.5m, 1.6m, 5m];\n"
+                           "open / PULSE / L1 = 0.2, L2 = 1, TD = 60, TR = 5, TT = 100, TF = 5, P = 400;\n"
+                           "J1 0, tank = 1m;\nC1 tank = 0.5 / 9810;\nJ2 tank = qv(tank, open(time));\n"
+                           "BS1 level = tank / 9810;\nBD1 rate = level;\n*TR;\nINIT tank = 10k;\nTR 0 600;\n"
+                           "PRINT (600) level, rate;\nRUN EPS = 1E-8;\n*END;\n");
+    EXPECT_TRUE(code == 0 || code == 2) << listing;
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 600u) << listing;
+    EXPECT_DOUBLE_EQ(rows.back()[0], 600.0);
+}
+
 // A 1 ns square (1 ps edges), and a train of 1 ps periods, into a 1 ms RC
 // over 1 s: every step ends on a corner, far below the minimal step. Those
 // steps went uncounted and the run went on for hours. Now the run stops at
