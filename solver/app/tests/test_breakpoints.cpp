@@ -96,42 +96,52 @@ TEST_F(Breakpoints, PulseTrainsIntoAnRcFollowTheClosedForm)
     }
 }
 
-// The voltage of an RC of time constant tau at t, from rest, driven by a
-// train of trapezoids from 0 to height, each from delay + k period on:
-// rising for rise, high for top, falling for fall. Each straight stretch
-// of the drive is solved in closed form.
+// A train of trapezoids from 0 to height, each from delay + k period on:
+// rising for rise, high for top, falling for fall. Each straight stretch of
+// it up to t, in order: stretch(h, level, slope), the drive from `level`
+// with this slope for h.
+template <typename Stretch>
+void TrapezoidStretches(double t, double height, double delay, double rise, double top, double fall, double period,
+                        Stretch stretch)
+{
+    double at = 0.0;
+    double level = 0.0;
+    const auto piece = [&](double span, double slope) {
+        const double h = std::min(span, t - at);
+        if (h <= 0.0)
+            return;
+        stretch(h, level, slope);
+        level += slope * h;
+        at += h;
+    };
+    piece(delay, 0.0);
+    while (at < t) {
+        piece(rise, height / rise);
+        piece(top, 0.0);
+        piece(fall, -height / fall);
+        level = 0.0;
+        piece(period - rise - top - fall, 0.0);
+    }
+}
+
+// The voltage of an RC of time constant tau at t, from rest, driven by
+// such a train. Each straight stretch of the drive is solved in closed form.
 double TrapezoidsIntoRc(double t, double height, double delay, double rise, double top, double fall, double period,
                         double tau)
 {
     double v = 0.0;
-    double at = 0.0;
-    double level = 0.0;
-    // From `at` on for span, the drive from `level` with this slope.
-    const auto stretch = [&](double span, double slope) {
-        const double h = std::min(span, t - at);
-        if (h <= 0.0)
-            return;
+    TrapezoidStretches(t, height, delay, rise, top, fall, period, [&](double h, double level, double slope) {
         const double e = std::exp(-h / tau);
         v = level + slope * h - slope * tau + (v - level + slope * tau) * e;
-        level += slope * h;
-        at += h;
-    };
-    stretch(delay, 0.0);
-    while (at < t) {
-        stretch(rise, height / rise);
-        stretch(top, 0.0);
-        stretch(fall, -height / fall);
-        level = 0.0;
-        stretch(period - rise - top - fall, 0.0);
-    }
+    });
     return v;
 }
 
-// The voltages of b and c at t, from rest, where the drive of
-// TrapezoidsIntoRc feeds b through r1, b holds c1 and feeds c through r2, and
-// c holds c2 and a load r3. Each straight stretch of the drive is solved in
-// closed form: x' = A x + B u with u = level + slope s is P + Q s +
-// exp(A s) (x - P), exp(A s) from the two real eigenvalues of A.
+// The voltages of b and c at t, from rest, where such a train feeds b
+// through r1, b holds c1 and feeds c through r2, and c holds c2 and a load
+// r3. Each straight stretch of the drive is solved in closed form:
+// x' = A x + B u with u = level + slope s is P + Q s + exp(A s) (x - P),
+// exp(A s) from the two real eigenvalues of A.
 std::array<double, 2> TrapezoidsIntoRcPair(double t, double height, double delay, double rise, double top,
                                            double fall, double period, double r1, double c1, double r2, double c2,
                                            double r3)
@@ -148,12 +158,7 @@ std::array<double, 2> TrapezoidsIntoRcPair(double t, double height, double delay
         return std::array<double, 2>{(a22 * y1 - a12 * y2) / det, (a11 * y2 - a21 * y1) / det};
     };
     std::array<double, 2> x{0.0, 0.0};
-    double at = 0.0;
-    double level = 0.0;
-    const auto stretch = [&](double span, double slope) {
-        const double h = std::min(span, t - at);
-        if (h <= 0.0)
-            return;
+    TrapezoidStretches(t, height, delay, rise, top, fall, period, [&](double h, double level, double slope) {
         const auto q = solve(-b1 * slope, 0.0);
         const auto p = solve(q[0] - b1 * level, q[1]);
         const double d1 = x[0] - p[0], d2 = x[1] - p[1];
@@ -165,17 +170,7 @@ std::array<double, 2> TrapezoidsIntoRcPair(double t, double height, double delay
         const auto m1 = apply(l2, d1, d2), m2 = apply(l1, d1, d2);
         for (std::size_t i = 0; i < 2; ++i)
             x[i] = p[i] + q[i] * h + (e1 * m1[i] - e2 * m2[i]) / (l1 - l2);
-        level += slope * h;
-        at += h;
-    };
-    stretch(delay, 0.0);
-    while (at < t) {
-        stretch(rise, height / rise);
-        stretch(top, 0.0);
-        stretch(fall, -height / fall);
-        level = 0.0;
-        stretch(period - rise - top - fall, 0.0);
-    }
+    });
     return x;
 }
 
