@@ -92,6 +92,10 @@ constexpr double FirstOrderMargin = 2.0 / 3.0;
 // these bounds of hw (orders 3 to 6) the growth stays below a damping ratio
 // of 0.004.
 constexpr double OscillationBounds[] = {0.25, 0.4, 0.6, 0.6};
+// An order that damps a ringing errs by at most its amplitude, however long
+// its steps: within this share of EPS of its variable's scale the ringing
+// bounds only the orders that would grow it.
+constexpr double SlightRinging = 0.5;
 // An oscillation's frequency holds from one step to the next within this
 // ratio; what a kink or an edge makes of the derivatives does not.
 constexpr double OscillationAgreement = 1.5;
@@ -105,6 +109,8 @@ constexpr double LightEntry = 1e-9;
 // is taken for a jump where the steps are held: no step of a smooth
 // solution errs so much.
 constexpr double JumpShare = 0.1;
+// The parts of a binary order by which the moves of jumps are told apart.
+constexpr double JumpedOrders = 8.0;
 // The comparisons a message names at most; the rest are counted.
 constexpr int NamedSitesLimit = 3;
 // Steps beyond which no run is sent: hours of the smallest circuit's
@@ -145,6 +151,11 @@ constexpr int SiteSearchLimit = 100;
 // where its values keep moving it (a control of node values), it then
 // stands.
 constexpr int SiteRetakes = 8;
+// A step is bounded by the crossing of a comparison of the solved values
+// that its difference's line reaches within so many steps; its instant
+// errs by at most this share of EPS of the values' time.
+constexpr double CrossingReach = 3.0;
+constexpr double CrossingShare = 0.1;
 // The two halves of a step confirm it where they reach its end to within
 // this share of how far it moved; backward Euler's halves from rest reach a
 // quarter of it.
@@ -658,9 +669,11 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
     // enough that the exponentials leave the iteration crawling back: the
     // last accepted point is a start as near. What the failed attempt
     // reached stays at hand, for a step that no way round finds.
-    const bool stalled = first == ssNotConverged && transientStep && ResidualSettled(StalledResidualRatio);
+    bool stalled = first == ssNotConverged && transientStep && ResidualSettled(StalledResidualRatio);
     if (stalled)
         KeepStalledStep(static_cast<std::size_t>(accumulationRow));
+    if (stalled && SumsStalled(eps, maxit, accumulationRow, plain, first, stalled))
+        return first;
     // A step stalled in balance a few steps after one that no method found
     // either: the cause holds on (a node that only junctions that are off
     // tie to the rest, whose values the matrix resolves no closer than its
@@ -799,6 +812,37 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
         plainText = "stopped after " + ToDecimal(plainIterations) + " of " + ToDecimal(maxit) + " iterations, not converging";
     ReportNoSolution(plainText, limit);
     return ssSingular;
+}
+
+bool CNonlinearAnalysis::SumsStalled(double eps, int maxit, int accumulationRow, COutput::HeldMessages& plain,
+                                     int& status, bool& stalled)
+{
+    // Stalled in balance while the rows are summed plainly: their rounding
+    // may be what holds the iteration, as it holds a node that only slopes
+    // far below its rows' terms tie to the rest. The run sums its rows that
+    // cancel two-fold from here on, and the step goes on from where it
+    // stalled.
+    if (m_cancelledRowsTwoFold)
+        return false;
+    m_cancelledRowsTwoFold = true;
+    m_nonlinear->SumCancelledRowsTwoFold(true);
+    m_output->Hold(&plain);
+    status = SolveStep(false, eps, maxit, accumulationRow);
+    m_output->Hold(nullptr);
+    if (status == ssConverged || status == ssEvaluationFailed) {
+        m_output->Release(plain);
+        return true;
+    }
+    stalled = status == ssNotConverged && ResidualSettled(StalledResidualRatio);
+    if (stalled)
+        KeepStalledStep(static_cast<std::size_t>(accumulationRow));
+    return false;
+}
+
+void CNonlinearAnalysis::SumRowsPlainly()
+{
+    m_cancelledRowsTwoFold = false;
+    m_nonlinear->SumCancelledRowsTwoFold(false);
 }
 
 bool CNonlinearAnalysis::ReportSingular(bool structural, bool atFailure)
@@ -1251,6 +1295,8 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
     const bool jump = jumped || (m_stepError >= JumpShare && m_calm && !reachesBack);
     const bool carried = k + 1 == m_cleanPoints && m_stepError >= JumpShare;
     const bool measured = !reachesBack && !jump && !carried;
+    NoteMoves();
+    SettlePendingErrors(reachesBack);
     m_cleanPoints = jump ? 1 : m_cleanPoints + 1;
     m_calm = measured && m_stepError < JumpShare;
     // Judged at whatever print spacing, with or without rows within the
@@ -1301,12 +1347,43 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
             continue;
         if ((!listed || byHalves) && j < m_listedReads.size() && !m_listedReads[j])
             continue;
+        m_pendingUnmet.push_back({j, signedError, t, m_statistics->steps});
+    }
+}
+
+void CNonlinearAnalysis::SettlePendingErrors(bool restart)
+{
+    // A counted step's errors wait for the step after it. Where that step
+    // starts afresh (after a switch or a corner) and moves a value by a
+    // tenth of its scale at the run's end, the value takes what the change
+    // sets (a node the switch that closed pins): that error leaves with
+    // the jump. A jump the step control finds on its own (a diode's knee)
+    // changes no equation: its errors count. A value rising from rest
+    // moves by a tenth of what it reached so far at every step: only the
+    // scale it ends at tells, so such errors are kept by how far the jump
+    // moved the value until the run ends (CountJumpedErrors).
+    const DbSolvedVariable* x = Solved();
+    for (const PendingError& pending : m_pendingUnmet) {
+        const std::size_t j = pending.j;
+        const double moved = j < m_moves.size() ? m_moves[j].moved : 0.0;
         UnmetError& unmet = m_unmet[j];
+        if (restart && moved >= JumpShare * std::max(std::fabs(x[j].value), x[j].tolerance)) {
+            UnmetError::Jumped& jumped =
+                unmet.jumped[static_cast<int>(std::floor(JumpedOrders * std::log2(moved)))];
+            if (jumped.steps++ == 0)
+                jumped.first = pending.t;
+            if (std::fabs(pending.error) > jumped.worst) {
+                jumped.worst = std::fabs(pending.error);
+                jumped.worstAt = pending.t;
+            }
+            continue;
+        }
         if (unmet.steps++ == 0)
-            unmet.first = t;
+            unmet.first = pending.t;
+        const double error = std::fabs(pending.error);
         if (error > unmet.worst) {
             unmet.worst = error;
-            unmet.worstAt = t;
+            unmet.worstAt = pending.t;
         }
         // Errors of one sign add up over a row of such steps, as a square
         // wave's charging steps, each a little short, leave its RC behind
@@ -1314,18 +1391,56 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
         // between that meets EPS ends the row: the equations forget what
         // the steps before it erred by no slower than that step's own
         // estimate shows.
-        const int64_t step = m_statistics->steps;
-        unmet.gathered = (unmet.lastStep + 1 == step ? unmet.gathered : 0.0) + signedError;
-        unmet.lastStep = step;
+        unmet.gathered = (unmet.lastStep + 1 == pending.step ? unmet.gathered : 0.0) + pending.error;
+        unmet.lastStep = pending.step;
         if (std::fabs(unmet.gathered) > unmet.gatheredWorst) {
             unmet.gatheredWorst = std::fabs(unmet.gathered);
-            unmet.gatheredAt = t;
+            unmet.gatheredAt = pending.t;
         }
+    }
+    m_pendingUnmet.clear();
+}
+
+void CNonlinearAnalysis::NoteMoves()
+{
+    // How far this step moved each value, for the errors of the step
+    // before it (SettlePendingErrors).
+    const DbSolvedVariable* x = Solved();
+    m_moves.resize(m_n);
+    for (std::size_t j = 0; j < m_n; ++j) {
+        Move& move = m_moves[j];
+        move.moved = std::fabs(x[j].value - move.value);
+        move.value = x[j].value;
+    }
+}
+
+void CNonlinearAnalysis::CountJumpedErrors()
+{
+    // The errors a jump moved a value past, by the scale the value ended
+    // at: those whose jump moved it by less than a tenth of that count as
+    // any other (the jumps are kept by eighths of their binary orders of
+    // size: one that straddles the tenth counts).
+    const DbSolvedVariable* x = Solved();
+    for (std::size_t j = 0; j < m_unmet.size() && j < m_n; ++j) {
+        UnmetError& unmet = m_unmet[j];
+        for (const auto& [order, jumped] : unmet.jumped) {
+            if (std::exp2(order / JumpedOrders) >= JumpShare * x[j].tolerance)
+                continue;
+            unmet.first = unmet.steps == 0 ? jumped.first : std::min(unmet.first, jumped.first);
+            unmet.steps += jumped.steps;
+            if (jumped.worst > unmet.worst) {
+                unmet.worst = jumped.worst;
+                unmet.worstAt = jumped.worstAt;
+            }
+        }
+        unmet.jumped.clear();
     }
 }
 
 void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
 {
+    SettlePendingErrors(false);
+    CountJumpedErrors();
     const double limit = m_feps * m_eps;
     const DbSolvedVariable* x = Solved();
     int64_t steps = 0;
@@ -1641,12 +1756,18 @@ double CNonlinearAnalysis::OscillationBound(int order, double w) const
     // amplitude, and so of the scale only as far as the amplitude reaches
     // it: a ringing that has died away to a thousandth of its variable's
     // scale held dc_motor's steps as short as at its start (3600 steps
-    // where 1873 list as close).
+    // where 1873 list as close). Below SlightRinging it bounds only the
+    // third and fourth orders: damped away, it costs no more than its
+    // amplitude, and dc_motor's first run, held so to its end, took 1873
+    // steps where 1613 list as close.
     static constexpr double Constants[] = {0.5, 0.24, 0.25, 0.33, 0.16, 0.37};
     static constexpr double Powers[] = {1.0, 3.0, 3.0, 5.0, 5.0, 7.0};
     const auto u = static_cast<std::size_t>(std::clamp(order, 1, 6) - 1);
-    const double radians =
-        m_oscillationPhase >= 2.0 * M_PI ? w * m_span * std::min(1.0, m_oscillationAmplitude) : 0.0;
+    const bool damps = u < 2 || u >= 4;
+    const bool slight = m_oscillationAmplitude <= SlightRinging * m_eps;
+    const double radians = m_oscillationPhase >= 2.0 * M_PI && !(damps && slight)
+                               ? w * m_span * std::min(1.0, m_oscillationAmplitude)
+                               : 0.0;
     const double budget = radians > 0.0 ? std::pow(m_eps / (radians * Constants[u]), 1.0 / Powers[u]) : HUGE_VAL;
     return u >= 2 ? std::min(OscillationBounds[u - 2], budget) : budget;
 }
@@ -1677,18 +1798,26 @@ double CNonlinearAnalysis::OscillationAmplitude(double w)
     // x''/w^2 and x'''/w^3 are the oscillation's two phases: their norm is
     // its amplitude at any phase. The curvature of a slower motion adds to
     // it, which only shortens the steps.
+    // Read at every step once a period agreed: one hypot for the largest,
+    // not one for each variable.
     const double second = m_tau[1] * m_tau[2];
     const double third = second * m_tau[3];
     const DbSolvedVariable* x = Solved();
     double largest = 0.0;
+    double d2Largest = 0.0;
+    double d3Largest = 0.0;
     for (std::size_t j = 0; j < m_n; ++j) {
         const double* history = Of(j);
         const double scale = 1.0 / x[j].tolerance;
         const double d2 = 2.0 * history[2] / second * scale / (w * w);
         const double d3 = 6.0 * history[3] / third * scale / (w * w * w);
-        largest = std::max(largest, std::hypot(d2, d3));
+        if (const double squared = d2 * d2 + d3 * d3; squared > largest) {
+            largest = squared;
+            d2Largest = d2;
+            d3Largest = d3;
+        }
     }
-    return largest;
+    return std::hypot(d2Largest, d3Largest);
 }
 
 template <int Rows, bool Raised>
@@ -2393,11 +2522,15 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     const auto complete = [this] {
         m_leaveSlopes = false;
         m_nonlinear->CompleteParameters();
+        SumRowsPlainly();
     };
+    SumRowsPlainly();
     bool reached = false;
     m_rescued = {};
     m_unrescuedStallAt = -1;
     m_unmet.clear();
+    m_pendingUnmet.clear();
+    m_moves.clear();
     m_heldSteps = {};
     try {
         reached = IntegrateSteps(start, end, points, transient, infinite, desired);
@@ -2896,12 +3029,18 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step)
     // EPS. Backward Euler's error is a series in the step's powers: from the
     // step's own end and those of its halves and quarters the first two
     // terms are removed, and what the second removed is the error told.
+    // The first-order steps past a change of a comparison of the solved
+    // values err so too, all towards the new motion (backward Euler takes
+    // the slope of the step's end): a thermostat's sensor, crossing slowly,
+    // reached its threshold early after every switching.
     // Below the minimal step, save across an edge to its corner, the error
-    // test resolves what no corner announced (a table's kink): there the
-    // series does not hold.
-    if (!run.transient || !run.betweenCorners || step.k != 1 || step.status != ssConverged ||
-        !run.notFound.empty() || run.pending >= 0 || step.endsAtChange || step.restart ||
-        (Time() - step.from < run.hmin * (1.0 - 1e-9) && !step.toCorner))
+    // test resolves what no corner announced (a table's kink) or the
+    // change's own edge: there the series does not hold.
+    const bool full = m_statistics->step >= run.hmin * (1.0 - 1e-9);
+    const bool between = run.betweenCorners && (full || step.toCorner);
+    const bool pastChange = run.firstOrderPastChange && !run.betweenCorners && full;
+    if (!run.transient || !(between || pastChange) || step.k != 1 || step.status != ssConverged ||
+        !run.notFound.empty() || run.pending >= 0 || step.endsAtChange || step.restart)
         return true;
     // A step held to the test of its halves has them already: its own end
     // less their distances.
@@ -2940,6 +3079,7 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step)
     step.halvesError.assign(m_n, 0.0);
     step.extrapolated = true;
     const std::size_t row = static_cast<std::size_t>(step.q) + 1;
+    const double alpha = m_nonlinear->GetAuxValueRef();
     for (std::size_t j = 0; j < m_n; ++j) {
         const double solved = x[j].value;
         const double first = 2.0 * halves[j] - solved;
@@ -2952,6 +3092,7 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step)
             step.halvesError[j] = std::fabs(second - first) / 3.0;
         }
         Of(j)[row] += x[j].value - solved;
+        x[j].derivative += alpha * (x[j].value - solved);
     }
     return m_nonlinear->EvaluateParameters();
 }
@@ -3126,6 +3267,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
         }
     }
     run.changeUnjudged = run.changeUnjudged && h < run.hmin;
+    BoundStepBeforeCrossing(run, taken);
     m_standing.Accepted(step.jumped, taken, h);
     h = std::max(h, step.asked);
     run.siteRetakes = 0;
@@ -3137,6 +3279,8 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
         run.transient ? m_breakpoints.Landed(step.from, Time()) : CBreakpoints::Landing::None;
     if (landing == CBreakpoints::Landing::Change && !ReadSitesPastChange(m_breakpoints.PastChange()))
         return StepOutcome::Failed;
+    run.firstOrderPastChange = (run.pastValueChange || run.firstOrderPastChange) &&
+                               landing == CBreakpoints::Landing::None && !(step.restart && !run.pastValueChange);
     // Past the last corner within the run the steps no longer lie between
     // two: a decay after a single edge repeats nothing.
     run.betweenCorners = (landing == CBreakpoints::Landing::Corner && m_breakpoints.CornerAfter(Time()) < run.end) ||
@@ -3158,6 +3302,115 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     }
     WatchGrowth(run);
     return StepOutcome::Go;
+}
+
+void CNonlinearAnalysis::BoundStepBeforeCrossing(const StepRun& run, double taken)
+{
+    // A comparison's instant errs by its difference's error over the
+    // difference's slope, and each instant's error moves every value the
+    // change switches by their slopes' jump, for good: an oscillation's
+    // switchings carry them all on. A sensor crossing its threshold slowly
+    // magnifies an error within EPS of its value into seconds (a
+    // thermostat's switchings all came early, and its oscillation
+    // collapsed); so do a latch's many crossings, each early by a little.
+    std::vector<double>& before = m_crossingDistances;
+    if (m_sites.empty() || m_sitesOfTimeAlone || !run.transient || run.pending >= 0 || !run.notFound.empty() ||
+        m_standing.held) {
+        before.clear();
+        return;
+    }
+    std::vector<double> values;
+    std::vector<double> distances;
+    {
+        const CHeldMessages held(m_output);
+        m_nonlinear->GetSteppedSiteValues(m_sites, values, distances);
+    }
+    const std::vector<double> was = std::exchange(before, distances);
+    double& h = m_statistics->step;
+    if (was.size() != distances.size() || !(taken > 0.0))
+        return;
+    m_crossings.resize(distances.size());
+    // The rate at which a crossing ahead within reach nears; after a
+    // crossing, for a few times as long as it took to come (from the one
+    // before, or the start), the rate it crossed at: an oscillation's next
+    // crossing is as slow, and the steps leaving the last carry their
+    // errors to it.
+    const double t = Time();
+    std::vector<double> rates(distances.size(), 0.0);
+    bool near = false;
+    for (std::size_t s = 0; s < distances.size(); ++s) {
+        if (s < m_siteTimeAlone.size() && m_siteTimeAlone[s] != 0)
+            continue;
+        const double d0 = was[s];
+        const double d1 = distances[s];
+        if (!std::isfinite(d0) || !std::isfinite(d1))
+            continue;
+        Crossing& crossing = m_crossings[s];
+        const double rate = (d1 - d0) / taken;
+        // A crossing is where the step ended at a change that the
+        // difference reaches (a latch's, which turns it back), or where the
+        // difference changed its sign since the last point.
+        const bool reached = run.pastValueChange && d0 * d1 > 0.0 && std::fabs(d1) < std::fabs(d0) &&
+                             -d1 / rate <= SiteResolution * taken + m_standing.hfloor;
+        const bool crossed = d0 * d1 < 0.0 && crossing.at < t - taken;
+        if ((reached || crossed) && rate != 0.0) {
+            crossing.before = std::isfinite(crossing.at) ? crossing.at : run.start;
+            crossing.at = t;
+            crossing.rate = std::fabs(rate);
+        }
+        if (t - crossing.at <= CrossingReach * (crossing.at - crossing.before))
+            rates[s] = crossing.rate;
+        if (d0 * d1 > 0.0 && std::fabs(d1) < std::fabs(d0) && -d1 / rate <= CrossingReach * h)
+            rates[s] = rates[s] > 0.0 ? std::min(rates[s], std::fabs(rate)) : std::fabs(rate);
+        near = near || rates[s] > 0.0;
+    }
+    if (!near)
+        return;
+    // The time the values take to move by their scales, at their slopes.
+    DbSolvedVariable* x = Solved();
+    double span = HUGE_VAL;
+    for (std::size_t j = 0; j < m_n; ++j) {
+        if (j < m_timeAlone.size() && m_timeAlone[j])
+            continue;
+        const double slope = std::fabs(x[j].derivative);
+        if (slope > 0.0)
+            span = std::min(span, x[j].tolerance / slope);
+    }
+    if (!std::isfinite(span))
+        return;
+    // The differences at the values moved by the next order's error
+    // estimate tell each difference's error.
+    const int order = std::clamp(m_statistics->order, 1, HistoryRows - 2);
+    const std::vector<DbSolvedVariable> accepted(x, x + m_n);
+    std::vector<double> moved;
+    bool read = false;
+    {
+        const CHeldMessages held(m_output);
+        try {
+            for (std::size_t j = 0; j < m_n; ++j)
+                x[j].value += Of(j)[order + 1];
+            read = m_nonlinear->EvaluateParameters();
+            if (read)
+                m_nonlinear->GetSteppedSiteValues(m_sites, values, moved);
+        } catch (const math_error&) {
+            read = false;
+        }
+        std::copy(accepted.begin(), accepted.end(), x);
+        if (!m_nonlinear->EvaluateParameters())
+            read = false;
+    }
+    if (!read || moved.size() != distances.size())
+        return;
+    double bound = h;
+    for (std::size_t s = 0; s < distances.size(); ++s) {
+        const double error = std::fabs(moved[s] - distances[s]);
+        if (rates[s] == 0.0 || !(error > 0.0) || !std::isfinite(error))
+            continue;
+        const double allowed = CrossingShare * m_eps * std::fabs(rates[s]) * span;
+        if (error > allowed)
+            bound = std::min(bound, taken * std::pow(allowed / error, 1.0 / (order + 1)));
+    }
+    h = std::min(h, std::max(bound, run.hmin));
 }
 
 void CNonlinearAnalysis::WatchGrowth(const StepRun& run)
@@ -3336,6 +3589,8 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     if (!slopes.empty() && !nonlinear.EvaluateParameters())
         return false;
     m_sites.clear();
+    m_crossingDistances.clear();
+    m_crossings.clear();
     m_sitesPastStart = false;
     m_flipReference.clear();
     std::vector<char>& timeAlone = m_siteTimeAlone;

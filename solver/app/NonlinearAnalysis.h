@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -198,6 +199,14 @@ private:
     void KeepStalledStep(std::size_t accumulationRow);
     // False when the evaluation at the values put back fails.
     bool RestoreStalledStep(std::size_t accumulationRow);
+    // A step stalled in balance: the first in a run has its rows that cancel
+    // summed two-fold from then on, and goes on from where it stalled. True
+    // when that settles the step, with status its outcome; otherwise status
+    // and stalled tell where the step now stands.
+    bool SumsStalled(double eps, int maxit, int accumulationRow, COutput::HeldMessages& plain, int& status,
+                     bool& stalled);
+    // A run starts, and ends, summing its rows plainly.
+    void SumRowsPlainly();
     // The one line on the steps of a run that the methods found.
     void ReportRescuedSteps();
     // After an accepted transient step of length taken and order k: counts
@@ -210,6 +219,12 @@ private:
     // taken from its halves, which tell its error whatever its estimate.
     void NoteStepError(double taken, int k, bool halvable, bool jumped, bool cut, bool listed,
                        const std::vector<double>& halves, bool extrapolated);
+    // The errors of the step before, counted or left with a restart's jump;
+    // how far this step moved each value; at the run's end, the errors a
+    // jump left by the values' end scales.
+    void SettlePendingErrors(bool restart);
+    void NoteMoves();
+    void CountJumpedErrors();
     // The one warning on those steps, once a run; stopped: the run stopped
     // before its end, after the rows it keeps.
     void ReportUnmetSteps(bool stopped = false);
@@ -476,6 +491,9 @@ private:
         // The integration last started on a corner of the time, and the
         // steps since lie between it and the next.
         bool betweenCorners = false;
+        // The last restart was past a change of a comparison of the solved
+        // values: its first-order steps are taken from their halves.
+        bool firstOrderPastChange = false;
         // Of the steps below the minimal step, those cut short to a corner of
         // the time, in the row and over the run: corners closer than the
         // minimal step, which neither a hold nor more steps outpace.
@@ -591,6 +609,7 @@ private:
     // The steps accepted before the last step taken stalled, its equations
     // in balance where no method found it (-1: none).
     int64_t m_unrescuedStallAt = -1;
+    bool m_cancelledRowsTwoFold = false;
     // By variable, the steps of this run that NoteStepError counted: their
     // number, the first, the largest error with its time, and the largest
     // that their signed errors summed to over a row of counted steps, with
@@ -606,8 +625,33 @@ private:
         double gatheredWorst = 0.0;
         double gatheredAt = 0.0;
         int64_t lastStep = -2;
+        // The errors of steps a jump moved the value past, by eighths of
+        // the binary order of how far it moved (SettlePendingErrors).
+        struct Jumped {
+            int64_t steps = 0;
+            double first = 0.0;
+            double worst = 0.0;
+            double worstAt = 0.0;
+        };
+        std::map<int, Jumped> jumped;
     };
     std::vector<UnmetError> m_unmet;  // empty until a step is counted
+    // The errors of the last counted step, with its time, until the step
+    // after it tells whether they count (SettlePendingErrors).
+    struct PendingError {
+        std::size_t j = 0;
+        double error = 0.0;
+        double t = 0.0;
+        int64_t step = 0;
+    };
+    std::vector<PendingError> m_pendingUnmet;
+    // By variable, its value at the last step's end and how far that step
+    // moved it.
+    struct Move {
+        double value = 0.0;
+        double moved = 0.0;
+    };
+    std::vector<Move> m_moves;
     // The rows listed before the first counted step; -1 where that step
     // listed a row of its own. A stop that lists none past it leaves no row
     // that carries the errors.
@@ -674,6 +718,12 @@ private:
     // run, were cut short to a corner of the time.
     bool CornersOutpaceSteps(const StepRun& run, bool inRow) const;
     bool FlipsFast(std::size_t s, const StepRun& run, bool inRow) const;
+    // After an accepted transient step, the next one planned: where a
+    // comparison of the solved values is to cross within a few steps, or
+    // crosses again and again, that step is bounded so that the compared
+    // difference's error moves the instant by no more than a share of EPS
+    // of the time the values take to move by their scales.
+    void BoundStepBeforeCrossing(const StepRun& run, double taken);
     // After the first warning written, the steps not converged are counted.
     void ReportUnconvergedSteps(StepRun& run);
     ListedRows m_rows;
@@ -689,6 +739,16 @@ private:
     std::vector<double> m_siteAfter;
     std::vector<double> m_siteValues;
     std::vector<double> m_siteDistances;
+    // The sites' distances at the last accepted point, as
+    // BoundStepBeforeCrossing read them.
+    std::vector<double> m_crossingDistances;
+    // By site, its last two crossings seen so and the rate of the last.
+    struct Crossing {
+        double at = -HUGE_VAL;
+        double before = -HUGE_VAL;
+        double rate = 0.0;
+    };
+    std::vector<Crossing> m_crossings;
     // By site, as NoteSiteFlips saw them: the values at the last accepted
     // point; when each last changed, and how often it flipped fast in the
     // run and in the row of steps below the minimal step from rowFrom.

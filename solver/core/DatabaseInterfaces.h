@@ -183,6 +183,15 @@ public:
     // The ratio is at least ReadBalanceShare.
     virtual bool HeldWhereLastRead(double, double) { return false; }
     static constexpr double ReadBalanceShare = 1e-3;
+    // Whether the rows of the right-hand side whose terms cancel are summed
+    // two-fold, each product's and each addition's rounding kept beside the
+    // sum, to the exact sum rounded once; plainly at first. Where the large
+    // terms cancel (a floating source's nodes a volt from ground, through a
+    // 1 Ohm resistor) a plain sum rounds the small ones (junction currents
+    // of 1e-16 A) to the last place of the large, 1e-19 A: a node held by
+    // junctions of 1e-12 S alone then moves by 1e-7 V from iteration to
+    // iteration, and no iteration settles it.
+    virtual void SumCancelledRowsTwoFold(bool) {}
     // The same magnitudes with every term split into its expression's
     // addends: a term may cancel within itself. Only the rows named are
     // formed, the others left 0.

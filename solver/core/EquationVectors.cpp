@@ -216,6 +216,80 @@ inline double BoundValue(const Term& term, const BoundScales& scales)
     return *term.coefficient * *term.operand * scales.scale[term.scale];
 }
 
+// What rounding lost of product = a * b, by halves of the factors (an fma
+// is a call of the library here). Not finite where a half overflows.
+inline double ProductError(double a, double b, double product)
+{
+    constexpr double Split = 134217729.0;  // 2^27 + 1
+    const double as = Split * a;
+    const double ah = as - (as - a);
+    const double al = a - ah;
+    const double bs = Split * b;
+    const double bh = bs - (bs - b);
+    const double bl = b - bh;
+    return ((ah * bh - product) + ah * bl + al * bh) + al * bl;
+}
+
+// A sum of terms with what each product and each addition rounded off kept
+// beside it: the exact sum, rounded once.
+struct TwoFoldSum {
+    double sum = 0.0;
+    double lost = 0.0;
+    // Adds coefficient * operand * scale and returns it as rounded.
+    double Add(double coefficient, double operand, double scale)
+    {
+        const double product = coefficient * operand;
+        const double term = product * scale;
+        // Most terms are a value alone or a product of two: what is exact
+        // needs no correction of its own.
+        if (operand != 1.0 && std::fabs(coefficient) != 1.0)
+            lost += ProductError(coefficient, operand, product) * scale;
+        if (scale != 1.0 && scale != -1.0)
+            lost += ProductError(product, scale, term);
+        const double next = sum + term;
+        const double taken = next - sum;
+        lost += (sum - (next - taken)) + (term - taken);
+        sum = next;
+        return term;
+    }
+    template <typename Term>
+    double Add(const Term& term, const BoundScales& scales)
+    {
+        return Add(*term.coefficient, *term.operand, scales.scale[term.scale]);
+    }
+    // An infinite or undefined sum is the plain one.
+    double Value() const
+    {
+        const double value = sum + lost;
+        return std::isfinite(value) ? value : sum;
+    }
+};
+
+// Where rows are summed two-fold, a row whose terms cancel to this share of
+// their magnitudes is: its plain sum would keep fewer than some thirty of
+// its bits.
+constexpr double CancelledShare = 0x1p-20;
+
+inline bool Cancelled(double sum, double magnitude)
+{
+    return magnitude > 0.0 && std::fabs(sum) <= CancelledShare * magnitude;
+}
+
+// A row of the right-hand side formed term by term, as the readers that go
+// through the chains in their order form it.
+struct RightRow {
+    double plain = 0.0;
+    double magnitude = 0.0;
+    TwoFoldSum twoFold;
+    void Add(double coefficient, double operand, double scale)
+    {
+        const double term = twoFold.Add(coefficient, operand, scale);
+        plain += term;
+        magnitude += std::fabs(term);
+    }
+    double Value() const { return Cancelled(plain, magnitude) ? twoFold.Value() : plain; }
+};
+
 // Contribution of a real plan term.
 template <typename Term>
 inline double RealContribution(const Term& term, const DbParameter* parameters,
@@ -231,6 +305,38 @@ inline double RealContribution(const Term& term, const DbParameter* parameters,
     return c;
 }
 
+// Adds a real plan term to its row, its sign in its scale.
+template <typename Term>
+inline void AddRealTerm(RightRow& row, const Term& term, const DbParameter* parameters,
+                        const DbSolvedVariable* solved, double factor)
+{
+    double operand = 1.0;
+    if (term.kind & tkTimesValue) {
+        const DbSolvedVariable& variable = solved[term.extra];
+        operand = (term.kind & tkOfDerivative) ? variable.derivative : variable.value;
+    }
+    const double scale = (term.kind & tkDerivative) ? factor : 1.0;
+    row.Add(parameters[term.coefficient].value, operand, (term.kind & tkSubtract) ? -scale : scale);
+}
+
+// The rows of the right-hand side's plan, its terms taken in chain order,
+// those that cancel summed two-fold; slot(term) places a term among count.
+template <typename Plan, typename Slot>
+std::vector<double> TwoFoldRows(const Plan& plan, std::size_t count, Slot slot, const DbParameter* parameters,
+                                const DbSolvedVariable* solved, double factor)
+{
+    std::vector<RightRow> rows(count);
+    for (const auto& term : plan.terms) {
+        const auto at = static_cast<std::size_t>(slot(term));
+        if (at < count)
+            AddRealTerm(rows[at], term, parameters, solved, factor);
+    }
+    std::vector<double> values(count);
+    for (std::size_t e = 0; e < count; ++e)
+        values[e] = rows[e].Value();
+    return values;
+}
+
 // Calls add(row, c, subtract) for each term of a real vector in chain order.
 template <typename Terms, typename Add>
 inline void ForEachRealTerm(const Terms& terms, const DbParameter* parameters, const DbSolvedVariable* solved,
@@ -240,10 +346,21 @@ inline void ForEachRealTerm(const Terms& terms, const DbParameter* parameters, c
         add(term.row, RealContribution(term, parameters, solved, factor), (term.kind & tkSubtract) != 0);
 }
 
-// Row row of grouped sums, its terms summed from zero in order, and the sum
-// of their magnitudes.
+// Row row of grouped sums summed two-fold.
 template <typename Sums>
-inline double SumRow(const Sums& sums, std::size_t row, const BoundScales& scales, double& magnitude)
+[[gnu::noinline]] double SumRowTwoFold(const Sums& sums, std::size_t row, const BoundScales& scales)
+{
+    TwoFoldSum twoFold;
+    for (uint32_t t = sums.start[row]; t < sums.start[row + 1]; ++t)
+        twoFold.Add(sums.terms[t], scales);
+    return twoFold.Value();
+}
+
+// Row row of grouped sums, its terms summed from zero in order (two-fold
+// where they cancel, if asked), and the sum of their magnitudes.
+template <typename Sums>
+[[gnu::always_inline]] inline double SumRow(const Sums& sums, std::size_t row, const BoundScales& scales,
+                                            double& magnitude, bool cancelledTwoFold)
 {
     double sum = 0.0;
     magnitude = 0.0;
@@ -252,6 +369,8 @@ inline double SumRow(const Sums& sums, std::size_t row, const BoundScales& scale
         sum += c;
         magnitude += std::fabs(c);
     }
+    if (cancelledTwoFold && Cancelled(sum, magnitude)) [[unlikely]]
+        return SumRowTwoFold(sums, row, scales);
     return sum;
 }
 
@@ -374,13 +493,17 @@ void CSolverDatabase::GetRow(double* first, double* last, int k)
                     last = BoundValue(terms[t], scales);
                     sum += last;
                 }
+                if (m_cancelledRowsTwoFold) [[unlikely]] {
+                    double magnitude = 0.0;
+                    sum = SumRow(m_realPlans.rightSums, row, scales, magnitude, true);
+                }
                 first[row] = sum;
                 // A sum of magnitudes rounds to no less than any of them: a
                 // row within a share of its last term's holds without their
                 // sum, as most rows do.
                 if (!(std::fabs(sum) < ReadBalanceShare * std::fabs(last))) [[unlikely]] {
                     double magnitude = 0.0;
-                    SumRow(m_realPlans.rightSums, row, scales, magnitude);
+                    SumRow(m_realPlans.rightSums, row, scales, magnitude, false);
                     if (!(std::fabs(sum) < ReadBalanceShare * magnitude))
                         m_readRows.push_back({static_cast<uint32_t>(row), sum, magnitude});
                 }
@@ -393,6 +516,12 @@ void CSolverDatabase::GetRow(double* first, double* last, int k)
             row = end + 1;
         }
         m_readKnown = m_initialConditions.empty();
+    } else if (k == n && m_cancelledRowsTwoFold) {
+        const std::vector<double> rows =
+            TwoFoldRows(*plan, static_cast<std::size_t>(std::min<std::ptrdiff_t>(size, n)),
+                        [](const VectorTerm& term) { return term.row; }, m_parameters.data(), m_solved.data(),
+                        m_derivativeFactor);
+        std::copy(rows.begin(), rows.end(), first);
     } else {
         ForEachRealTerm(plan->terms, m_parameters.data(), m_solved.data(), m_derivativeFactor,
                         [&](int row, double c, bool subtract) {
@@ -429,7 +558,7 @@ void CSolverDatabase::GetResidual(std::vector<double>& residual, std::vector<dou
         const BoundSums& sums = m_realPlans.rightSums;
         const BoundScales scales(m_derivativeFactor);
         for (std::size_t row = 0; row < residual.size(); ++row) {
-            sum[row] = SumRow(sums, row, scales, magnitude[row]);
+            sum[row] = SumRow(sums, row, scales, magnitude[row], m_cancelledRowsTwoFold);
             if (sums.start[row + 1] - sums.start[row] == 1)
                 m_singleTermRows.push_back(static_cast<int32_t>(row));
         }
@@ -442,6 +571,12 @@ void CSolverDatabase::GetResidual(std::vector<double>& residual, std::vector<dou
                             magnitude[row] += std::fabs(c);
                             ++count[row];
                         });
+        if (m_cancelledRowsTwoFold) {
+            const std::vector<double> rows =
+                TwoFoldRows(*plan, residual.size(), [](const VectorTerm& term) { return term.row; },
+                            m_parameters.data(), m_solved.data(), m_derivativeFactor);
+            std::copy(rows.begin(), rows.end(), sum);
+        }
         for (std::size_t row = 0; row < scale.size(); ++row)
             if (count[row] == 1)
                 m_singleTermRows.push_back(static_cast<int32_t>(row));
@@ -520,7 +655,7 @@ bool CSolverDatabase::HeldWhereLastRead(double ratio, double floor)
         // Out of balance where the correction set out (a step's prediction
         // often is): the row alone at the current values.
         double size = 0.0;
-        const double sum = std::fabs(SumRow(sums, read.row, scales, size));
+        const double sum = std::fabs(SumRow(sums, read.row, scales, size, m_cancelledRowsTwoFold));
         if (!(sum <= ratio * size || sum <= floor))
             return false;
     }
@@ -630,6 +765,10 @@ void CSolverDatabase::GetSparseVector(int k, std::vector<int>& rows, std::vector
     const double factor = m_derivativeFactor;
     GatherPlan(plan, rows, values,
                [&](const VectorTerm& term) { return RealContribution(term, parameters, solved, factor); });
+    // The right-hand side as GetRow sums it.
+    if (plan && k == SolvedSize(m_solved) && m_cancelledRowsTwoFold)
+        values = TwoFoldRows(*plan, plan->rows.size(), [](const VectorTerm& term) { return term.slot; }, parameters,
+                             solved, factor);
     if (plan && k == SolvedSize(m_solved) && !m_initialConditions.empty())
         AddInitialCharges(nullptr, 0, &rows, &values);
 }

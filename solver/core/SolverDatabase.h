@@ -236,6 +236,7 @@ public:
     void GetRow(double* first, double* last, int k) override;
     void GetResidual(std::vector<double>& residual, std::vector<double>& scale) override;
     bool HeldWhereLastRead(double ratio, double floor) override;
+    void SumCancelledRowsTwoFold(bool twoFold) override { m_cancelledRowsTwoFold = twoFold; }
     void GetAddendScale(std::vector<double>& scale, const std::vector<int>& rows) override;
     // Of every row.
     void GetAddendScale(std::vector<double>& scale);
@@ -949,6 +950,7 @@ private:
     std::vector<ReadRow> m_readRows;
     std::vector<double> m_readSingleLimits;
     bool m_readKnown = false;
+    bool m_cancelledRowsTwoFold = false;
     std::vector<int> m_addendRows;
     std::vector<int> m_addendPending;  // AddendMagnitude's walk
     std::vector<int> m_addendRoots;

@@ -99,6 +99,8 @@ protected:
         const double off = RowsOff(c);
         if (off <= c.eps) {
             EXPECT_FALSE(warned) << "rows within " << off << " of their references\n" << listing;
+        } else {
+            EXPECT_TRUE(warned) << "rows " << off << " off their references\n" << listing;
         }
         if (warned) {
             EXPECT_GE(NamedFigure(), off) << listing;
@@ -166,6 +168,25 @@ TEST_F(StepWarnings, NoWarningWhereRowsAreRightAndNoFigureBelowTheError)
                points + ") out, I.L1;\nRUN" + run + ";\n*END;\n";
     };
     const std::string buckAdvised = buckProblem("20001", " MIN = 1E6");
+    // A switch that closes at 5 ns pins sw to the source: the first step,
+    // cut there, errs by 0.18 of sw in its decay through R2, which the
+    // closing switch then overwrites; out charges from 12 V through 1 ms.
+    const std::vector<Reference> pinned = {
+        {[](double t) { return t > 1e-8 ? 12.0 : std::nan(""); }, {}, {}},
+        {[](double t) { return t > 1e-8 ? 12.0 * (1.0 - std::exp(-(t - 5e-9) / 1e-3)) : std::nan(""); }, {}, {}},
+    };
+    // A diode rectifier through a coupled pair, pinned by ngspice on the
+    // same equations (the diode's VT at 27.41 C, Gear, RELTOL 1e-7): out
+    // is within 2e-4 of its largest value, but I.L1 drifts 2.1e-3 off over
+    // the periods: the run warns (of s at 4.3e-3), though the steps it
+    // counts are the order-6 ones at the diode's knee.
+    const std::vector<Reference> rectifier = {
+        {nullptr, {{1e-3, 9.8767686}, {5e-3, 7.2842654}, {1e-2, 7.5790139}, {1.5e-2, 7.6470255}, {2e-2, 7.6824435}}, {}},
+        {nullptr, {{1e-3, 5.2325971}, {5e-3, 0.2255916}, {1e-2, 0.3223198}, {1.5e-2, 0.3799060}, {2e-2, 0.4147770}}, {}},
+        {nullptr,
+         {{1e-3, 0.5928159}, {5e-3, -0.2283699}, {1e-2, -0.3260744}, {1.5e-2, -0.3842417}, {2e-2, -0.4194659}},
+         {}},
+    };
     const Case cases[] = {
         {"phase detector",
          "*SYSTEM;\nX1 > @VSIN a, 0 / VA = 1, F = 1k;\nX2 > @VSIN b, 0 / VA = 1, F = 1k, TD = 0.1m;\n"
@@ -173,6 +194,17 @@ TEST_F(StepWarnings, NoWarningWhereRowsAreRightAndNoFigureBelowTheError)
          5e-4,
          {{SignProduct, {}, SignProductJumps()}}},
         {"buck with MIN raised", buckAdvised.c_str(), 5e-4, buck},
+        {"rectifier through a coupled pair",
+         "*SYSTEM;\nX1 > @VSIN in, 0 / VA = 10, F = 400;\nR1 in, p = 1;\nL1 p = 10m;\nL2 s = 10m;\n"
+         "K1 L1 - L2 = 0.99;\nRsh s = 10k;\nD1 > @DIODE s, out;\nCo out = 100u;\nRL out = 100;\n*TR;\nTR 0 20m;\n"
+         "PRINT (21) out, s, I.L1;\nRUN;\n*END;\n",
+         5e-4,
+         rectifier},
+        {"a node that a closing switch pins",
+         "*SYSTEM;\nEin in = 12;\nC1 in, sw = 1p;\nC2 sw = 1p;\nR2 sw = 10k;\nS1 in, sw = time > 5n;\n"
+         "RL sw, out = 1k;\nC3 out = 1u;\n*TR;\nTR 0 1m;\nPRINT (21) sw, out;\nRUN;\n*END;\n",
+         5e-4,
+         pinned},
         {"square into an RC at EPS 1e-6",
          "*SYSTEM;\nE0 s = (SIN(6.283185e5 * time) > 0);\nR1 s, a = 1k;\nC1 a = 1u;\n*TR;\nTR 0 5m;\n"
          "PRINT (201) a;\nRUN EPS = 1E-6, MIN = 500;\n*END;\n",

@@ -235,58 +235,110 @@ TEST_F(SwitchingCircuits, FloatingBridgeStopsWithItsNodesNamed)
                 8.513879, 1.1e-3);
 }
 
-// The same bridge at EPS 1e-6 takes many steps in balance though not
+// The bridge above without its bleeder.
+constexpr const char* FloatingBridge =
+    "*SYSTEM;\nEs1 a, b = 10 * SIN(2PI * 50 * time);\nRs a, p = 1;\n"
+    "J1 p, pos = 1E-14 * (EXP((V.p - V.pos) / 25.9m) - 1);\nJ2 b, pos = 1E-14 * (EXP((V.b - V.pos) / 25.9m) - 1);\n"
+    "J3 0, p = 1E-14 * (EXP((0 - V.p) / 25.9m) - 1);\nJ4 0, b = 1E-14 * (EXP((0 - V.b) / 25.9m) - 1);\n"
+    "CL pos = 100u;\nRL pos = 1k;\n";
+
+// The same bridge at EPS 1e-6, held past its junctions' turning off by a
+// PIVOT far below their slopes, takes many steps in balance though not
 // converged before it stops: the warning is written once, the rest counted
 // in one line, so that such a run cannot bury its listing.
 TEST_F(SwitchingCircuits, StepsNotConvergedAreCountedNotEachWritten)
 {
-    EXPECT_NE(Solve("*SYSTEM;\nEs1 a, b = 10 * SIN(2PI * 50 * time);\nRs a, p = 1;\n"
-                    "J1 p, pos = 1E-14 * (EXP((V.p - V.pos) / 25.9m) - 1);\n"
-                    "J2 b, pos = 1E-14 * (EXP((V.b - V.pos) / 25.9m) - 1);\n"
-                    "J3 0, p = 1E-14 * (EXP((0 - V.p) / 25.9m) - 1);\n"
-                    "J4 0, b = 1E-14 * (EXP((0 - V.b) / 25.9m) - 1);\nCL pos = 100u;\nRL pos = 1k;\n"
-                    "*TR;\nTR 0 10m;\nPRINT (101) pos;\nRUN EPS = 1E-6;\n*END;\n"),
+    EXPECT_NE(Solve(std::string(FloatingBridge) +
+                    "*TR;\nTR 0 10m;\nPRINT (101) pos;\nRUN EPS = 1E-6, PIVOT = 1E-30;\n*END;\n"),
               -1)
         << listing;
     EXPECT_LE(Count("?Warning: No convergence\n"), 1u) << listing;
     EXPECT_LE(Count("?Warning:"), 3u) << listing;
-    if (Lists("?Warning: No convergence at ")) {
-        EXPECT_EQ(FirstMissingInOrder({"?Warning: No convergence\n", "?Warning: No convergence at ",
-                                       " more steps, the last at t = "}),
-                  "")
-            << listing;
-    }
+    EXPECT_EQ(FirstMissingInOrder({"?Warning: No convergence\n", "?Warning: No convergence at ",
+                                   " more steps, the last at t = "}),
+              "")
+        << listing;
 }
 
-// The same bridge over its 60 ms: once its junctions are all off (6.86 ms at
-// the default EPS; from the start at 1e-6, where its first diode currents
-// are still below what rounding resolves of the floating pair) every step
-// stalls in balance at the smallest step. Such a step right after one that
-// the continuation methods did not find is taken without them: they ran
-// some 850 iterations for each, and found 3 of 3100. The stop and its note
-// are the same, at a plain attempt's iterations a step (573 and 840 a step
-// before: 1.2 and 4.1 million).
+// The same bridge over its 60 ms: once its junctions are all off (6.86 ms)
+// every step stalls in balance at the smallest step. Such a step right
+// after one that the continuation methods did not find is taken without
+// them: they ran some 850 iterations for each, and found 3 of 3100. The stop
+// and its note are the same, at a plain attempt's iterations a step (573 a
+// step before: 1.2 million). At EPS 1e-6 the first step stalls already, on
+// the rounding of the floating pair's rows; summed two-fold from there on,
+// the run goes on until the junctions' slopes fall below PIVOT (6.9 ms), and
+// stops there with the same note.
 TEST_F(SwitchingCircuits, FloatingBridgeStopsWithoutRetryingEachStalledStep)
 {
-    for (const char* run : {"RUN;", "RUN EPS = 1E-6;", "RUN EPS = 1E-6, CYCLE = 1E7;"}) {
-        EXPECT_EQ(Solve(std::string("*SYSTEM;\nEs1 a, b = 10 * SIN(2PI * 50 * time);\nRs a, p = 1;\n"
-                                    "J1 p, pos = 1E-14 * (EXP((V.p - V.pos) / 25.9m) - 1);\n"
-                                    "J2 b, pos = 1E-14 * (EXP((V.b - V.pos) / 25.9m) - 1);\n"
-                                    "J3 0, p = 1E-14 * (EXP((0 - V.p) / 25.9m) - 1);\n"
-                                    "J4 0, b = 1E-14 * (EXP((0 - V.b) / 25.9m) - 1);\nCL pos = 100u;\n"
-                                    "RL pos = 1k;\n*TR;\nTR 0 60m;\nPRINT (601) pos, p, b;\n") +
-                            run + "\n*END;\n"),
-                  5)
-            << run;
-        EXPECT_EQ(FirstMissingInOrder({"!Error: The run stopped at t = ", "below the minimal step",
+    struct Case {
+        const char* run;
+        const char* stop;
+        const char* cause;
+        std::size_t rows;
+    };
+    const char* const singular = "!Run-time error: The system of implicit equations is singular by its values";
+    const char* const pivot = "no pivot of variable(s) a, b, p exceeds PIVOT";
+    const Case cases[] = {
+        {"RUN;", "!Error: The run stopped at t = 6.8", "below the minimal step", 69},
+        {"RUN EPS = 1E-6;", singular, pivot, 70},
+        {"RUN EPS = 1E-6, CYCLE = 1E7;", singular, pivot, 70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.run);
+        EXPECT_EQ(Solve(std::string(FloatingBridge) + "*TR;\nTR 0 60m;\nPRINT (601) pos, p, b;\n" + c.run +
+                        "\n*END;\n"),
+                  5);
+        EXPECT_EQ(FirstMissingInOrder({c.stop, c.cause,
                                        "Note: nothing but elements without a slope at these values, such as "
                                        "junctions that are off, holds a, b, p"}),
                   "")
             << listing;
+        EXPECT_EQ(Rows().size(), c.rows) << listing;
         const Counts counts = Statistics();
         ASSERT_GT(counts.steps, 0) << listing;
-        EXPECT_LT(counts.iterations, 100 * counts.steps) << run << "\n" << listing.substr(listing.find("Statistics"), 120);
+        EXPECT_LT(counts.iterations, 100 * counts.steps) << listing.substr(listing.find("Statistics"), 120);
     }
+}
+
+// The bridge at EPS 1e-6 lists values within EPS up to where its junctions
+// are all off. At first only junctions of 4e-13 S each hold the floating
+// pair, against the 1 Ohm from a to p; summed plainly, the rows of a, p and
+// b rounded the junction currents to 1e-19 A, the pair moved by 1e-7 V (5e-5
+// of its values) from iteration to iteration, and the run stopped at
+// 0.62 us after 200,000 iterations. Reference: the same equations reduced to
+// one in pos, the pair solved at each point to its last place, integrated by
+// scipy's Radau at a relative tolerance of 1e-13 (at 1e-11 the same to 2e-16
+// of the peak); ngspice with 1 GOhm from b to ground, which holds its pair
+// instead, keeps pos within 6e-7 of its peak.
+TEST_F(SwitchingCircuits, FloatingBridgeAtATightEpsListsItsValuesWithinEps)
+{
+    ASSERT_EQ(Solve(std::string(FloatingBridge) + "*TR;\nTR 0 60m;\nPRINT (601) pos, p, b;\nRUN EPS = 1E-6;\n*END;\n"),
+              5)
+        << listing;
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 70u) << listing;
+    struct Reference {
+        std::size_t row;
+        double values[3];  // pos, p, b
+    };
+    const Reference references[] = {
+        {1, {6.891949e-13, 0.1570537954, -0.1570537954}},   // the pair held by 1e-12 S
+        {10, {1.185116847, 1.988672927, -0.8035560804}},
+        {36, {7.323472875, 8.109667403, -0.7861945274}},
+        {53, {8.514399219, 9.230014808, -0.7156155885}},    // the peak
+        {68, {8.402146953, 8.422713104, -0.02056615089}},
+        {69, {8.393749006, 8.332277374, 0.06147163161}},    // the last, all junctions off
+    };
+    const double largest[] = {8.514399, 9.237418, 0.8035759};
+    for (const Reference& r : references) {
+        SCOPED_TRACE(r.row);
+        EXPECT_NEAR(rows[r.row][0], 1e-4 * static_cast<double>(r.row), 1e-12);
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(rows[r.row][k + 1], r.values[k], 1e-6 * largest[k]) << k;
+    }
+    // The default EPS takes 12,180.
+    EXPECT_LT(Statistics().iterations, 2000) << listing;
 }
 
 // A comparator without hysteresis holding a capacitor at its threshold:
@@ -1001,6 +1053,50 @@ TEST_F(SwitchingCircuits, ThermostatKeepsItsSlowCrossingsApart)
     }
 }
 
+// Its switchings stay apart up to 2200 s (0.33 s at the least, nine times
+// the minimal step of 0.036 s): the run reaches its end. Each instant
+// errs by the sensor's error over its slow crossing, and the steps past each
+// switching, backward Euler's, all erred towards the new motion: every
+// switching came early, the oscillation collapsed into one faster than the
+// minimal step, and the run stopped asking for hysteresis at 1731 s
+// (EPS 5E-4) and 1916 s (1E-5). The rows up to 1600 s against the exact
+// solution: within EPS of the largest value (37 K), closer at a tighter EPS;
+// over the last 200 s the swing of T about 30 is the exact one's.
+TEST_F(SwitchingCircuits, ThermostatRunsToItsEndWhereItsSwitchingsAreFarApart)
+{
+    const ThermostatExact exact(2200.0);
+    struct Case {
+        const char* eps;
+        double rows;  // before 1600 s, within
+    };
+    double coarser = HUGE_VAL;
+    for (const Case& c : {Case{"5E-4", 1.85e-2}, Case{"1E-5", 3.7e-3}}) {
+        SCOPED_TRACE(c.eps);
+        ASSERT_EQ(Solve(std::string("*SYSTEM;\nJh 0, T = 100 * (V.Ts < 30);\nC1 T = 1000;\nR1 T = 1;\n"
+                                    "R12 T, Ts = 10;\nC2 Ts = 10;\n*TR;\nTR 0 2200;\nPRINT (2201) T, Ts;\n"
+                                    "RUN MIN = 6.1E4, EPS = ") +
+                        c.eps + ";\n*END;\n"),
+                  0)
+            << listing;
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 2201u) << listing;
+        double worst = 0.0, swing = 0.0, exactSwing = 0.0;
+        for (const auto& row : rows) {
+            const auto x = exact(row[0]);
+            if (row[0] < 1600.0)
+                worst = std::max({worst, std::fabs(row[1] - x[0]), std::fabs(row[2] - x[1])});
+            if (row[0] >= 2000.0) {
+                swing += (row[1] - 30.0) * (row[1] - 30.0);
+                exactSwing += (x[0] - 30.0) * (x[0] - 30.0);
+            }
+        }
+        EXPECT_LE(worst, c.rows);
+        EXPECT_LT(worst, coarser);
+        coarser = worst;
+        EXPECT_NEAR(std::sqrt(swing / exactSwing), 1.0, 0.15);
+    }
+}
+
 // A PWM comparator: a 100 kHz triangle from 0 to 1 V against a reference,
 // 5 V while the triangle is below it, into 1k and 1 uF. The closed form:
 // the switchings where the triangle meets the reference (each a root on a
@@ -1224,7 +1320,7 @@ double RelayRc(double t)
 // at 0.05 to 2.5 V. Where
 // a closed form is known, every spacing's rows follow it: the comparator's
 // within a hundredth of EPS of its 5 V drive (8.2e-6 V), the relay's at
-// EPS 1E-6 within 1e-4 V (6.9e-5 V, the errors of its 14 switching instants
+// EPS 1E-6 within 1e-4 V (2.1e-5 V, the errors of its 14 switching instants
 // added up).
 TEST_F(SwitchingCircuits, StepsAndRowsAreTheSameAtEveryPrintSpacing)
 {
@@ -1303,5 +1399,39 @@ TEST_F(SwitchingCircuits, StepsAndRowsAreTheSameAtEveryPrintSpacing)
             }
             EXPECT_LE(worst, c.tolerance) << "at t = " << at;
         }
+    }
+}
+
+// The relay's latch turns c back at each threshold, so every instant's error
+// stays in the phase of all the swings after it. Its crossings are located
+// to a share of EPS of the time c takes to move by its scale: over its 14
+// switchings the rows keep within twice EPS of its 5 V, and closer at a
+// tighter EPS. Each instant had been held only to EPS, and all came early by
+// about 4.5e-7 s: at the default EPS the rows drifted to 1.03e-2 V off, at
+// 1E-5 to 2.4e-4 V.
+TEST_F(SwitchingCircuits, LatchCrossingsKeepItsSwingsWithinEps)
+{
+    double coarser = HUGE_VAL;
+    for (const double eps : {5e-4, 1e-5}) {
+        SCOPED_TRACE(eps);
+        const int code = Solve("*SYSTEM;\nEcc vcc = 5;\nEx drive = 5 * V.qd;\nR1 drive, c = 10k;\nC1 c = 100n;\n"
+                               "Es s = V.c < 1;\nEr rr = V.c > 4;\nEq q = V.s | (V.qd & ~V.rr);\nRq q, qd = 1;\n"
+                               "Cq qd = 1p;\nS1 vcc, lo = V.qd > 0.5;\nRl lo = 1k;\nCl lo = 1u;\n*TR;\nTR 0 20m;\n"
+                               "PRINT (201) c;\nRUN EPS = " +
+                               std::string(eps == 5e-4 ? "5E-4" : "1E-5") + ";\n*END;\n");
+        ASSERT_EQ(code, 0) << listing;
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 201u) << listing;
+        double worst = 0.0, at = 0.0;
+        for (const auto& row : rows) {
+            const double off = std::fabs(row[1] - RelayRc(row[0]));
+            if (off > worst) {
+                worst = off;
+                at = row[0];
+            }
+        }
+        EXPECT_LE(worst, 2.0 * eps * 5.0) << "at t = " << at;
+        EXPECT_LT(worst, coarser);
+        coarser = worst;
     }
 }

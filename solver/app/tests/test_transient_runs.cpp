@@ -712,7 +712,10 @@ TEST_F(TransientRuns, LightlyDampedResonanceKeepsItsAmplitude)
 // the span's radians as a share of the ringing's amplitude; taken as a share
 // of the whole scale, it held the steps as short over the 900 s of rest
 // (4374 and 6864 steps for the same rows). Without the bound the rows were
-// 4.7e-3 and 9.9e-3 off.
+// 4.7e-3 and 9.9e-3 off. Once the ringing is within EPS of the scale, an
+// order that damps it errs by no more than that: bounding those orders on
+// to where the frequency is lost took 812 and 1525 steps (705 and 1329
+// now), and the rows past t = 300 stay within EPS.
 TEST_F(TransientRuns, RingingThatDiesAwayBoundsTheStepsOnlyWhileItLasts)
 {
     struct Case {
@@ -720,7 +723,7 @@ TEST_F(TransientRuns, RingingThatDiesAwayBoundsTheStepsOnlyWhileItLasts)
         double error;  // the rows' largest distance from the closed form
         long steps;
     };
-    for (const Case& c : {Case{0.05, 2e-3, 2500}, Case{0.025, 3e-3, 3500}}) {
+    for (const Case& c : {Case{0.05, 2e-3, 760}, Case{0.025, 3e-3, 1420}}) {
         const double wd = std::sqrt(1.0 - c.zeta * c.zeta);
         const auto exact = [&](double t) {
             return 1.0 - std::exp(-c.zeta * t) * (std::cos(wd * t) + c.zeta / wd * std::sin(wd * t));
@@ -733,9 +736,16 @@ TEST_F(TransientRuns, RingingThatDiesAwayBoundsTheStepsOnlyWhileItLasts)
         ASSERT_EQ(tables.size(), 1u) << listing;
         ASSERT_EQ(tables[0].size(), 1001u) << listing;
         double worst = 0.0;
-        for (const auto& row : tables[0])
-            worst = std::max(worst, std::fabs(row[1] - exact(row[0])));
+        double late = 0.0;
+        for (const auto& row : tables[0]) {
+            const double error = std::fabs(row[1] - exact(row[0]));
+            worst = std::max(worst, error);
+            if (row[0] > 300.0)
+                late = std::max(late, error);
+        }
         EXPECT_LT(worst, c.error) << "zeta " << c.zeta;
+        // EPS (5e-4) of x's scale, its overshoot to about 1.9
+        EXPECT_LT(late, 5e-4 * 1.9) << "zeta " << c.zeta;
         EXPECT_LT(StepCount(), c.steps) << "zeta " << c.zeta;
     }
 }

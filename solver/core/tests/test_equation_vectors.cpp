@@ -513,6 +513,69 @@ TEST(EquationVectors, SparseVectorsMatchTheRowsBitForBit)
     ExpectSparseVectorsMatchRows(motor.db);
 }
 
+// A pair of nodes joined by a conductance and a capacitor, fed by currents
+// far below what flows between them: summed two-fold, their rows depend on
+// the difference of the pair alone, whatever level the pair floats at. A
+// plain sum rounds the small currents to the last place of the level's
+// terms (and each product of a conductance that is no power of two to its
+// own), so that a node held by small slopes alone moves from read to read.
+TEST(EquationVectors, RowsOfAFloatingPairDoNotDependOnItsLevel)
+{
+    struct Case {
+        const char* name;
+        double conductance;
+        double capacitance;
+        double level;
+    };
+    const double exact = std::ldexp(1.0, -20);  // a capacitance whose products are exact
+    const Case cases[] = {
+        {"sums alone: every product exact", 1.0, exact, 1.0},
+        {"products of a conductance of 0.1", 0.1, exact, 1.0},
+        {"products of a capacitance of 1u", 1.0, 1e-6, 1.0},
+        {"a level of a thousand", 0.1, 1e-6, 1e3},
+        {"a negative level", 3.0, 1e-6, -7.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandBuiltDatabase h;
+        const int a = h.Variable(), p = h.Variable();
+        h.Element(etJ, 0, p, h.Parameter(std::ldexp(3.0, -62)));
+        h.Element(etG, a, p, h.Parameter(c.conductance));
+        h.Element(etC, a, p, h.Parameter(c.capacitance));
+        h.Element(etJ, a, 0, h.Parameter(std::ldexp(5.0, -63)));
+        h.Formulate();
+        h.db.GetAuxValueRef() = 1e4;
+        h.db.SumCancelledRowsTwoFold(true);
+        const auto rows = [&](double level) {
+            auto& solved = h.db.SolvedVariables();
+            solved[static_cast<std::size_t>(a)].value = level + std::ldexp(1.0, -30);
+            solved[static_cast<std::size_t>(p)].value = level;
+            solved[static_cast<std::size_t>(a)].derivative = level + std::ldexp(1.0, -20);
+            solved[static_cast<std::size_t>(p)].derivative = level;
+            std::vector<double> residual;
+            std::vector<double> scale;
+            h.db.GetResidual(residual, scale);
+            std::vector<int> sparseRows;
+            std::vector<double> values;
+            static_cast<TSLEDataInterface<double>&>(h.db).GetSparseVector(h.db.GetSize(), sparseRows, values);
+            return std::tuple{RealVector(h.db, h.db.GetSize()), residual, sparseRows, values};
+        };
+        const std::vector<double> floor = std::get<0>(rows(0.0));
+        const auto [raised, raisedResidual, raisedRows, raisedValues] = rows(c.level);
+        ASSERT_EQ(floor.size(), 2u);
+        for (std::size_t row = 0; row < floor.size(); ++row) {
+            SCOPED_TRACE(row);
+            EXPECT_NE(floor[row], 0.0);
+            EXPECT_DOUBLE_EQ(raised[row], floor[row]);
+            EXPECT_EQ(std::bit_cast<uint64_t>(raisedResidual[row]), std::bit_cast<uint64_t>(raised[row]));
+        }
+        ASSERT_EQ(raisedRows.size(), raisedValues.size());
+        for (std::size_t e = 0; e < raisedRows.size(); ++e)
+            EXPECT_EQ(std::bit_cast<uint64_t>(raisedValues[e]),
+                      std::bit_cast<uint64_t>(raised[static_cast<std::size_t>(raisedRows[e])]));
+    }
+}
+
 TEST(EquationVectors, AnUndefinedDerivativeFactorIsReadTermByTerm)
 {
     // Minus an undefined factor is not the undefined product negated to the
