@@ -43,21 +43,29 @@ double CBreakpoints::Guard(double t) const
     return std::max(4.0 * m_resolution, 4.0 * (std::nextafter(std::fabs(t), HUGE_VAL) - std::fabs(t)));
 }
 
+double CBreakpoints::CornerAfter(double from)
+{
+    if (!m_any)
+        return HUGE_VAL;
+    // A step ends a little before its corner: a source that jumps there may
+    // take its new value at the corner itself. The corner it ended before is
+    // behind the next step.
+    const double after = from + 2.0 * Guard(from);
+    if (after < m_cornerAfter || !(m_corner > after)) {
+        m_cornerAfter = after;
+        m_corner = m_nonlinear->NextTimeCorner(after);
+    }
+    return m_corner;
+}
+
 double CBreakpoints::EndOfStep(double from, double to)
 {
     m_heldByPeriod = false;
     if (!m_any)
         return to;
-    // A step ends a little before its corner: a source that jumps there may
-    // take its new value at the corner itself. The corner it ended before is
-    // behind the next step.
-    const double guard = Guard(from);
-    const double after = from + 2.0 * guard;
-    if (after < m_cornerAfter || !(m_corner > after)) {
-        m_cornerAfter = after;
-        m_corner = m_nonlinear->NextTimeCorner(after);
-    }
-    double end = std::min(to, m_corner - Guard(m_corner));
+    const double corner = CornerAfter(from);
+    const double after = from + 2.0 * Guard(from);
+    double end = std::min(to, corner - Guard(corner));
     if (const double share = std::max(PeriodEnd(from), after); share < end) {
         end = share;
         m_heldByPeriod = true;

@@ -28,6 +28,8 @@ public:
     // The end of a step from `from` that the control asks to end at `to`:
     // the first breakpoint after `from` when it comes before `to`, else `to`.
     double EndOfStep(double from, double to);
+    // The first corner a step from `from` meets; +infinity when none.
+    double CornerAfter(double from);
     // After the step from `from` to `end` was accepted: whether it ended on
     // a breakpoint, and on which kind.
     Landing Landed(double from, double end) const;

@@ -1448,7 +1448,9 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     // measures the edge.
     const double hmin = m_standing.hmin;
     const bool below = taken < hmin * (1.0 - 1e-9) && !step.cut;
-    const bool byHalves = !measured && !step.halvesError.empty();
+    // A step whose end was taken from its halves errs as they tell, not as
+    // its first-order estimate does.
+    const bool byHalves = (!measured || step.extrapolated) && !step.halvesError.empty();
     static const std::vector<double> none;
     if (estimated && !step.halvable && !below && (measured || byHalves))
         NoteStepError(step.k, listed, byHalves ? step.halvesError : none);
@@ -1475,10 +1477,10 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
         check = StepCheck::EventPoint;
     else if (below)
         check = StepCheck::BelowMinimal;
-    else if (measured)
-        check = StepCheck::ByEstimate;
     else if (byHalves)
         check = StepCheck::ByHalves;
+    else if (measured)
+        check = StepCheck::ByEstimate;
     // An untested step may be off where it moved a state as far as the test
     // of halves asks: one that moved less stays on its branch, and from a
     // start or a jump errs by a share of its own change; the other values
@@ -3105,7 +3107,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
         step.unlocated = change == SiteChange::Unlocated;
         step.restart = change == SiteChange::Restart || step.unlocated;
     }
-    if (!MeasureRestartStep(run, step) || !ExtrapolateEdgeStep(run, step))
+    if (!ExtrapolateEdgeStep(run, step) || (!step.extrapolated && !MeasureRestartStep(run, step)))
         return StepOutcome::Failed;
     if (step.status == ssNotConverged) {
         // A point of a DC sweep is a static solution: one not found is no
@@ -3223,35 +3225,44 @@ bool CNonlinearAnalysis::MeasureRestartStep(StepRun& run, StepAttempt& step)
 
 bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step)
 {
-    // Between two corners of the time the sources are smooth, but the step
-    // from the first starts afresh at the first order, and one cut short to
-    // the second (an edge shorter than the minimal step) errs by its
-    // length's square times the change of slope the corner made. The error
-    // is within EPS for the step, yet a pulse train makes it again at every
-    // period, all one way: into a slow RC it adds up to many times EPS.
-    // Backward Euler's error is a series in the step's powers: from the
+    // Between two corners of the time the sources are smooth, but the steps
+    // from the first start afresh at the first order: an edge cut short to
+    // the second, or the few steps across it, err by their length's square
+    // times the change of slope the corner made, and the first-order steps
+    // the control takes further on by their length's square times the
+    // curvature. Each is within EPS, yet a pulse train makes them again at
+    // every period, all one way: into a slow RC they added up to 30 times
+    // EPS. Backward Euler's error is a series in the step's powers: from the
     // step's own end and those of its halves and quarters the first two
     // terms are removed, and what the second removed is the error told.
     // The first-order steps past a change of a comparison of the solved
     // values err so too, all towards the new motion (backward Euler takes
     // the slope of the step's end): a thermostat's sensor, crossing slowly,
     // reached its threshold early after every switching.
-    // Below the minimal step they resolve the change's own edge.
-    const bool pastChange =
-        run.firstOrderPastChange && !run.fromCorner && m_statistics->step >= run.hmin * (1.0 - 1e-9);
-    if (!run.transient || !(run.fromCorner || pastChange) || step.k != 1 || step.status != ssConverged ||
-        !run.notFound.empty() || run.pending >= 0 || step.endsAtChange || step.restart ||
-        (!pastChange && m_breakpoints.Landed(step.from, Time()) != CBreakpoints::Landing::Corner))
+    // Below the minimal step, save across an edge to its corner, the error
+    // test resolves what no corner announced (a table's kink) or the
+    // change's own edge: there the series does not hold.
+    const bool full = m_statistics->step >= run.hmin * (1.0 - 1e-9);
+    const bool between = run.betweenCorners && (full || step.toCorner);
+    const bool pastChange = run.firstOrderPastChange && !run.betweenCorners && full;
+    if (!run.transient || !(between || pastChange) || step.k != 1 || step.status != ssConverged ||
+        !run.notFound.empty() || run.pending >= 0 || step.endsAtChange || step.restart)
         return true;
+    // A step held to the test of its halves has them already: its own end
+    // less their distances.
     bool consistent = false;
     std::vector<double> halves;
-    if (!MeasureByHalves(run, step, consistent, nullptr, &halves))
+    DbSolvedVariable* x = Solved();
+    if (step.halvesError.size() == m_n) {
+        for (std::size_t j = 0; j < m_n; ++j)
+            halves.push_back(x[j].value - step.halvesError[j]);
+    } else if (!MeasureByHalves(run, step, consistent, nullptr, &halves)) {
         return false;
+    }
     if (halves.size() != m_n)
         return true;
     // Ends a tenth of the values apart tell of a switch within the step,
     // not of the first order's error: it stays as it is.
-    DbSolvedVariable* x = Solved();
     const double limit = m_feps * m_eps;
     bool within = true;
     for (std::size_t j = 0; j < m_n; ++j) {
@@ -3269,28 +3280,25 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step)
     if (!within && quarters.size() != m_n)
         return true;
     // Within EPS, what the removal left is below the halves' own error.
+    // The correction row takes the shift too: the history goes on from the
+    // end taken, not from the step's own.
     step.halvesError.assign(m_n, 0.0);
-    // Past a change the integration goes on from the step's end: its
-    // differences take the end moved.
-    const std::vector<DbSolvedVariable> taken(x, x + m_n);
+    step.extrapolated = true;
+    const std::size_t row = static_cast<std::size_t>(step.q) + 1;
+    const double alpha = m_nonlinear->GetAuxValueRef();
     for (std::size_t j = 0; j < m_n; ++j) {
-        const double first = 2.0 * halves[j] - x[j].value;
+        const double solved = x[j].value;
+        const double first = 2.0 * halves[j] - solved;
         if (within) {
-            step.halvesError[j] = std::fabs(halves[j] - x[j].value);
+            step.halvesError[j] = std::fabs(halves[j] - solved);
             x[j].value = first;
-            continue;
+        } else {
+            const double second = 2.0 * quarters[j] - halves[j];
+            x[j].value = (4.0 * second - first) / 3.0;
+            step.halvesError[j] = std::fabs(second - first) / 3.0;
         }
-        const double second = 2.0 * quarters[j] - halves[j];
-        x[j].value = (4.0 * second - first) / 3.0;
-        step.halvesError[j] = std::fabs(second - first) / 3.0;
-    }
-    if (pastChange) {
-        const double alpha = m_nonlinear->GetAuxValueRef();
-        for (std::size_t j = 0; j < m_n; ++j) {
-            const double moved = x[j].value - taken[j].value;
-            Of(j)[static_cast<std::size_t>(step.q) + 1] += moved;
-            x[j].derivative += alpha * moved;
-        }
+        Of(j)[row] += x[j].value - solved;
+        x[j].derivative += alpha * (x[j].value - solved);
     }
     return m_nonlinear->EvaluateParameters();
 }
@@ -3476,9 +3484,13 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
         run.transient ? m_breakpoints.Landed(step.from, Time()) : CBreakpoints::Landing::None;
     if (landing == CBreakpoints::Landing::Change && !ReadSitesPastChange(m_breakpoints.PastChange()))
         return StepOutcome::Failed;
-    run.fromCorner = landing == CBreakpoints::Landing::Corner;
     run.firstOrderPastChange = (run.pastValueChange || run.firstOrderPastChange) &&
                                landing == CBreakpoints::Landing::None && !(step.restart && !run.pastValueChange);
+    // Past the last corner within the run the steps no longer lie between
+    // two: a decay after a single edge repeats nothing.
+    run.betweenCorners = (landing == CBreakpoints::Landing::Corner && m_breakpoints.CornerAfter(Time()) < run.end) ||
+                         (run.betweenCorners && !step.restart && !run.pastValueChange &&
+                          landing == CBreakpoints::Landing::None);
     if (step.restart || landing != CBreakpoints::Landing::None)
         StartIntegration(run.hmin);
     // Past a change of a comparison of the solved values the integration

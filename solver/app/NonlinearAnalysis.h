@@ -490,8 +490,9 @@ private:
         int halvesRetakes = 0;
         double halvesOff = -1.0;
         std::size_t halvesOffOf = 0;
-        // The last step ended on a corner of the time.
-        bool fromCorner = false;
+        // The integration last started on a corner of the time, and the
+        // steps since lie between it and the next.
+        bool betweenCorners = false;
         // The last restart was past a change of a comparison of the solved
         // values: its first-order steps are taken from their halves.
         bool firstOrderPastChange = false;
@@ -527,6 +528,9 @@ private:
         bool unlocated = false;
         // See NoteStepError.
         std::vector<double> halvesError;
+        // Its end was taken from its halves, which tell its error whatever
+        // its estimate.
+        bool extrapolated = false;
         // How the test of its halves for a step that moved far ended, and
         // where they were found, their distance from it in the state where
         // it is largest beside the state's scale (else -1), and that state.
@@ -581,9 +585,8 @@ private:
     bool MeasureByHalves(StepRun& run, const StepAttempt& step, bool& consistent,
                          std::vector<double>* distances = nullptr, std::vector<double>* ends = nullptr,
                          int parts = 2);
-    // A first-order step from a corner of the time to the next, its end
-    // taken from its halves: see the definition. False when the evaluation
-    // fails.
+    // A first-order step between two corners of the time, its end taken
+    // from its halves: see the definition. False when the evaluation fails.
     bool ExtrapolateEdgeStep(StepRun& run, StepAttempt& step);
     // A first-order step whose prediction reaches back to a restart, its own
     // estimate beyond what NoteStepError counts: its error as its halves

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -95,35 +96,82 @@ TEST_F(Breakpoints, PulseTrainsIntoAnRcFollowTheClosedForm)
     }
 }
 
-// The voltage of an RC of time constant tau at t, from rest, driven by a
-// train of trapezoids from 0 to height, each from delay + k period on:
-// rising for rise, high for top, falling for fall. Each straight stretch
-// of the drive is solved in closed form.
+// A train of trapezoids from 0 to height, each from delay + k period on:
+// rising for rise, high for top, falling for fall. Each straight stretch of
+// it up to t, in order: stretch(h, level, slope), the drive from `level`
+// with this slope for h.
+template <typename Stretch>
+void TrapezoidStretches(double t, double height, double delay, double rise, double top, double fall, double period,
+                        Stretch stretch)
+{
+    double at = 0.0;
+    double level = 0.0;
+    const auto piece = [&](double span, double slope) {
+        const double h = std::min(span, t - at);
+        if (h <= 0.0)
+            return;
+        stretch(h, level, slope);
+        level += slope * h;
+        at += h;
+    };
+    piece(delay, 0.0);
+    while (at < t) {
+        piece(rise, height / rise);
+        piece(top, 0.0);
+        piece(fall, -height / fall);
+        level = 0.0;
+        piece(period - rise - top - fall, 0.0);
+    }
+}
+
+// The voltage of an RC of time constant tau at t, from rest, driven by
+// such a train. Each straight stretch of the drive is solved in closed form.
 double TrapezoidsIntoRc(double t, double height, double delay, double rise, double top, double fall, double period,
                         double tau)
 {
     double v = 0.0;
-    double at = 0.0;
-    double level = 0.0;
-    // From `at` on for span, the drive from `level` with this slope.
-    const auto stretch = [&](double span, double slope) {
-        const double h = std::min(span, t - at);
-        if (h <= 0.0)
-            return;
+    TrapezoidStretches(t, height, delay, rise, top, fall, period, [&](double h, double level, double slope) {
         const double e = std::exp(-h / tau);
         v = level + slope * h - slope * tau + (v - level + slope * tau) * e;
-        level += slope * h;
-        at += h;
-    };
-    stretch(delay, 0.0);
-    while (at < t) {
-        stretch(rise, height / rise);
-        stretch(top, 0.0);
-        stretch(fall, -height / fall);
-        level = 0.0;
-        stretch(period - rise - top - fall, 0.0);
-    }
+    });
     return v;
+}
+
+// The voltages of b and c at t, from rest, where such a train feeds b
+// through r1, b holds c1 and feeds c through r2, and c holds c2 and a load
+// r3. Each straight stretch of the drive is solved in closed form:
+// x' = A x + B u with u = level + slope s is P + Q s + exp(A s) (x - P),
+// exp(A s) from the two real eigenvalues of A.
+std::array<double, 2> TrapezoidsIntoRcPair(double t, double height, double delay, double rise, double top,
+                                           double fall, double period, double r1, double c1, double r2, double c2,
+                                           double r3)
+{
+    const double a11 = -(1.0 / r1 + 1.0 / r2) / c1, a12 = 1.0 / (r2 * c1);
+    const double a21 = 1.0 / (r2 * c2), a22 = -(1.0 / r2 + 1.0 / r3) / c2;
+    const double b1 = 1.0 / (r1 * c1);
+    const double det = a11 * a22 - a12 * a21;
+    const double mean = 0.5 * (a11 + a22);
+    const double root = std::sqrt(mean * mean - det);
+    const double l1 = mean + root, l2 = mean - root;
+    // A^-1 (y1, y2).
+    const auto solve = [&](double y1, double y2) {
+        return std::array<double, 2>{(a22 * y1 - a12 * y2) / det, (a11 * y2 - a21 * y1) / det};
+    };
+    std::array<double, 2> x{0.0, 0.0};
+    TrapezoidStretches(t, height, delay, rise, top, fall, period, [&](double h, double level, double slope) {
+        const auto q = solve(-b1 * slope, 0.0);
+        const auto p = solve(q[0] - b1 * level, q[1]);
+        const double d1 = x[0] - p[0], d2 = x[1] - p[1];
+        const double e1 = std::exp(l1 * h), e2 = std::exp(l2 * h);
+        // exp(A h) = (e1 (A - l2) - e2 (A - l1)) / (l1 - l2).
+        const auto apply = [&](double l, double u1, double u2) {
+            return std::array<double, 2>{(a11 - l) * u1 + a12 * u2, a21 * u1 + (a22 - l) * u2};
+        };
+        const auto m1 = apply(l2, d1, d2), m2 = apply(l1, d1, d2);
+        for (std::size_t i = 0; i < 2; ++i)
+            x[i] = p[i] + q[i] * h + (e1 * m1[i] - e2 * m2[i]) / (l1 - l2);
+    });
+    return x;
 }
 
 // A pulse train of 5,300 periods whose rise (0.22 us) and fall (4.3 us)
@@ -131,7 +179,10 @@ double TrapezoidsIntoRc(double t, double height, double delay, double rise, doub
 // over each edge erred within EPS, but all one way at every period: the
 // capacitor settled 1.37 V (4.8e-2 of its value) low. Now the rows follow
 // the closed form within EPS at the default EPS; at EPS 1E-6 within 1e-4 of
-// the largest value, or the run says its steps missed EPS.
+// the largest value, or the run says its steps missed EPS. There the steps
+// between the edges, of the first order after each, still erred all one
+// way, and the settled rows of the second half were 9e-6 of the largest
+// value off; they are within EPS.
 TEST_F(Breakpoints, PulseEdgesShorterThanTheMinimalStepDoNotAddUpOverThePeriods)
 {
     const double tau = 1.081e4 * 4.057e-6;
@@ -146,11 +197,14 @@ TEST_F(Breakpoints, PulseEdgesShorterThanTheMinimalStepDoNotAddUpOverThePeriods)
         ASSERT_EQ(rows.size(), 21u) << listing;
         double largest = 0.0;
         double off = 0.0;
+        double settledOff = 0.0;
         for (const auto& row : rows) {
             const double exact =
                 TrapezoidsIntoRc(row[0], 69.74, 3.107e-5, 2.234e-7, 3.965e-5, 4.255e-6, 1.026e-4, tau);
             largest = std::max(largest, std::fabs(exact));
             off = std::max(off, std::fabs(row[1] - exact));
+            if (row[0] >= 0.5 * 0.5448)
+                settledOff = std::max(settledOff, std::fabs(row[1] - exact));
         }
         // The drive's mean, 28.473 V, about which the capacitor ripples by 0.02 V.
         EXPECT_NEAR(rows.back()[1], 28.473, 0.02 + 5e-4 * largest);
@@ -159,12 +213,99 @@ TEST_F(Breakpoints, PulseEdgesShorterThanTheMinimalStepDoNotAddUpOverThePeriods)
             EXPECT_LT(off, 5e-4 * largest);
         } else {
             EXPECT_LT(off, 1e-4 * largest);
+            EXPECT_LT(settledOff, 1e-6 * largest);
             if (off > 5e-6 * largest) {
                 EXPECT_EQ(code, 2) << listing;
                 EXPECT_TRUE(Lists("?Warning: Steps that could not be shortened to meet EPS = 1e-006: ")) << listing;
             }
         }
     }
+}
+
+// Pulse trains into two RCs in a row with a load, over hundreds and
+// thousands of periods, against the closed form. The steps after each
+// corner were of the first order until the order rose, each within EPS but
+// erring the same way at every period: the 0.2 ms train into 3 and 4 ms
+// sections listed b 1.5e-2 of its largest value off at the default EPS (31
+// times EPS), with exit 0; the 0.73 us train, whose edges are just longer
+// than the minimal step, 2.6e-4 at EPS 1E-5; the 92 ns train with a 2 ns
+// fall into a 17 ns section 5e-3. Those steps now take their ends from
+// their halves and quarters, and the rows are within EPS. The last train's
+// fall is taken in steps at the minimal step estimated at 7.6 times EPS as
+// first-order steps: judged so, they were named at every period (273 steps);
+// judged by their halves, only the steps of the first edge, from rest, are.
+TEST_F(Breakpoints, PulseTrainsIntoRcPairsAddUpNoErrorOverThePeriods)
+{
+    struct Case {
+        const char* pulse;  // height, delay, rise, top, fall, period
+        double shape[6];
+        double r1, c1, r2, c2, r3;
+        double span;
+        const char* eps;
+        double tolerance;
+        long named;  // the most steps the warning may name; 0: no warning
+    } cases[] = {
+        {"L2 = 4.146, TD = 3.72e-05, TR = 5.101e-07, TT = 0.0001797, TF = 1.754e-05, P = 0.000206",
+         {4.146, 3.72e-5, 5.101e-7, 1.797e-4, 1.754e-5, 2.06e-4},
+         208.5, 1.286e-5, 21.39, 1.643e-4, 379.3, 0.5873, "", 5e-4, 0},
+        {"L2 = 0.1227, TD = 1.835e-07, TR = 1.24e-08, TT = 5.566e-07, TF = 1.047e-08, P = 7.307e-07",
+         {0.1227, 1.835e-7, 1.24e-8, 5.566e-7, 1.047e-8, 7.307e-7},
+         4990.0, 3.48e-7, 3706.0, 1.354e-6, 3000.0, 8.673e-4, " EPS = 1E-5", 1e-5, 0},
+        {"L2 = 2.358, TD = 9.867e-09, TR = 1.546e-10, TT = 1.361e-08, TF = 2.071e-09, P = 9.234e-08",
+         {2.358, 9.867e-9, 1.546e-10, 1.361e-8, 2.071e-9, 9.234e-8},
+         1936.0, 8.771e-12, 1622.0, 4.44e-11, 2.971e5, 2.497e-5, "", 5e-4, 27},
+    };
+    const std::string named = "?Warning: Steps that could not be shortened to meet EPS = ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pulse);
+        const int code = Solve(std::string("*SYSTEM;\np / PULSE / L1 = 0, ") + c.pulse + ";\nE1 a = p(time);\nR1 a, b = " +
+                               Number(c.r1) + ";\nC1 b = " + Number(c.c1) + ";\nR2 b, c = " + Number(c.r2) +
+                               ";\nC2 c = " + Number(c.c2) + ";\nR3 c = " + Number(c.r3) + ";\n*TR;\nTR 0 " +
+                               Number(c.span) + ";\nPRINT (21) b, c;\nRUN" + c.eps + ";\n*END;\n");
+        const std::size_t at = listing.find(named);
+        if (c.named == 0) {
+            EXPECT_EQ(code, 0) << listing;
+        } else {
+            ASSERT_NE(at, std::string::npos) << listing;
+            const std::size_t count = listing.find(": ", at + named.size());
+            ASSERT_NE(count, std::string::npos) << listing;
+            EXPECT_LE(std::stol(listing.substr(count + 2)), c.named) << listing;
+        }
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 21u) << listing;
+        std::array<double, 2> largest{0.0, 0.0}, off{0.0, 0.0};
+        for (const auto& row : rows) {
+            const auto exact = TrapezoidsIntoRcPair(row[0], c.shape[0], c.shape[1], c.shape[2], c.shape[3],
+                                                    c.shape[4], c.shape[5], c.r1, c.c1, c.r2, c.c2, c.r3);
+            for (std::size_t i = 0; i < 2; ++i) {
+                largest[i] = std::max(largest[i], std::fabs(exact[i]));
+                off[i] = std::max(off[i], std::fabs(row[i + 1] - exact[i]));
+            }
+        }
+        for (std::size_t i = 0; i < 2; ++i)
+            EXPECT_LT(off[i], c.tolerance * largest[i]) << (i == 0 ? "b" : "c");
+    }
+}
+
+// The valve of the tank example opens along the pulse's 5 s ramp, and its
+// table's row at half open puts a kink in the outflow 1.875 s into it, which
+// no corner announces. At EPS 1E-8 the error test resolves it with steps far
+// below the minimal step; taken from their halves, whose series does not
+// hold across the kink, those steps asked for ever shorter ones, and the run
+// stopped at 61.9 s. They are taken as they are, and the run lists its 600
+// rows to the end.
+TEST_F(Breakpoints, StepsResolvingAKinkBetweenCornersRunToTheEnd)
+{
+    const int code = Solve("*:tank\n*SYSTEM;\nqv / TAB3D / [0, 1k, 10k, 100k], 0, [0, 0, 0, 0], "
+                           "0.5, [0, 0.2m, 0.6m, 2m], 1, [0, 0.5m, 1.6m, 5m];\n"
+                           "open / PULSE / L1 = 0.2, L2 = 1, TD = 60, TR = 5, TT = 100, TF = 5, P = 400;\n"
+                           "J1 0, tank = 1m;\nC1 tank = 0.5 / 9810;\nJ2 tank = qv(tank, open(time));\n"
+                           "BS1 level = tank / 9810;\nBD1 rate = level;\n*TR;\nINIT tank = 10k;\nTR 0 600;\n"
+                           "PRINT (600) level, rate;\nRUN EPS = 1E-8;\n*END;\n");
+    EXPECT_TRUE(code == 0 || code == 2) << listing;
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 600u) << listing;
+    EXPECT_DOUBLE_EQ(rows.back()[0], 600.0);
 }
 
 // A 1 ns square (1 ps edges), and a train of 1 ps periods, into a 1 ms RC
