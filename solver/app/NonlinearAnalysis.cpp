@@ -109,6 +109,9 @@ constexpr double LightEntry = 1e-9;
 // is taken for a jump where the steps are held: no step of a smooth
 // solution errs so much.
 constexpr double JumpShare = 0.1;
+// The steps that may carry an untested step's error before it is counted:
+// see JudgeCarriedUntested.
+constexpr int CarriedSteps = 16;
 // The parts of a binary order by which the moves of jumps are told apart.
 constexpr double JumpedOrders = 8.0;
 // The comparisons a message names at most; the rest are counted.
@@ -1421,6 +1424,7 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     // A DC sweep's points are static solutions, held to their equations.
     if (!run.transient)
         return;
+    JudgeCarriedUntested(step, listed, estimated);
     // An estimate whose prediction reaches back across a start or a jump
     // measures the jump; so does a change of a tenth of the value in one
     // step after steps that met their estimates, recognised or not: where
@@ -1507,8 +1511,20 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     const bool measuredByHalves = step.halvesOff >= 0.0;
     const std::size_t of = measuredByHalves ? step.halvesOffOf : step.farMoveOf;
     const double error = measuredByHalves ? HalvesToEstimate * step.halvesOff : step.farMove;
-    m_untestedBy.resize(m_n);
-    UntestedSteps& untested = m_untestedBy[of];
+    // One that no row read yet waits for the steps after it to tell
+    // whether its error reaches one.
+    const bool carried = estimated && !listed;
+    if (carried) {
+        m_carried.by.resize(m_n);
+        m_carried.up.resize(m_n, 0.0);
+        m_carried.down.resize(m_n, 0.0);
+        m_carried.up[of] += error;
+        m_carried.down[of] -= error;
+        m_carried.forgotten = 0;
+    }
+    std::vector<UntestedSteps>& by = carried ? m_carried.by : m_untestedBy;
+    by.resize(m_n);
+    UntestedSteps& untested = by[of];
     const double t = Time();
     if (untested.steps++ == 0) {
         untested.first = t;
@@ -1521,6 +1537,86 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     }
 }
 
+void CNonlinearAnalysis::CountCarriedUntested()
+{
+    for (std::size_t j = 0; j < m_carried.by.size(); ++j) {
+        const UntestedSteps& from = m_carried.by[j];
+        if (from.steps == 0)
+            continue;
+        m_untestedBy.resize(m_n);
+        UntestedSteps& into = m_untestedBy[j];
+        if (into.steps == 0 || from.first < into.first) {
+            into.first = from.first;
+            into.why = from.why;
+        }
+        into.steps += from.steps;
+        into.last = std::max(into.last, from.last);
+        if (from.worst > into.worst) {
+            into.worst = from.worst;
+            into.worstAt = from.worstAt;
+        }
+    }
+    m_carried = {};
+}
+
+void CNonlinearAnalysis::JudgeCarriedUntested(const StepAttempt& step, bool listed, bool estimated)
+{
+    // An untested step's error no row read is carried by the steps after
+    // it: their ends from starts offset by it, each way, tell how far they
+    // carry it. Where every value's offset lies within EPS of its scale for
+    // as many steps in a row as a row's polynomial reads back, the
+    // equations forgot the error before any row could read it (a diode's
+    // onset pulls its node within picoseconds); a row before, an event's
+    // point, or offsets not found count it; so do offsets that stay beyond
+    // EPS over more steps than a decay so fast takes, each step paying for
+    // three solves.
+    if (m_carried.by.empty())
+        return;
+    if (!estimated || listed || step.carriedUp.size() != m_n || step.carriedDown.size() != m_n ||
+        ++m_carried.steps > CarriedSteps) {
+        CountCarriedUntested();
+        return;
+    }
+    m_carried.up = step.carriedUp;
+    m_carried.down = step.carriedDown;
+    const double limit = m_feps * m_eps;
+    const DbSolvedVariable* x = Solved();
+    bool within = true;
+    for (std::size_t j = 0; j < m_n && within; ++j) {
+        const double offset = std::max(std::fabs(m_carried.up[j]), std::fabs(m_carried.down[j]));
+        within = offset < CorrectionFloor || offset <= limit * x[j].tolerance;
+    }
+    m_carried.forgotten = within ? m_carried.forgotten + 1 : 0;
+    if (m_carried.forgotten > step.k)
+        m_carried = {};
+}
+
+bool CNonlinearAnalysis::CarryUntestedErrors(StepRun& run, StepAttempt& step)
+{
+    step.carriedUp.clear();
+    step.carriedDown.clear();
+    if (m_carried.by.empty() || !run.transient || step.status != ssConverged || !run.notFound.empty() ||
+        run.pending >= 0 || m_carried.up.size() != m_n || m_carried.down.size() != m_n)
+        return true;
+    // Backward Euler over the step, from its start and from the start
+    // offset each way: the differences of their ends are what it carries.
+    bool consistent = false;
+    std::vector<double> base;
+    std::vector<double> up;
+    std::vector<double> down;
+    if (!MeasureByHalves(run, step, consistent, nullptr, &base, 1) ||
+        !MeasureByHalves(run, step, consistent, nullptr, &up, 1, &m_carried.up) ||
+        !MeasureByHalves(run, step, consistent, nullptr, &down, 1, &m_carried.down))
+        return false;
+    if (base.size() != m_n || up.size() != m_n || down.size() != m_n)
+        return true;
+    for (std::size_t j = 0; j < m_n; ++j) {
+        step.carriedUp.push_back(up[j] - base[j]);
+        step.carriedDown.push_back(down[j] - base[j]);
+    }
+    return true;
+}
+
 bool CNonlinearAnalysis::TestedByIteration(const StepAttempt& step)
 {
     // A step that may be halved, or one the test holds at and below the
@@ -1531,6 +1627,7 @@ bool CNonlinearAnalysis::TestedByIteration(const StepAttempt& step)
 
 std::string CNonlinearAnalysis::UntestedStepsText(bool alone)
 {
+    CountCarriedUntested();
     const std::vector<UntestedSteps> by = std::move(m_untestedBy);
     m_untestedBy.clear();
     // The state with the most such steps beyond EPS at the scales the run
@@ -2702,6 +2799,7 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     m_moves.clear();
     m_heldSteps = {};
     m_untestedBy.clear();
+    m_carried = {};
     try {
         reached = IntegrateSteps(start, end, points, transient, infinite, desired);
     } catch (...) {
@@ -3135,6 +3233,8 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
     }
     if (run.transient)
         NoteFarMove(step);
+    if (!CarryUntestedErrors(run, step))
+        return StepOutcome::Failed;
     return StepOutcome::Go;
 }
 
@@ -3304,7 +3404,8 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step)
 }
 
 bool CNonlinearAnalysis::MeasureByHalves(StepRun& run, const StepAttempt& step, bool& consistent,
-                                         std::vector<double>* distances, std::vector<double>* ends, int parts)
+                                         std::vector<double>* distances, std::vector<double>* ends, int parts,
+                                         const std::vector<double>* offsets)
 {
     // The full step's end, and everything the halves move, put back after.
     double& t = Time();
@@ -3324,7 +3425,7 @@ bool CNonlinearAnalysis::MeasureByHalves(StepRun& run, const StepAttempt& step, 
             // Two backward Euler steps of half the length from the step's
             // start, each from its start's values with no slope predicted.
             for (std::size_t j = 0; j < m_n; ++j)
-                x[j].value = Of(j)[0];
+                x[j].value = Of(j)[0] + (offsets && j < offsets->size() ? (*offsets)[j] : 0.0);
             for (int half = 1; half <= parts && found; ++half) {
                 for (std::size_t j = 0; j < m_n; ++j)
                     x[j].derivative = 0.0;

@@ -542,6 +542,10 @@ private:
         // and that state (else -1).
         double farMove = -1.0;
         std::size_t farMoveOf = 0;
+        // Where untested steps' errors are carried (see CarryUntestedErrors),
+        // how far this step carries them, each way; else empty.
+        std::vector<double> carriedUp;
+        std::vector<double> carriedDown;
     };
     // How an accepted transient step's error was measured against EPS, or
     // why it was not: see JudgeStep.
@@ -580,11 +584,12 @@ private:
     // its length from the same start: whether they confirm it, and into
     // distances each value's distance from theirs (empty where they were not
     // found), signed: the step's value less theirs; into ends their end
-    // (parts steps of equal length instead of two). The step's own values
-    // are put back; false when their evaluation fails.
+    // (parts steps of equal length instead of two), from the start offset
+    // by offsets where given. The step's own values are put back; false
+    // when their evaluation fails.
     bool MeasureByHalves(StepRun& run, const StepAttempt& step, bool& consistent,
                          std::vector<double>* distances = nullptr, std::vector<double>* ends = nullptr,
-                         int parts = 2);
+                         int parts = 2, const std::vector<double>* offsets = nullptr);
     // A first-order step between two corners of the time, its end taken
     // from its halves: see the definition. False when the evaluation fails.
     bool ExtrapolateEdgeStep(StepRun& run, StepAttempt& step);
@@ -612,6 +617,9 @@ private:
     // into the attempt, where it so moved a state, the largest such move.
     bool MovedFar();
     void NoteFarMove(StepAttempt& step);
+    bool CarryUntestedErrors(StepRun& run, StepAttempt& step);
+    void JudgeCarriedUntested(const StepAttempt& step, bool listed, bool estimated);
+    void CountCarriedUntested();
     // The debugger's and the events' word on a step that stands.
     StepOutcome CheckStepEvents(StepRun& run, const StepAttempt& step);
     // Lists the step and moves the history on to the next one.
@@ -720,6 +728,17 @@ private:
         double worstAt = 0.0;
     };
     std::vector<UntestedSteps> m_untestedBy;
+    // Those of them that no listed row read yet, and the offsets from
+    // their errors, each way, that the steps since carry: counted where a
+    // row reads them, dropped where the equations forget them first.
+    struct CarriedUntested {
+        std::vector<UntestedSteps> by;
+        std::vector<double> up;
+        std::vector<double> down;
+        int forgotten = 0;  // steps in a row that carried them below EPS
+        int steps = 0;      // steps that carried them
+    };
+    CarriedUntested m_carried;
     // By variable, whether the listed values read it (empty: all are taken
     // as read), and whether it is a value of the time alone, which carries
     // no error of the steps. Whether a restart's first steps are measured by

@@ -84,6 +84,15 @@ TEST_F(UntestedSteps, AreWarnedOnlyWhereTheirValuesMayBeOff)
          "TF = 1.484e-09, P = 3.298e-08;\nEs1 s1 = pf2(time);\nDd3 > @DIODE s1, d3 / CJ = 0;\nCd3 d3 = 7.496e-08;\n"
          "Rd3 d3 = 235;\n*TR;\nTR 0 2.68e-06;\nPRINT (21) d3;\nRUN;\n*END;\n",
          false, 21.30253, 1e-2, 0.0},
+        // The same at EPS 1e-5: the steps across the diode's onset, at the
+        // minimal step, leave d3 5.4e-4 of its largest value off ngspice at
+        // 1.313 ns, yet the diode pulls it back to 5e-8 by 1.42 ns, long
+        // before the first row after it, at 134 ns.
+        {"diode's onset forgotten before a row reads it",
+         "*SYSTEM;\npf2 / PULSE / L1 = 0, L2 = 22.12, TD = 1.179e-09, TR = 2.987e-09, TT = 3.391e-09, "
+         "TF = 1.484e-09, P = 3.298e-08;\nEs1 s1 = pf2(time);\nDd3 > @DIODE s1, d3 / CJ = 0;\nCd3 d3 = 7.496e-08;\n"
+         "Rd3 d3 = 235;\n*TR;\nTR 0 2.68e-06;\nPRINT (21) d3;\nRUN EPS = 1E-5;\n*END;\n",
+         false, 21.30253, 2e-4, 0.0},
         // Every step at the minimal step, 0.2 ms: the first after the
         // source's rise at 1 ms lists 1/6 where 1 - exp(-0.2) = 0.181269,
         // 0.0171 of out's largest value (0.8556, at 3 ms) off; its estimate
