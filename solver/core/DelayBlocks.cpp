@@ -166,13 +166,14 @@ void CSolverDatabase::DropReadHistory()
             samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(read));
     }
     // Each delay reads from the earliest time that a later step reads back
-    // to, interpolated from the entry at or before it; one that the run may
-    // change reads from the run's start. Each keeps its own values from
-    // there, and the times go as far back as the delays together read.
-    // Without delays only the sample-and-hold blocks read the history: its
-    // last point.
+    // to, interpolated from the entry at or before it, or next to a break
+    // from the one before that; one that the run may change reads from the
+    // run's start. Each keeps its own values from there, and the times go as
+    // far back as the delays together read. Without delays only the
+    // sample-and-hold blocks read the history: its last point.
     const auto readFrom = [&](double delay) {
-        return ReadFrom(m_timeHistory, previous - delay, [](double time) { return time; });
+        const std::size_t at = ReadFrom(m_timeHistory, previous - delay, [](double time) { return time; });
+        return at > 0 && !m_delays.empty() ? at - 1 : at;
     };
     std::size_t read = m_delays.empty() ? readFrom(0.0) : size;
     for (DbDelay& delay : m_delays) {
