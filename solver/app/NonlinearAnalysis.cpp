@@ -3478,7 +3478,8 @@ bool CNonlinearAnalysis::MeasureByHalves(StepRun& run, const StepAttempt& step, 
 CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::CheckStepEvents(StepRun& run, const StepAttempt& step)
 {
     INonlinearInterface& nonlinear = *m_nonlinear;
-    nonlinear.AdvanceDelayBlocks(run.start);
+    nonlinear.AdvanceDelayBlocks(
+        run.start, run.transient && m_breakpoints.Landed(step.from, Time()) != CBreakpoints::Landing::None);
     const double t = Time();
     if (run.connected && (t == m_target || m_target == StopAfterStep || m_target == StopAfterIteration)) {
         const double d = m_communicator->DebugCommandLoop(nonlinear, *m_output, false);
@@ -3894,6 +3895,10 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         std::swap(Solved()[j].value, value);
     if (!slopes.empty() && !nonlinear.EvaluateParameters())
         return false;
+    // The delays read their inputs from the start on: the first step past
+    // a delay's length reads the start's value, not the default.
+    if (transient)
+        nonlinear.AdvanceDelayBlocks(start, false);
     m_sites.clear();
     m_crossingDistances.clear();
     m_crossings.clear();

@@ -165,7 +165,9 @@ public:
     enum ValueRole : char { vrOther = 0, vrTimeAlone = 1, vrState = 2 };
     virtual std::vector<char> ValueRoles() const { return {}; }
     virtual void DelayedValue(double offset) = 0;
-    virtual void AdvanceDelayBlocks(double offset) = 0;
+    // atBreak: the point lies on a corner or change of the time, where the
+    // delays' inputs may jump.
+    virtual void AdvanceDelayBlocks(double offset, bool atBreak) = 0;
     virtual void ClearInitialConditions() = 0;
     // The right-hand side at the current values, and beside each of its
     // entries the magnitude it is judged against: the sum of the magnitudes

@@ -90,6 +90,7 @@ std::size_t ReadFrom(const std::vector<T>& entries, double t, TimeOf timeOf)
 void CSolverDatabase::ResetDelayBlocks()
 {
     m_timeHistory.clear();
+    m_historyBreaks.clear();
     m_historyStart = 0.0;
     for (DbDelay& delay : m_delays) {
         delay.history.clear();
@@ -109,11 +110,12 @@ void CSolverDatabase::ResetDelayBlocks()
     }
 }
 
-void CSolverDatabase::AdvanceDelayBlocks(double offset)
+void CSolverDatabase::AdvanceDelayBlocks(double offset, bool atBreak)
 {
     const double T = m_time - offset;
     for (DbSampleHold& block : m_sampleHolds) {
         const int64_t k = std::max<int64_t>(block.sampleCount, FirstSampleAtOrAfter(T, block.period, SampleBase(block)));
+        atBreak = atBreak || SampleBase(block) + static_cast<double>(k) * block.period == T;
         // The count only bounds later searches from below, so a saturated
         // count still gives the same samples.
         block.sampleCount = static_cast<int32_t>(std::min<int64_t>(k, std::numeric_limits<int32_t>::max()));
@@ -124,6 +126,7 @@ void CSolverDatabase::AdvanceDelayBlocks(double offset)
     // (an event's instant searched): it was never accepted.
     while (!m_timeHistory.empty() && m_timeHistory.back() > m_time) {
         m_timeHistory.pop_back();
+        m_historyBreaks.pop_back();
         for (DbDelay& delay : m_delays)
             if (delay.historyFirst + delay.history.size() > m_timeHistory.size())
                 delay.history.resize(m_timeHistory.size() - std::min(delay.historyFirst, m_timeHistory.size()));
@@ -131,6 +134,7 @@ void CSolverDatabase::AdvanceDelayBlocks(double offset)
     if (m_timeHistory.empty())
         m_historyStart = m_time;
     m_timeHistory.push_back(m_time);
+    m_historyBreaks.push_back(atBreak ? 1 : 0);
     for (DbDelay& delay : m_delays)
         delay.history.push_back(ValueOf(m_solved, delay.input));
     DropReadHistory();
@@ -162,13 +166,14 @@ void CSolverDatabase::DropReadHistory()
             samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(read));
     }
     // Each delay reads from the earliest time that a later step reads back
-    // to, interpolated from the entry at or before it; one that the run may
-    // change reads from the run's start. Each keeps its own values from
-    // there, and the times go as far back as the delays together read.
-    // Without delays only the sample-and-hold blocks read the history: its
-    // last point.
+    // to, interpolated from the entry at or before it, or next to a break
+    // from the one before that; one that the run may change reads from the
+    // run's start. Each keeps its own values from there, and the times go as
+    // far back as the delays together read. Without delays only the
+    // sample-and-hold blocks read the history: its last point.
     const auto readFrom = [&](double delay) {
-        return ReadFrom(m_timeHistory, previous - delay, [](double time) { return time; });
+        const std::size_t at = ReadFrom(m_timeHistory, previous - delay, [](double time) { return time; });
+        return at > 0 && !m_delays.empty() ? at - 1 : at;
     };
     std::size_t read = m_delays.empty() ? readFrom(0.0) : size;
     for (DbDelay& delay : m_delays) {
@@ -184,6 +189,7 @@ void CSolverDatabase::DropReadHistory()
     if (!WorthDropping(read, size))
         return;
     m_timeHistory.erase(m_timeHistory.begin(), m_timeHistory.begin() + static_cast<std::ptrdiff_t>(read));
+    m_historyBreaks.erase(m_historyBreaks.begin(), m_historyBreaks.begin() + static_cast<std::ptrdiff_t>(read));
     for (DbDelay& delay : m_delays) {
         const std::size_t dropped = std::min(read > delay.historyFirst ? read - delay.historyFirst : 0,
                                              delay.history.size());
@@ -233,6 +239,25 @@ double CSolverDatabase::DelayValue(const DbDelay& delay)
     // Two points recorded at the same time: the later input holds there.
     if (width == 0.0)
         return delay.history[own + 1];
+    // The input may jump at a break, and the step that lands there ends
+    // with its value from before: a line drawn across the break would
+    // spread the jump over the step next to it, an error that no test of
+    // the delayed steps sees. That step is read from the line of its
+    // neighbour on the other side instead, where that neighbour has no
+    // break; the break itself reads its own value.
+    const bool fromBreak = m_historyBreaks[at] != 0 && s > m_timeHistory[at];
+    const bool toBreak = m_historyBreaks[at + 1] != 0;
+    if (fromBreak != toBreak) {
+        // The neighbour's first point, as an index of the times.
+        const int n = fromBreak ? i + 1 : i - 1;
+        const auto p = static_cast<std::size_t>(n);
+        if (n >= first && n + 1 < count && m_historyBreaks[fromBreak ? p + 1 : p] == 0) {
+            const double span = m_timeHistory[p + 1] - m_timeHistory[p];
+            const std::size_t q = p - static_cast<std::size_t>(first);
+            if (span > 0.0)
+                return delay.history[q] + (s - m_timeHistory[p]) * (delay.history[q + 1] - delay.history[q]) / span;
+        }
+    }
     return delay.history[own] + (s - m_timeHistory[at]) * (delay.history[own + 1] - delay.history[own]) / width;
 }
 

@@ -201,7 +201,7 @@ public:
     std::vector<int> DerivativeBlockOutputs() const override;
     std::vector<char> ValueRoles() const override;
     void DelayedValue(double offset) override;
-    void AdvanceDelayBlocks(double offset) override;
+    void AdvanceDelayBlocks(double offset, bool atBreak) override;
     void ClearInitialConditions() override;
     double& GetFrequencyRef() override;
     DbElement& GetElement(int i) override;
@@ -359,6 +359,10 @@ private:
     std::vector<Instruction> m_instructions;
     std::vector<int32_t> m_termHeads;
     std::vector<double> m_timeHistory;
+    // Beside each point of the history: whether the inputs may jump there
+    // (a corner, a change or a sampling instant), so that a delay reads its
+    // value there from neither side.
+    std::vector<char> m_historyBreaks;
     // The time of the run's first accepted point: the history's front moves
     // on as the points older than the longest delay are dropped.
     double m_historyStart = 0.0;

@@ -622,6 +622,15 @@ void CSolverDatabase::AddBlockCorners(double start)
             names.push_back(GetEntityName(delay.symbol));
         }
     }
+    // The sampling instants are corners of what the samples feed, a delay's
+    // input among them.
+    for (const DbSampleHold& hold : m_sampleHolds) {
+        if (!(hold.period > 0.0) || !std::isfinite(hold.period))
+            continue;
+        const double base = start + (hold.shift == 0.0 ? hold.period : hold.shift);
+        m_cornerTrains.push_back(CornerTrain{
+            .origin = base, .period = hold.period, .offsets = {0.0}, .lower = base, .source = GetEntityName(hold.symbol)});
+    }
     const std::size_t sources = m_cornerTrains.size();
     for (std::size_t d = 0; d < delays.size(); ++d)
         m_cornerTrains.push_back(CornerTrain{.origin = start + delays[d], .offsets = {0.0}, .source = names[d]});
@@ -645,13 +654,6 @@ void CSolverDatabase::AddBlockCorners(double start)
         // The delays' first instants are corners of their outputs too.
         from = round == 0 ? sources : added;
         to = m_cornerTrains.size();
-    }
-    for (const DbSampleHold& hold : m_sampleHolds) {
-        if (!(hold.period > 0.0) || !std::isfinite(hold.period))
-            continue;
-        const double base = start + (hold.shift == 0.0 ? hold.period : hold.shift);
-        m_cornerTrains.push_back(CornerTrain{
-            .origin = base, .period = hold.period, .offsets = {0.0}, .lower = base, .source = GetEntityName(hold.symbol)});
     }
 }
 

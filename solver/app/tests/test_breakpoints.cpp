@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "solver/app/tests/SolverRunSupport.h"
@@ -414,6 +416,66 @@ TEST_F(Breakpoints, FirstStepsAfterACornerAreJudgedByTheirHalves)
                 EXPECT_EQ(code, 0) << listing;
                 EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 0")) << listing;
             }
+        }
+    }
+}
+
+// The loop of a sampler every 0.1 s, a dead time of 0.25 s and an
+// integrator: z' = 2 (1 - z(t_k)) from 0.25 s after the sample t_k = 0.1 k
+// on (k >= 1; the start's value before the first), 0 before 0.25 s. All of it
+// is straight lines between the sampling instants and the delayed ones.
+// With the integrator's value at t, the sample held at t and the delayed input.
+std::array<double, 3> SampledLoop(double t)
+{
+    // Every instant of either kind is a multiple of 0.05 s.
+    const double stretch = 0.05;
+    std::vector<double> samples{0.0};
+    double z = 0.0;
+    double input = 0.0;
+    for (int n = 0; n * stretch < t; ++n) {
+        const double from = n * stretch;
+        const double to = std::min(t, from + stretch);
+        const double middle = 0.5 * (from + to);
+        input = middle < 0.25 ? 0.0 : 1.0 - samples[static_cast<std::size_t>((middle - 0.25) / 0.1)];
+        z += 2.0 * input * (to - from);
+        if (to == from + stretch && n % 2 == 1)
+            samples.push_back(z);
+    }
+    return {z, samples[std::min(static_cast<std::size_t>(t / 0.1), samples.size() - 1)], input};
+}
+
+// The sampled loop run through the program, listed at instants that fall on
+// no corner and at every step: the samples' jumps, delayed between two
+// samples, are each a corner, and the steps next to them read the delay's
+// history from their own side. The dead time spread each jump over the
+// step that took the sample, and its first steps read the default: the
+// integrator erred by up to 4 times EPS at the default EPS and 50 times at
+// 1E-6, silent; a speed loop of the same blocks by 10 times EPS.
+TEST_F(Breakpoints, SampledLoopsFollowTheirExactSolution)
+{
+    for (const std::string points : {"(301) ", ""}) {
+        for (const auto& [run, eps] : {std::pair<std::string, double>{"", 5e-4}, {" EPS = 1E-6", 1e-6}}) {
+            SCOPED_TRACE(points + run);
+            ASSERT_EQ(Solve("*SYSTEM;\nBH1 ys = z PERIOD 100m;\nBS1 e = 1 - ys;\nBX1 ud = e AFTER 250m DEFAULT 0;\n"
+                            "BI1 z = 2 * ud;\n*TR;\nTR 0 3;\nPRINT " +
+                            points + "z, ys, ud;\nRUN" + run + ";\n*END;\n"),
+                      0)
+                << listing;
+            const auto rows = Rows();
+            ASSERT_GT(rows.size(), 300u);
+            double off = 0.0;
+            for (const auto& row : rows) {
+                const auto exact = SampledLoop(row[0]);
+                // The listing's own precision bounds what can be told.
+                off = std::max(off, std::fabs(row[1] - exact[0]) - 1e-6);
+                const double phase = std::fmod(row[0] + 1e-9, 0.05);
+                if (phase < 1e-6 || phase > 0.05 - 1e-6)
+                    continue;
+                EXPECT_NEAR(row[2], exact[1], 1e-6) << "at t = " << row[0];
+                EXPECT_NEAR(row[3], exact[2], 1e-6) << "at t = " << row[0];
+            }
+            // z's largest value is about 1.1.
+            EXPECT_LT(off, eps) << listing;
         }
     }
 }

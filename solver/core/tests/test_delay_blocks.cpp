@@ -36,7 +36,7 @@ struct DelayCircuit {
     {
         h.db.TimeRef() = time;
         h.db.SolvedVariables()[static_cast<std::size_t>(input)].value = inputValue;
-        h.db.AdvanceDelayBlocks(0.0);
+        h.db.AdvanceDelayBlocks(0.0, false);
     }
 
     double At(double time, double delay)
@@ -78,7 +78,7 @@ struct HoldCircuit {
         h.db.DelayedValue(0.0);
         const double y = Weight() * solved[static_cast<std::size_t>(input)].value + Held();
         solved[static_cast<std::size_t>(output)].value = y;
-        h.db.AdvanceDelayBlocks(0.0);
+        h.db.AdvanceDelayBlocks(0.0, false);
         return y;
     }
 
