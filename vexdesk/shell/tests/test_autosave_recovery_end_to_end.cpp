@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -88,6 +89,12 @@ TEST(AutosaveRecoveryEndToEnd, ACrashedSessionsCopyIsOfferedWhenTheFileIsOpenedB
         EXPECT_EQ(program.Ask("window u.prb"), "ok");
         EXPECT_EQ(program.Ask("type // typed\\n"), "ok");
         ASSERT_TRUE(WaitForFile(copy));
+        // The copy is on disk before the record names it: killed in between,
+        // no start would offer it.
+        const std::string record = std::string(std::getenv("XDG_DATA_HOME")) + "/QOR/autosave/copies";
+        for (int i = 0; i < 1200 && !Contains(ReadText(record), copy.string()); ++i)
+            std::this_thread::sleep_for(kPause);
+        ASSERT_TRUE(Contains(ReadText(record), copy.string())) << ReadText(record);
         ASSERT_TRUE(vexdesk_e2e::KillVexdesk(program));
         program.Wait();
     }
