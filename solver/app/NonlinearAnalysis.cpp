@@ -3261,14 +3261,19 @@ void CNonlinearAnalysis::HoldToAcceptedScales(const StepRun& run, StepAttempt& s
     m_standing.rejectedByTest = false;
 }
 
+double CNonlinearAnalysis::FarMoveOf(std::size_t j)
+{
+    const double start = Of(j)[0];
+    const double move = std::fabs(Solved()[j].value - start);
+    return move > FarMove * std::max(m_stepTolerances[j], std::fabs(start)) ? move : 0.0;
+}
+
 void CNonlinearAnalysis::NoteFarMove(StepAttempt& step)
 {
-    const DbSolvedVariable* x = Solved();
     for (std::size_t j = 0; j < m_n && j < m_states.size(); ++j) {
-        const double start = Of(j)[0];
-        const double move = std::fabs(x[j].value - start);
-        if (m_states[j] && move > FarMove * std::max(m_stepTolerances[j], std::fabs(start)) &&
-            move > step.farMove) {
+        if (!m_states[j])
+            continue;
+        if (const double move = FarMoveOf(j); move > 0.0 && move > step.farMove) {
             step.farMove = move;
             step.farMoveOf = j;
         }
@@ -3277,12 +3282,9 @@ void CNonlinearAnalysis::NoteFarMove(StepAttempt& step)
 
 bool CNonlinearAnalysis::MovedFar()
 {
-    const DbSolvedVariable* x = Solved();
-    for (std::size_t j = 0; j < m_n; ++j) {
-        const double start = Of(j)[0];
-        if (std::fabs(x[j].value - start) > FarMove * std::max(m_stepTolerances[j], std::fabs(start)))
+    for (std::size_t j = 0; j < m_n; ++j)
+        if (FarMoveOf(j) > 0.0)
             return true;
-    }
     return false;
 }
 

@@ -613,8 +613,10 @@ private:
     void RestoreTrialState(const TrialState& kept);
     // A solved step's scales back to those of accepted values and its own.
     void HoldToAcceptedScales(const StepRun& run, StepAttempt& step);
-    // Whether the step just solved moved a value far beyond its scale;
-    // into the attempt, where it so moved a state, the largest such move.
+    // How far the step just solved moved value j where that is far beyond
+    // its scale (see FarMove), else 0; whether it so moved any value; into
+    // the attempt, where it so moved a state, the largest such move.
+    double FarMoveOf(std::size_t j);
     bool MovedFar();
     void NoteFarMove(StepAttempt& step);
     bool CarryUntestedErrors(StepRun& run, StepAttempt& step);
