@@ -33,6 +33,15 @@ const char* const kCircuit =
 
 class TransientRuns : public SolverRunTest {};
 
+// x'' + 2 zeta x' + x = 1 from rest, in closed form.
+auto RingingFromRest(double zeta)
+{
+    const double wd = std::sqrt(1.0 - zeta * zeta);
+    return [zeta, wd](double t) {
+        return 1.0 - std::exp(-zeta * t) * (std::cos(wd * t) + zeta / wd * std::sin(wd * t));
+    };
+}
+
 TEST_F(TransientRuns, HoldSeriesListsOneTableAfterItsLastRun)
 {
     // Three runs with R = 1k, 2k and 3k from rest: v = (1 - e^(-t/tau)) / (1 + R/1k)
@@ -636,11 +645,7 @@ TEST_F(TransientRuns, PrintPointsWithinAStepFollowTheIntegration)
 // the ringing carries (the row at t = 1 is 1.15e-4 off): the run warns.
 TEST_F(TransientRuns, LightlyDampedRingingDiesAwayAsItsEquationsSay)
 {
-    constexpr double zeta = 0.01;
-    const double wd = std::sqrt(1.0 - zeta * zeta);
-    const auto exact = [&](double t) {
-        return 1.0 - std::exp(-zeta * t) * (std::cos(wd * t) + zeta / wd * std::sin(wd * t));
-    };
+    const auto exact = RingingFromRest(0.01);
     for (const char* eps : {"1E-3", "1E-4", "1E-5"}) {
         ASSERT_EQ(Solve(std::string("*:ringing\n*SYSTEM;\nSYSVAR x, v;\n0 = VD.x - v;\n0 = VD.v + 0.02 * v + x - 1;\n"
                                     "*TR;\nTR 0 1000;\nPRINT (1001) x;\nRUN EPS = ") +
@@ -724,10 +729,7 @@ TEST_F(TransientRuns, RingingThatDiesAwayBoundsTheStepsOnlyWhileItLasts)
         long steps;
     };
     for (const Case& c : {Case{0.05, 2e-3, 760}, Case{0.025, 3e-3, 1420}}) {
-        const double wd = std::sqrt(1.0 - c.zeta * c.zeta);
-        const auto exact = [&](double t) {
-            return 1.0 - std::exp(-c.zeta * t) * (std::cos(wd * t) + c.zeta / wd * std::sin(wd * t));
-        };
+        const auto exact = RingingFromRest(c.zeta);
         ASSERT_EQ(Solve("*SYSTEM;\nSYSVAR x, v;\n0 = VD.x - v;\n0 = VD.v + " + std::to_string(2.0 * c.zeta) +
                         " * v + x - 1;\n*TR;\nTR 0 1000;\nPRINT (1001) x;\nRUN;\n*END;\n"),
                   0)
