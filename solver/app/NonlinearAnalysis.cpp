@@ -2828,8 +2828,7 @@ bool CNonlinearAnalysis::StepStanding::Refuses(bool mayReject, bool first, doubl
     return rejectedByTest;
 }
 
-CNonlinearAnalysis::StepStanding::Trial CNonlinearAnalysis::StepStanding::Begin(double from, double h, bool tested,
-                                                                                 bool landed)
+CNonlinearAnalysis::StepStanding::Trial CNonlinearAnalysis::StepStanding::Begin(double from, double h, bool tested)
 {
     // At and below the minimal step the error test still halves a step
     // whose first correction falls with the step, down to the floor. One
@@ -2839,7 +2838,6 @@ CNonlinearAnalysis::StepStanding::Trial CNonlinearAnalysis::StepStanding::Begin(
     const bool halved = same && h * TellingRatio <= failedStep;
     Trial trial;
     trial.redo = same && jumpRedo;
-    trial.landed = landed;
     jumpRedo = false;
     trial.edge = tested && h > hfloor && !starting && !trial.redo && !held;
     trial.ceiling = JumpScale;
@@ -2873,7 +2871,7 @@ bool CNonlinearAnalysis::StepStanding::RetakesJump(const Trial& trial, double& h
     return true;
 }
 
-bool CNonlinearAnalysis::StepStanding::Ended(const Trial& trial, bool rejected, double from, double h)
+bool CNonlinearAnalysis::StepStanding::Ended(const Trial& trial, bool rejected, bool landed, double from, double h)
 {
     failedStep = 0.0;
     if (rejected && rejectedByTest && firstError > 0.0) {
@@ -2885,7 +2883,7 @@ bool CNonlinearAnalysis::StepStanding::Ended(const Trial& trial, bool rejected, 
     // The differences of a step across a jump hold the jump: the steps
     // after it are a start's.
     const bool jumped = !rejected && (MetJump(trial) || trial.redo);
-    if (trial.edge && !rejected && h < hmin && !trial.landed)
+    if (trial.edge && !rejected && h < hmin && !landed)
         resolving = true;
     // Below the minimal step the steps stay as short as the control asks,
     // untested: back at the minimal step an edge half crossed may not
@@ -3079,9 +3077,8 @@ void CNonlinearAnalysis::SolveAttempt(StepRun& run, StepAttempt& step)
     // A step that may be halved is tried plainly; a point that must be
     // found where it is goes on to the continuation methods.
     step.halvable = run.notFound.empty() && m_standing.Halvable(h);
-    step.trial = m_standing.Begin(step.from, h,
-                                  !step.halvable && run.transient && run.notFound.empty() && run.pending < 0,
-                                  step.cut);
+    step.trial =
+        m_standing.Begin(step.from, h, !step.halvable && run.transient && run.notFound.empty() && run.pending < 0);
     // An iterate that leaves the domain of a function (SQRT of a negative
     // argument) is no failure of the run while a shorter step can stay
     // inside it: the step is cut, and what the evaluation reported is
@@ -3175,7 +3172,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
             return StepOutcome::Again;
         }
     }
-    step.jumped = m_standing.Ended(step.trial, step.status == ssRejected, step.from, h);
+    step.jumped = m_standing.Ended(step.trial, step.status == ssRejected, step.cut, step.from, h);
     if (step.status == ssRejected) {
         if (run.transient)
             RestoreStepTolerances();

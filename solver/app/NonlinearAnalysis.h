@@ -337,7 +337,6 @@ private:
             bool probe = false;    // tried with the test alone: a jump shows only so
             bool redo = false;     // the step the test refused, taken again past its jump
             double ceiling = 0.0;  // a first correction's error from here on met a jump
-            bool landed = false;   // cut short to a breakpoint or the end, not the control's length
         };
         double hmin = 0.0;
         double hfloor = 0.0;
@@ -402,9 +401,8 @@ private:
         // Whether a step of length h that is not found is halved.
         bool Halvable(double h) const { return h > hmin || (belowMinimal && !held && h > hfloor); }
         // The step from `from` of length h; tested: one the control may no
-        // longer halve, of a transient, without an event pending; landed:
-        // cut short to a breakpoint or the end.
-        Trial Begin(double from, double h, bool tested, bool landed);
+        // longer halve, of a transient, without an event pending.
+        Trial Begin(double from, double h, bool tested);
         void EndTrial() { firstCeiling = 0.0; }
         // No step refused before: the next is planned afresh.
         void Forget()
@@ -421,8 +419,10 @@ private:
         // A probe that met a jump: the step is taken again at the length
         // it had, into h.
         bool RetakesJump(const Trial& trial, double& h);
-        // After any other attempt of length h: whether it took a jump.
-        bool Ended(const Trial& trial, bool rejected, double from, double h);
+        // After any other attempt of length h: whether it took a jump;
+        // landed: cut short to a breakpoint or the end, not the control's
+        // length.
+        bool Ended(const Trial& trial, bool rejected, bool landed, double from, double h);
         // An accepted step of length taken, the control asking for next.
         void Accepted(bool jumped, double taken, double next);
     };
