@@ -1439,7 +1439,7 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     if (estimated) {
         const int k = step.k;
         const bool reachesBack = k >= m_cleanPoints;
-        const bool jump = step.jumped || (m_stepError >= JumpShare && m_calm && !reachesBack);
+        const bool jump = m_standing.Jumped(step.trial) || (m_stepError >= JumpShare && m_calm && !reachesBack);
         const bool carried = k + 1 == m_cleanPoints && m_stepError >= JumpShare;
         measured = !reachesBack && !jump && !carried;
         NoteMoves();
@@ -1617,12 +1617,12 @@ bool CNonlinearAnalysis::CarryUntestedErrors(StepRun& run, StepAttempt& step)
     return true;
 }
 
-bool CNonlinearAnalysis::TestedByIteration(const StepAttempt& step)
+bool CNonlinearAnalysis::TestedByIteration(const StepAttempt& step) const
 {
     // A step that may be halved, or one the test holds at and below the
     // minimal step, is refused where its first correction fails the test;
     // one whose first correction met a jump is taken as it is.
-    return step.halvable || step.trial.probe || (step.trial.edge && !step.jumped);
+    return step.halvable || step.trial.probe || (step.trial.edge && !m_standing.Jumped(step.trial));
 }
 
 std::string CNonlinearAnalysis::UntestedStepsText(bool alone)
@@ -2871,7 +2871,7 @@ bool CNonlinearAnalysis::StepStanding::RetakesJump(const Trial& trial, double& h
     return true;
 }
 
-bool CNonlinearAnalysis::StepStanding::Ended(const Trial& trial, bool rejected, bool landed, double from, double h)
+void CNonlinearAnalysis::StepStanding::Ended(const Trial& trial, bool rejected, bool landed, double from, double h)
 {
     failedStep = 0.0;
     if (rejected && rejectedByTest && firstError > 0.0) {
@@ -2882,7 +2882,7 @@ bool CNonlinearAnalysis::StepStanding::Ended(const Trial& trial, bool rejected, 
     }
     // The differences of a step across a jump hold the jump: the steps
     // after it are a start's.
-    const bool jumped = !rejected && (MetJump(trial) || trial.redo);
+    const bool jumped = !rejected && Jumped(trial);
     if (trial.edge && !rejected && h < hmin && !landed)
         resolving = true;
     // Below the minimal step the steps stay as short as the control asks,
@@ -2894,7 +2894,6 @@ bool CNonlinearAnalysis::StepStanding::Ended(const Trial& trial, bool rejected, 
         belowMinimal = belowMinimal || (h <= hmin && !rejectedByTest);
         climb = 0.0;
     }
-    return jumped;
 }
 
 void CNonlinearAnalysis::StepStanding::Accepted(bool jumped, double taken, double next)
@@ -3135,8 +3134,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
     // Halved as often as it may be, it stands untested: the halves of the
     // step twice as long, from the same start, bound how far it may be off.
     const bool untested = run.transient && run.notFound.empty() && run.pending < 0 && step.status != ssRejected &&
-                          !step.halvable && (!step.trial.edge || m_standing.MetJump(step.trial)) &&
-                          !step.trial.probe && (step.k == 1 || m_standing.held) && MovedFar();
+                          !TestedByIteration(step) && (step.k == 1 || m_standing.held) && MovedFar();
     if (untested && run.halvesRetakes >= HalvesRetakes) {
         step.halves = StepAttempt::Halves::Disagree;
         step.halvesOff = run.halvesOff;
@@ -3172,7 +3170,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
             return StepOutcome::Again;
         }
     }
-    step.jumped = m_standing.Ended(step.trial, step.status == ssRejected, step.cut, step.from, h);
+    m_standing.Ended(step.trial, step.status == ssRejected, step.cut, step.from, h);
     if (step.status == ssRejected) {
         if (run.transient)
             RestoreStepTolerances();
@@ -3532,7 +3530,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     }
     if (!run.transient)
         KeepFoundTolerances();
-    if (step.jumped)
+    if (m_standing.Jumped(step.trial))
         m_pointsSinceJump = 0;
     const int32_t rows = m_output->ListedRowCount();
     if (!run.optimising) {
@@ -3575,7 +3573,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     }
     run.changeUnjudged = run.changeUnjudged && h < run.hmin;
     BoundStepBeforeCrossing(run, taken);
-    m_standing.Accepted(step.jumped, taken, h);
+    m_standing.Accepted(m_standing.Jumped(step.trial), taken, h);
     h = std::max(h, step.asked);
     run.siteRetakes = 0;
     run.halvesRetakes = 0;

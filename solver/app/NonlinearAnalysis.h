@@ -416,13 +416,17 @@ private:
         bool Refuses(bool mayReject, bool first, double error);
         // Whether the trial's first correction met a jump.
         bool MetJump(const Trial& trial) const;
+        // Whether a trial that stands took a jump: its first correction met
+        // one, or it is the step the test refused taken again past its jump.
+        // The first error read is the trial's until the next one begins:
+        // the solves beside the run put the standing back.
+        bool Jumped(const Trial& trial) const { return MetJump(trial) || trial.redo; }
         // A probe that met a jump: the step is taken again at the length
         // it had, into h.
         bool RetakesJump(const Trial& trial, double& h);
-        // After any other attempt of length h: whether it took a jump;
-        // landed: cut short to a breakpoint or the end, not the control's
-        // length.
-        bool Ended(const Trial& trial, bool rejected, bool landed, double from, double h);
+        // After any other attempt of length h; landed: cut short to a
+        // breakpoint or the end, not the control's length.
+        void Ended(const Trial& trial, bool rejected, bool landed, double from, double h);
         // An accepted step of length taken, the control asking for next.
         void Accepted(bool jumped, double taken, double next);
     };
@@ -523,7 +527,6 @@ private:
         bool halvable = false;
         StepStanding::Trial trial;
         int status = ssRejected;
-        bool jumped = false;
         bool restart = false;
         bool unlocated = false;
         // See NoteStepError.
@@ -634,7 +637,7 @@ private:
     // or of the debugger's target, is kept without).
     void JudgeStep(const StepRun& run, const StepAttempt& step, double taken, bool listed, bool estimated);
     // Whether the error test of the step's iteration held it.
-    static bool TestedByIteration(const StepAttempt& step);
+    bool TestedByIteration(const StepAttempt& step) const;
     bool m_freshStart = false;
     bool m_singularStructural = false;
     // The evaluation after SolveStep's last correction, and its first
