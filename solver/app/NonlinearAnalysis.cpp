@@ -1452,9 +1452,9 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     // measures the edge.
     const double hmin = m_standing.hmin;
     const bool below = taken < hmin * (1.0 - 1e-9) && !step.cut;
-    // A step whose end was taken from its halves errs as they tell, not as
-    // its first-order estimate does.
-    const bool byHalves = (!measured || step.extrapolated) && !step.halvesError.empty();
+    // A step whose halves were kept errs as they tell, not as its estimate
+    // does: its end was taken from them, or its estimate measured nothing.
+    const bool byHalves = !step.halvesError.empty();
     static const std::vector<double> none;
     if (estimated && !step.halvable && !below && (measured || byHalves))
         NoteStepError(step.k, listed, byHalves ? step.halvesError : none);
@@ -3200,7 +3200,8 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
         step.unlocated = change == SiteChange::Unlocated;
         step.restart = change == SiteChange::Restart || step.unlocated;
     }
-    if (!ExtrapolateEdgeStep(run, step) || (!step.extrapolated && !MeasureRestartStep(run, step)))
+    bool extrapolated = false;
+    if (!ExtrapolateEdgeStep(run, step, extrapolated) || (!extrapolated && !MeasureRestartStep(run, step)))
         return StepOutcome::Failed;
     if (step.status == ssNotConverged) {
         // A point of a DC sweep is a static solution: one not found is no
@@ -3320,7 +3321,7 @@ bool CNonlinearAnalysis::MeasureRestartStep(StepRun& run, StepAttempt& step)
     return true;
 }
 
-bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step)
+bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bool& extrapolated)
 {
     // Between two corners of the time the sources are smooth, but the steps
     // from the first start afresh at the first order: an edge cut short to
@@ -3380,7 +3381,7 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step)
     // The correction row takes the shift too: the history goes on from the
     // end taken, not from the step's own.
     step.halvesError.assign(m_n, 0.0);
-    step.extrapolated = true;
+    extrapolated = true;
     const std::size_t row = static_cast<std::size_t>(step.q) + 1;
     const double alpha = m_nonlinear->GetAuxValueRef();
     for (std::size_t j = 0; j < m_n; ++j) {

@@ -529,11 +529,11 @@ private:
         int status = ssRejected;
         bool restart = false;
         bool unlocated = false;
-        // See NoteStepError.
+        // See NoteStepError. A step that stands keeps them only where its
+        // end was taken from its halves (ExtrapolateEdgeStep) or its estimate
+        // reaches back to a restart (MeasureRestartStep): either way its
+        // error is as they tell.
         std::vector<double> halvesError;
-        // Its end was taken from its halves, which tell its error whatever
-        // its estimate.
-        bool extrapolated = false;
         // How the test of its halves for a step that moved far ended, and
         // where they were found, their distance from it in the state where
         // it is largest beside the state's scale (else -1), and that state.
@@ -594,8 +594,9 @@ private:
                          std::vector<double>* distances = nullptr, std::vector<double>* ends = nullptr,
                          int parts = 2, const std::vector<double>* offsets = nullptr);
     // A first-order step between two corners of the time, its end taken
-    // from its halves: see the definition. False when the evaluation fails.
-    bool ExtrapolateEdgeStep(StepRun& run, StepAttempt& step);
+    // from its halves: see the definition; extrapolated: it was. False when
+    // the evaluation fails.
+    bool ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bool& extrapolated);
     // A first-order step whose prediction reaches back to a restart, its own
     // estimate beyond what NoteStepError counts: its error as its halves
     // tell it, into step.halvesError. False when their evaluation fails.
