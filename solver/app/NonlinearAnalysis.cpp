@@ -3197,8 +3197,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
             ++statistics.rejected;
             return StepOutcome::Again;
         }
-        step.unlocated = change == SiteChange::Unlocated;
-        step.restart = change == SiteChange::Restart || step.unlocated;
+        step.siteChange = change;
     }
     bool extrapolated = false;
     if (!ExtrapolateEdgeStep(run, step, extrapolated) || (!extrapolated && !MeasureRestartStep(run, step)))
@@ -3344,7 +3343,7 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     const bool between = run.betweenCorners && (full || step.toCorner);
     const bool pastChange = run.firstOrderPastChange && !run.betweenCorners && full;
     if (!run.transient || !(between || pastChange) || step.k != 1 || step.status != ssConverged ||
-        !run.notFound.empty() || run.pending >= 0 || step.endsAtChange || step.restart)
+        !run.notFound.empty() || run.pending >= 0 || step.endsAtChange || step.Restarts())
         return true;
     // A step held to the test of its halves has them already: its own end
     // less their distances.
@@ -3512,12 +3511,12 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     INonlinearInterface& nonlinear = *m_nonlinear;
     IntegrationStatistics& statistics = *m_statistics;
     double& h = statistics.step;
-    const bool below = (h < run.hmin && (!step.cut || step.shortOfPeriod || step.toCorner)) || step.unlocated;
+    const bool below = (h < run.hmin && (!step.cut || step.shortOfPeriod || step.toCorner)) || step.Unlocated();
     statistics.belowMinimal += below;
     if (below && run.belowInRow == 0)
         run.belowRowFrom = step.from;
     run.belowInRow = below ? run.belowInRow + 1 : 0;
-    run.siteStepsInRow = below ? run.siteStepsInRow + (step.endsAtChange || step.unlocated) : 0;
+    run.siteStepsInRow = below ? run.siteStepsInRow + (step.endsAtChange || step.Unlocated()) : 0;
     run.cornerStepsInRow = below ? run.cornerStepsInRow + step.toCorner : 0;
     run.cornerSteps += below && step.toCorner;
     run.clampedAccepted = m_clampedAtEnd;
@@ -3585,13 +3584,13 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     if (landing == CBreakpoints::Landing::Change && !ReadSitesPastChange(m_breakpoints.PastChange()))
         return StepOutcome::Failed;
     run.firstOrderPastChange = (run.pastValueChange || run.firstOrderPastChange) &&
-                               landing == CBreakpoints::Landing::None && !(step.restart && !run.pastValueChange);
+                               landing == CBreakpoints::Landing::None && !(step.Restarts() && !run.pastValueChange);
     // Past the last corner within the run the steps no longer lie between
     // two: a decay after a single edge repeats nothing.
     run.betweenCorners = (landing == CBreakpoints::Landing::Corner && m_breakpoints.CornerAfter(Time()) < run.end) ||
-                         (run.betweenCorners && !step.restart && !run.pastValueChange &&
+                         (run.betweenCorners && !step.Restarts() && !run.pastValueChange &&
                           landing == CBreakpoints::Landing::None);
-    if (step.restart || landing != CBreakpoints::Landing::None)
+    if (step.Restarts() || landing != CBreakpoints::Landing::None)
         StartIntegration(run.hmin);
     // Past a change of a comparison of the solved values the integration
     // starts afresh at the first order, and the steps follow the error test

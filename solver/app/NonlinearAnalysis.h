@@ -527,8 +527,12 @@ private:
         bool halvable = false;
         StepStanding::Trial trial;
         int status = ssRejected;
-        bool restart = false;
-        bool unlocated = false;
+        // What WatchSites found within it: the integration restarts after a
+        // step that ends before a change, and one whose change is left
+        // unlocated counts as a step below the minimal step.
+        SiteChange siteChange = SiteChange::None;
+        bool Restarts() const { return siteChange == SiteChange::Restart || Unlocated(); }
+        bool Unlocated() const { return siteChange == SiteChange::Unlocated; }
         // See NoteStepError. A step that stands keeps them only where its
         // end was taken from its halves (ExtrapolateEdgeStep) or its estimate
         // reaches back to a restart (MeasureRestartStep): either way its
