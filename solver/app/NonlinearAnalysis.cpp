@@ -126,6 +126,11 @@ constexpr double UnlimitedCycle = 1e300;
 // minimal step down to the floor and back takes up to about 130. Beyond
 // it the steps are held at the minimal step, or the run stops.
 constexpr int BelowMinimalInRow = 2000;
+// Of those, steps at the floor where the test asked for shorter still,
+// beyond which what it asks for is the rounding of values that the
+// shortest steps difference (a derivative's), not an edge: such steps
+// stay at the floor, so shortening them further resolves nothing.
+constexpr int FloorAsksInRow = 32;
 // The EPS those steps, and the run's share of them, were counted at: the
 // default.
 constexpr double CountedAtEps = 5e-4;
@@ -2928,6 +2933,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::CheckRunEnd(StepRun& run)
     // barely move the time: no count of them ends the run.
     const bool stalled = run.belowInRow > run.belowInRowLimit && StepsToEnd(run, true) > StalledSteps;
     const bool rowSpent = run.belowInRow > run.belowInRowLimit;
+    const bool floorSpent = run.floorAsksInRow > FloorAsksInRow;
     const bool runSpent = m_statistics->belowMinimal > run.belowMinimalRun;
     // Steps that the error test led below the minimal step again and
     // again follow something faster than it, not an edge: the run goes on
@@ -2946,13 +2952,14 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::CheckRunEnd(StepRun& run)
     const bool ledByTest = run.transient && (m_standing.resolving || m_standing.belowMinimal) &&
                            run.siteStepsInRow == 0 && !CornersOutpaceSteps(run, rowSpent);
     if (!stalled && run.cycle >= UnlimitedCycle && ledByTest &&
-        (runSpent ? !m_standing.heldForRun : rowSpent && !m_standing.held) && !chasing() &&
+        (runSpent ? !m_standing.heldForRun : (rowSpent || floorSpent) && !m_standing.held) && !chasing() &&
         !SourcesOutpaceMinimalStep(run)) {
         // The differences of steps far shorter than the minimal step
         // predict nothing at it: the held steps start afresh.
         StartIntegration(run.hmin);
         m_standing.Hold(runSpent);
         run.belowInRow = 0;
+        run.floorAsksInRow = 0;
         run.siteStepsInRow = 0;
         if (runSpent)
             run.belowMinimalRun += run.belowMinimalShare;
@@ -3553,6 +3560,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     ++m_pointsSinceJump;
     const double taken = h;
     EstimateError(run.transient, step.q, step.beta);
+    run.floorAsksInRow = below ? run.floorAsksInRow + (taken <= run.hfloor * (1.0 + 1e-9) && h < run.hfloor) : 0;
     JudgeStep(run, step, taken, m_output->ListedRowCount() != rows, true);
     // The first steps past a change of a comparison of the solved values
     // measure by their estimates the jumps of the values the change switched

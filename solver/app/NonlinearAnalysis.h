@@ -458,6 +458,9 @@ private:
         double bisection = 0.0;
         bool noConvergence = false;
         int belowInRow = 0;
+        // Of those, the steps taken at the floor where the test asked for
+        // shorter still.
+        int floorAsksInRow = 0;
         // Of those, the steps that a stepped site's change ended or left
         // unlocated: a control faster than the steps, which no hold helps.
         int siteStepsInRow = 0;
