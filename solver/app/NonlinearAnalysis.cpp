@@ -1348,6 +1348,8 @@ void CNonlinearAnalysis::SettlePendingErrors(bool restart)
     // moves by a tenth of what it reached so far at every step: only the
     // scale it ends at tells, so such errors are kept by how far the jump
     // moved the value until the run ends (CountJumpedErrors).
+    if (m_pendingUnmet.empty())
+        return;
     const DbSolvedVariable* x = Solved();
     for (const PendingError& pending : m_pendingUnmet) {
         const std::size_t j = pending.j;
@@ -1447,7 +1449,8 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
         const bool jump = step.jumped || (m_stepError >= JumpShare && m_calm && !reachesBack);
         const bool carried = k + 1 == m_cleanPoints && m_stepError >= JumpShare;
         measured = !reachesBack && !jump && !carried;
-        NoteMoves();
+        if (!m_pendingUnmet.empty())
+            NoteMoves();
         SettlePendingErrors(reachesBack);
         m_cleanPoints = jump ? 1 : m_cleanPoints + 1;
         m_calm = measured && m_stepError < JumpShare;
@@ -1463,6 +1466,10 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     static const std::vector<double> none;
     if (estimated && !step.halvable && !below && (measured || byHalves))
         NoteStepError(step.k, listed, byHalves ? step.halvesError : none);
+    // The next step's moves are measured from here only where errors wait
+    // for them.
+    if (estimated && !m_pendingUnmet.empty())
+        NoteMoves();
     const bool held = estimated && m_standing.held && !step.cut && taken <= hmin * (1.0 + 1e-9) &&
                       taken >= hmin * (1.0 - 1e-9);
     if (held) {
@@ -3238,7 +3245,11 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
         run.lastUnconverged = t;
         run.noConvergence = true;
     }
-    if (run.transient)
+    // How far the step moved its states judges only a step that no test
+    // held (JudgeStep): not one the iteration's test refuses where it fails.
+    const bool tested = TestedByIteration(step) && step.status == ssConverged && !m_standing.held &&
+                        (step.halves == StepAttempt::Halves::None || step.halves == StepAttempt::Halves::Agree);
+    if (run.transient && !tested)
         NoteFarMove(step);
     if (!CarryUntestedErrors(run, step))
         return StepOutcome::Failed;
@@ -3828,6 +3839,12 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
 {
     INonlinearInterface& nonlinear = *m_nonlinear;
     IntegrationStatistics& statistics = *m_statistics;
+    struct KeptTime {
+        double*& time;
+        double* const outer;
+        ~KeptTime() { time = outer; }
+    } const keptTime{m_time, m_time};
+    m_time = &static_cast<ICommDataInterface*>(m_nonlinear)->GetIndependentVariableValueRef();
     StepRun run;
     run.start = start;
     run.end = end;
