@@ -126,6 +126,11 @@ constexpr double UnlimitedCycle = 1e300;
 // minimal step down to the floor and back takes up to about 130. Beyond
 // it the steps are held at the minimal step, or the run stops.
 constexpr int BelowMinimalInRow = 2000;
+// Of those, steps at the floor where the test asked for shorter still,
+// beyond which what it asks for is the rounding of values that the
+// shortest steps difference (a derivative's), not an edge: such steps
+// stay at the floor, so shortening them further resolves nothing.
+constexpr int FloorAsksInRow = 32;
 // The EPS those steps, and the run's share of them, were counted at: the
 // default.
 constexpr double CountedAtEps = 5e-4;
@@ -1343,6 +1348,8 @@ void CNonlinearAnalysis::SettlePendingErrors(bool restart)
     // moves by a tenth of what it reached so far at every step: only the
     // scale it ends at tells, so such errors are kept by how far the jump
     // moved the value until the run ends (CountJumpedErrors).
+    if (m_pendingUnmet.empty())
+        return;
     const DbSolvedVariable* x = Solved();
     for (const PendingError& pending : m_pendingUnmet) {
         const std::size_t j = pending.j;
@@ -1442,7 +1449,8 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
         const bool jump = m_standing.Jumped(step.trial) || (m_stepError >= JumpShare && m_calm && !reachesBack);
         const bool carried = k + 1 == m_cleanPoints && m_stepError >= JumpShare;
         measured = !reachesBack && !jump && !carried;
-        NoteMoves();
+        if (!m_pendingUnmet.empty())
+            NoteMoves();
         SettlePendingErrors(reachesBack);
         m_cleanPoints = jump ? 1 : m_cleanPoints + 1;
         m_calm = measured && m_stepError < JumpShare;
@@ -1458,6 +1466,10 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     static const std::vector<double> none;
     if (estimated && !step.halvable && !below && (measured || byHalves))
         NoteStepError(step.k, listed, byHalves ? step.halvesError : none);
+    // The next step's moves are measured from here only where errors wait
+    // for them.
+    if (estimated && !m_pendingUnmet.empty())
+        NoteMoves();
     const bool held = estimated && m_standing.held && !step.cut && taken <= hmin * (1.0 + 1e-9) &&
                       taken >= hmin * (1.0 - 1e-9);
     if (held) {
@@ -2925,6 +2937,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::CheckRunEnd(StepRun& run)
     // barely move the time: no count of them ends the run.
     const bool stalled = run.belowInRow > run.belowInRowLimit && StepsToEnd(run, true) > StalledSteps;
     const bool rowSpent = run.belowInRow > run.belowInRowLimit;
+    const bool floorSpent = run.floorAsksInRow > FloorAsksInRow;
     const bool runSpent = m_statistics->belowMinimal > run.belowMinimalRun;
     // Steps that the error test led below the minimal step again and
     // again follow something faster than it, not an edge: the run goes on
@@ -2943,13 +2956,14 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::CheckRunEnd(StepRun& run)
     const bool ledByTest = run.transient && (m_standing.resolving || m_standing.belowMinimal) &&
                            run.siteStepsInRow == 0 && !CornersOutpaceSteps(run, rowSpent);
     if (!stalled && run.cycle >= UnlimitedCycle && ledByTest &&
-        (runSpent ? !m_standing.heldForRun : rowSpent && !m_standing.held) && !chasing() &&
+        (runSpent ? !m_standing.heldForRun : (rowSpent || floorSpent) && !m_standing.held) && !chasing() &&
         !SourcesOutpaceMinimalStep(run)) {
         // The differences of steps far shorter than the minimal step
         // predict nothing at it: the held steps start afresh.
         StartIntegration(run.hmin);
         m_standing.Hold(runSpent);
         run.belowInRow = 0;
+        run.floorAsksInRow = 0;
         run.siteStepsInRow = 0;
         if (runSpent)
             run.belowMinimalRun += run.belowMinimalShare;
@@ -3226,7 +3240,11 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
         run.lastUnconverged = t;
         run.noConvergence = true;
     }
-    if (run.transient)
+    // How far the step moved its states judges only a step that no test
+    // held (JudgeStep): not one the iteration's test refuses where it fails.
+    const bool tested = TestedByIteration(step) && step.status == ssConverged && !m_standing.held &&
+                        (step.halves == StepAttempt::Halves::None || step.halves == StepAttempt::Halves::Agree);
+    if (run.transient && !tested)
         NoteFarMove(step);
     if (!CarryUntestedErrors(run, step))
         return StepOutcome::Failed;
@@ -3548,6 +3566,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     ++m_pointsSinceJump;
     const double taken = h;
     EstimateError(run.transient, step.q, step.beta);
+    run.floorAsksInRow = below ? run.floorAsksInRow + (taken <= run.hfloor * (1.0 + 1e-9) && h < run.hfloor) : 0;
     JudgeStep(run, step, taken, m_output->ListedRowCount() != rows, true);
     // The first steps past a change of a comparison of the solved values
     // measure by their estimates the jumps of the values the change switched
@@ -3815,6 +3834,12 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
 {
     INonlinearInterface& nonlinear = *m_nonlinear;
     IntegrationStatistics& statistics = *m_statistics;
+    struct KeptTime {
+        double*& time;
+        double* const outer;
+        ~KeptTime() { time = outer; }
+    } const keptTime{m_time, m_time};
+    m_time = &static_cast<ICommDataInterface*>(m_nonlinear)->GetIndependentVariableValueRef();
     StepRun run;
     run.start = start;
     run.end = end;

@@ -143,7 +143,10 @@ private:
     static void EstimateRows(int rows, double* histories, const DbSolvedVariable* x, std::size_t count,
                              const HistoryWeights& weights, HistoryWeights& errors);
     DbSolvedVariable* Solved() { return m_n > 0 ? &m_nonlinear->GetSolvedVariable(0) : nullptr; }
-    double& Time() { return static_cast<ICommDataInterface*>(m_nonlinear)->GetIndependentVariableValueRef(); }
+    double& Time()
+    {
+        return m_time ? *m_time : static_cast<ICommDataInterface*>(m_nonlinear)->GetIndependentVariableValueRef();
+    }
     // The outputs of the blocks that read derivatives, by variable index,
     // at the derivatives of the start: those a trial step of vanishing
     // length gives. Everything the trial touched is put back; none when it
@@ -265,6 +268,9 @@ private:
     double m_feps = 5.0;
     double m_hmax = 0.0;  // the largest step of the run
     double m_span = 0.0;
+    // The independent variable's value, kept by IntegrateSteps while its
+    // steps read it many times each.
+    double* m_time = nullptr;
     // The orders of the two steps before the one last estimated.
     int m_orderBefore = 1;
     int m_orderTwoBefore = 1;
@@ -462,6 +468,9 @@ private:
         double bisection = 0.0;
         bool noConvergence = false;
         int belowInRow = 0;
+        // Of those, the steps taken at the floor where the test asked for
+        // shorter still.
+        int floorAsksInRow = 0;
         // Of those, the steps that a stepped site's change ended or left
         // unlocated: a control faster than the steps, which no hold helps.
         int siteStepsInRow = 0;

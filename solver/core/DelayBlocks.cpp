@@ -112,6 +112,10 @@ void CSolverDatabase::ResetDelayBlocks()
 
 void CSolverDatabase::AdvanceDelayBlocks(double offset, bool atBreak)
 {
+    // Only the delays, the sample-and-hold blocks and the random signals
+    // read the history: without them it is not kept.
+    if (m_delays.empty() && m_sampleHolds.empty() && m_randomSources.empty())
+        return;
     const double T = m_time - offset;
     for (DbSampleHold& block : m_sampleHolds) {
         const int64_t k = std::max<int64_t>(block.sampleCount, FirstSampleAtOrAfter(T, block.period, SampleBase(block)));

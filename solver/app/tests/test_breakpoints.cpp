@@ -296,18 +296,39 @@ TEST_F(Breakpoints, PulseTrainsIntoRcPairsAddUpNoErrorOverThePeriods)
 // hold across the kink, those steps asked for ever shorter ones, and the run
 // stopped at 61.9 s. They are taken as they are, and the run lists its 600
 // rows to the end.
+const char* const TankThroughAValve =
+    "*:tank\n*SYSTEM;\nqv / TAB3D / [0, 1k, 10k, 100k], 0, [0, 0, 0, 0], "
+    "0.5, [0, 0.2m, 0.6m, 2m], 1, [0, 0.5m, 1.6m, 5m];\n"
+    "open / PULSE / L1 = 0.2, L2 = 1, TD = 60, TR = 5, TT = 100, TF = 5, P = 400;\n"
+    "J1 0, tank = 1m;\nC1 tank = 0.5 / 9810;\nJ2 tank = qv(tank, open(time));\n"
+    "BS1 level = tank / 9810;\nBD1 rate = level;\n*TR;\nINIT tank = 10k;\nTR 0 600;\n"
+    "PRINT (600) level, rate;\nRUN EPS = 1E-8;\n*END;\n";
+
 TEST_F(Breakpoints, StepsResolvingAKinkBetweenCornersRunToTheEnd)
 {
-    const int code = Solve("*:tank\n*SYSTEM;\nqv / TAB3D / [0, 1k, 10k, 100k], 0, [0, 0, 0, 0], "
-                           "0.5, [0, 0.2m, 0.6m, 2m], 1, [0, 0.5m, 1.6m, 5m];\n"
-                           "open / PULSE / L1 = 0.2, L2 = 1, TD = 60, TR = 5, TT = 100, TF = 5, P = 400;\n"
-                           "J1 0, tank = 1m;\nC1 tank = 0.5 / 9810;\nJ2 tank = qv(tank, open(time));\n"
-                           "BS1 level = tank / 9810;\nBD1 rate = level;\n*TR;\nINIT tank = 10k;\nTR 0 600;\n"
-                           "PRINT (600) level, rate;\nRUN EPS = 1E-8;\n*END;\n");
+    const int code = Solve(TankThroughAValve);
     EXPECT_TRUE(code == 0 || code == 2) << listing;
     const auto rows = Rows();
     ASSERT_EQ(rows.size(), 600u) << listing;
     EXPECT_DOUBLE_EQ(rows.back()[0], 600.0);
+}
+
+// Past the kink, rate, the derivative of level, is the difference of two
+// levels over the step: at steps of 6e-9 s its rounding alone is 4e-8, far
+// beyond what EPS allows, and shorter steps make it larger. The test asked
+// for steps below the floor again and again, and only the limit of 2000
+// steps in a row held them at the minimal step: 18,815 steps below it over
+// the run. The rows at 600 s are those of the equations integrated by
+// scipy (DOP853, rtol 1e-13, split at the ramps' corners and kinks).
+TEST_F(Breakpoints, StepsAtTheFloorAskingForShorterAreHeldAtTheMinimalStep)
+{
+    const int code = Solve(TankThroughAValve);
+    EXPECT_TRUE(code == 0 || code == 2) << listing;
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 600u) << listing;
+    EXPECT_LT(Statistics().below, 1000) << listing.substr(listing.find("Statistics: "), 120);
+    EXPECT_NEAR(rows.back()[1], 1.3273489209, 1e-6 * 1.33);
+    EXPECT_NEAR(rows.back()[2], 1.4824016882e-3, 1e-6 * 1.5e-3);
 }
 
 // A 1 ns square (1 ps edges), and a train of 1 ps periods, into a 1 ms RC
