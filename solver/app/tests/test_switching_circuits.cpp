@@ -1097,6 +1097,45 @@ TEST_F(SwitchingCircuits, ThermostatRunsToItsEndWhereItsSwitchingsAreFarApart)
     }
 }
 
+// Up to 2650 s its switchings stay 0.063 s apart at the least, 1.75 times the
+// minimal step of the cases' span (0.036 s): the run reaches its end at the
+// default EPS and at 1E-6. The comparison was read at the end of the
+// first-order steps past each switching as each solved it, early by its
+// error, and the steps that then closed in on that instant, or that went
+// below the minimal step between two switchings of a tenth of a second,
+// kept those errors: the oscillation collapsed, and the run stopped asking
+// for hysteresis at 2275 s (EPS 5E-4) and 2126 s (1E-6), where the exact
+// switchings are 0.3 to 0.8 s apart. Over the last 100 s the swing of T
+// about 30 is the exact one's, closer at the tighter EPS.
+TEST_F(SwitchingCircuits, ThermostatRunsWhileItsSwitchingsStayAboveTheMinimalStep)
+{
+    const ThermostatExact exact(2650.0);
+    struct Case {
+        const char* eps;
+        double swing;  // T's swing over the exact one's, within 1 +- this
+    };
+    for (const Case& c : {Case{"5E-4", 0.4}, Case{"1E-6", 0.1}}) {
+        SCOPED_TRACE(c.eps);
+        ASSERT_EQ(Solve(std::string("*SYSTEM;\nJh 0, T = 100 * (V.Ts < 30);\nC1 T = 1000;\nR1 T = 1;\n"
+                                    "R12 T, Ts = 10;\nC2 Ts = 10;\n*TR;\nTR 0 2650;\nPRINT (2651) T, Ts;\n"
+                                    "RUN MIN = 7.36E4, EPS = ") +
+                        c.eps + ";\n*END;\n"),
+                  0)
+            << listing;
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 2651u) << listing;
+        double swing = 0.0, exactSwing = 0.0;
+        for (const auto& row : rows) {
+            if (row[0] < 2550.0)
+                continue;
+            const double t = exact(row[0])[0];
+            swing += (row[1] - 30.0) * (row[1] - 30.0);
+            exactSwing += (t - 30.0) * (t - 30.0);
+        }
+        EXPECT_NEAR(std::sqrt(swing / exactSwing), 1.0, c.swing);
+    }
+}
+
 // A PWM comparator: a 100 kHz triangle from 0 to 1 V against a reference,
 // 5 V while the triangle is below it, into 1k and 1 uF. The closed form:
 // the switchings where the triangle meets the reference (each a root on a
