@@ -835,6 +835,14 @@ TEST_F(SwitchingCircuits, ConvertersListWithinEpsAtEveryPrintSpacing)
     }
 }
 
+// The thermostat over 0 to end seconds, a row a second, run with the settings
+// given.
+std::string ThermostatProblem(int end, const std::string& settings)
+{
+    return "*SYSTEM;\nJh 0, T = 100 * (V.Ts < 30);\nC1 T = 1000;\nR1 T = 1;\nR12 T, Ts = 10;\nC2 Ts = 10;\n*TR;\nTR 0 " +
+           std::to_string(end) + ";\nPRINT (" + std::to_string(end + 1) + ") T, Ts;\nRUN " + settings + ";\n*END;\n";
+}
+
 // The thermostat of the switching cases: a heater of 100 W into 1000 J/K and
 // 1 K/W, switched off when a sensor (10 J/K behind 10 K/W) reaches 30 degrees,
 // without hysteresis. Between switchings the system is linear: its exact
@@ -1072,12 +1080,7 @@ TEST_F(SwitchingCircuits, ThermostatRunsToItsEndWhereItsSwitchingsAreFarApart)
     double coarser = HUGE_VAL;
     for (const Case& c : {Case{"5E-4", 1.85e-2}, Case{"1E-5", 3.7e-3}}) {
         SCOPED_TRACE(c.eps);
-        ASSERT_EQ(Solve(std::string("*SYSTEM;\nJh 0, T = 100 * (V.Ts < 30);\nC1 T = 1000;\nR1 T = 1;\n"
-                                    "R12 T, Ts = 10;\nC2 Ts = 10;\n*TR;\nTR 0 2200;\nPRINT (2201) T, Ts;\n"
-                                    "RUN MIN = 6.1E4, EPS = ") +
-                        c.eps + ";\n*END;\n"),
-                  0)
-            << listing;
+        ASSERT_EQ(Solve(ThermostatProblem(2200, std::string("MIN = 6.1E4, EPS = ") + c.eps)), 0) << listing;
         const auto rows = Rows();
         ASSERT_EQ(rows.size(), 2201u) << listing;
         double worst = 0.0, swing = 0.0, exactSwing = 0.0;
@@ -1116,12 +1119,7 @@ TEST_F(SwitchingCircuits, ThermostatRunsWhileItsSwitchingsStayAboveTheMinimalSte
     };
     for (const Case& c : {Case{"5E-4", 0.4}, Case{"1E-6", 0.1}}) {
         SCOPED_TRACE(c.eps);
-        ASSERT_EQ(Solve(std::string("*SYSTEM;\nJh 0, T = 100 * (V.Ts < 30);\nC1 T = 1000;\nR1 T = 1;\n"
-                                    "R12 T, Ts = 10;\nC2 Ts = 10;\n*TR;\nTR 0 2650;\nPRINT (2651) T, Ts;\n"
-                                    "RUN MIN = 7.36E4, EPS = ") +
-                        c.eps + ";\n*END;\n"),
-                  0)
-            << listing;
+        ASSERT_EQ(Solve(ThermostatProblem(2650, std::string("MIN = 7.36E4, EPS = ") + c.eps)), 0) << listing;
         const auto rows = Rows();
         ASSERT_EQ(rows.size(), 2651u) << listing;
         double swing = 0.0, exactSwing = 0.0;
