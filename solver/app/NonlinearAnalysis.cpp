@@ -3353,18 +3353,19 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     const bool full = m_statistics->step >= run.hmin * (1.0 - 1e-9);
     const bool between = run.betweenCorners && (full || step.toCorner);
     const bool pastChange = run.firstOrderPastChange && !run.betweenCorners;
-    if (!run.transient || !(beforeSites ? pastChange : between) || step.k != 1 || step.status != ssConverged ||
-        !run.notFound.empty() || run.pending >= 0 || (between && step.endsAtChange) || step.restart)
+    const bool after = between || (pastChange && full);
+    if (!run.transient || !(beforeSites ? pastChange : after) || step.extrapolated || step.k != 1 ||
+        step.status != ssConverged || !run.notFound.empty() || run.pending >= 0 ||
+        (!beforeSites && step.endsAtChange) || step.restart)
         return true;
     // Ends solved with a comparison changed solved other equations: the
-    // change is located on the step's own end first.
+    // change is located on the step's own end first. Where a compared
+    // difference stays within EPS of its swing over the run (a sensor
+    // grazing its threshold) each step's error carries on to the next
+    // change, shifting it, below the minimal step too; elsewhere the step is
+    // taken from its halves once its comparisons are read.
     std::vector<double> distances;
-    if (beforeSites && !SitesKeptAt(nullptr, &distances))
-        return true;
-    // Below it too where a compared difference stays within EPS of its
-    // swing over the run (a sensor grazing its threshold): each step's
-    // error carries on to the next change, shifting it.
-    if (beforeSites && !full && !step.endsAtChange && !NearsThreshold(distances, run.hmin))
+    if (beforeSites && (!SitesKeptAt(nullptr, &distances) || !NearsThreshold(distances, run.hmin)))
         return true;
     // A step held to the test of its halves has them already: its own end
     // less their distances.
