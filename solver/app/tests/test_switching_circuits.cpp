@@ -1134,6 +1134,36 @@ TEST_F(SwitchingCircuits, ThermostatRunsWhileItsSwitchingsStayAboveTheMinimalSte
     }
 }
 
+// A switch driven by a 24 MHz sine's node, into an RC and a ladder of
+// buffered RCs: the steps at the minimal step after its closings miss EPS,
+// and n3's rows are 1.4e-2 of its largest value off a run at EPS 1E-8 and
+// MIN 1E8; the warning says so. Taking those steps from their halves before
+// the switch's comparison was read, though the sine runs through its
+// threshold within a minimal step, lost the warning and left the rows as
+// they were.
+TEST_F(SwitchingCircuits, SwitchOnAFastSineKeepsTheWarningOfItsMinimalSteps)
+{
+    std::string ladder;
+    const char* stages[][3] = {{"6", "9312", "1.917e-16"},  {"8", "3831", "2.013e-15"},  {"10", "8333", "3.999e-15"},
+                               {"12", "39.64", "3.632e-12"}, {"14", "304.2", "2.045e-12"}, {"16", "4.786e+04", "5.617e-14"},
+                               {"18", "656.1", "1.77e-11"},  {"20", "27.09", "1.852e-09"}};
+    std::string from = "n4";
+    for (const auto& stage : stages) {
+        const std::string n = stage[0], buffer = "b" + std::to_string(std::stoi(n) - 1);
+        ladder += "E" + buffer + " " + buffer + " = V." + from + ";\nRn" + n + " " + buffer + ", n" + n + " = " + stage[1] +
+                  ";\nCn" + n + " n" + n + " = " + stage[2] + ";\n";
+        from = "n" + n;
+    }
+    EXPECT_EQ(Solve("*SYSTEM;\nEs1 s1 = 33.33 * (1 - COS(6.283185307 * 2.417e+07 * time));\nSm2 s1, m2 = V.s1 > 12.38;\n"
+                    "Rn3 m2, n3 = 5.275e+05;\nCn3 n3 = 3.563e-14;\nRln3 n3 = 4.25e+04;\nRn4 n3, n4 = 296.6;\n"
+                    "Cn4 n4 = 5.608e-09;\n" +
+                    ladder +
+                    "*TR;\nTR 0 3.814e-06;\nPRINT (2001) s1, n3, m2, n4, b5, n6, b7, n8, b9, n10, b11, n12;\nRUN;\n*END;\n"),
+              2)
+        << listing;
+    EXPECT_TRUE(Lists("of n3 at t =")) << listing;
+}
+
 // A PWM comparator: a 100 kHz triangle from 0 to 1 V against a reference,
 // 5 V while the triangle is below it, into 1k and 1 uF. The closed form:
 // the switchings where the triangle meets the reference (each a root on a
