@@ -3198,6 +3198,9 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
     // the integration starts afresh after it. A change that taking the step
     // again does not locate means the control changes faster than the
     // steps follow, which counts as a step below the minimal one.
+    bool extrapolated = false;
+    if (!ExtrapolateEdgeStep(run, step, true, extrapolated))
+        return StepOutcome::Failed;
     if (!m_sites.empty() && run.transient && run.notFound.empty() && run.pending < 0) {
         double at = 0.0;
         const SiteChange change = WatchSites(step.from, run.hfloor, step.endsAtChange,
@@ -3213,8 +3216,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
         }
         step.siteChange = change;
     }
-    bool extrapolated = false;
-    if (!ExtrapolateEdgeStep(run, step, extrapolated) || (!extrapolated && !MeasureRestartStep(run, step)))
+    if (!ExtrapolateEdgeStep(run, step, false, extrapolated) || (!extrapolated && !MeasureRestartStep(run, step)))
         return StepOutcome::Failed;
     if (step.status == ssNotConverged) {
         // A point of a DC sweep is a static solution: one not found is no
@@ -3338,7 +3340,7 @@ bool CNonlinearAnalysis::MeasureRestartStep(StepRun& run, StepAttempt& step)
     return true;
 }
 
-bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bool& extrapolated)
+bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bool beforeSites, bool& extrapolated)
 {
     // Between two corners of the time the sources are smooth, but the steps
     // from the first start afresh at the first order: an edge cut short to
@@ -3357,11 +3359,26 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     // Below the minimal step, save across an edge to its corner, the error
     // test resolves what no corner announced (a table's kink) or the
     // change's own edge: there the series does not hold.
+    // Past a change the comparisons are read at the end taken: the step's
+    // own end, early by its error, met the next change before the exact
+    // solution did, and a step cut to that instant ended it early. A step
+    // cut short to a change is smooth, however short.
     const bool full = m_statistics->step >= run.hmin * (1.0 - 1e-9);
     const bool between = run.betweenCorners && (full || step.toCorner);
-    const bool pastChange = run.firstOrderPastChange && !run.betweenCorners && full;
-    if (!run.transient || !(between || pastChange) || step.k != 1 || step.status != ssConverged ||
-        !run.notFound.empty() || run.pending >= 0 || step.endsAtChange || step.Restarts())
+    const bool pastChange = run.firstOrderPastChange && !run.betweenCorners;
+    const bool after = between || (pastChange && full);
+    if (!run.transient || !(beforeSites ? pastChange : after) || extrapolated || step.k != 1 ||
+        step.status != ssConverged || !run.notFound.empty() || run.pending >= 0 ||
+        (!beforeSites && step.endsAtChange) || step.Restarts())
+        return true;
+    // Ends solved with a comparison changed solved other equations: the
+    // change is located on the step's own end first. Where a compared
+    // difference stays within EPS of its swing over the run (a sensor
+    // grazing its threshold) each step's error carries on to the next
+    // change, shifting it, below the minimal step too; elsewhere the step is
+    // taken from its halves once its comparisons are read.
+    std::vector<double> distances;
+    if (beforeSites && (!SitesKeptAt(nullptr, &distances) || !NearsThreshold(distances, run.hmin)))
         return true;
     // A step held to the test of its halves has them already: its own end
     // less their distances.
@@ -3394,6 +3411,8 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
         return false;
     if (!within && quarters.size() != m_n)
         return true;
+    if (beforeSites && (!SitesKeptAt(&halves) || (!within && !SitesKeptAt(&quarters))))
+        return true;
     // Within EPS, what the removal left is below the halves' own error.
     // The correction row takes the shift too: the history goes on from the
     // end taken, not from the step's own.
@@ -3416,6 +3435,56 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
         x[j].derivative += alpha * (x[j].value - solved);
     }
     return m_nonlinear->EvaluateParameters();
+}
+
+bool CNonlinearAnalysis::NearsThreshold(const std::vector<double>& distances, double hmin) const
+{
+    // The distances at the step's start, as the last accepted point left them.
+    const std::vector<double>& before = m_crossingDistances;
+    const double h = m_statistics->step;
+    if (before.size() != distances.size() || !(h > 0.0))
+        return false;
+    for (std::size_t s = 0; s < distances.size() && s < m_crossings.size(); ++s) {
+        if (s < m_siteTimeAlone.size() && m_siteTimeAlone[s] != 0)
+            continue;
+        // A difference that passes through the band within a minimal step
+        // (an edge of a source) leaves it before an error could shift it.
+        const double band = m_eps * m_crossings[s].swing;
+        const double d0 = before[s];
+        const double d1 = distances[s];
+        if (std::fabs(d1) <= band && std::fabs(d1 - d0) * hmin <= band * h)
+            return true;
+    }
+    return false;
+}
+
+bool CNonlinearAnalysis::SitesKeptAt(const std::vector<double>* ends, std::vector<double>* distances)
+{
+    DbSolvedVariable* x = Solved();
+    const std::vector<DbSolvedVariable> kept(x, x + m_n);
+    std::vector<double> values;
+    std::vector<double> read;
+    bool found = true;
+    {
+        const CHeldMessages held(m_output);
+        try {
+            if (ends)
+                for (std::size_t j = 0; j < m_n && j < ends->size(); ++j)
+                    x[j].value = (*ends)[j];
+            found = !ends || m_nonlinear->EvaluateParameters();
+            if (found)
+                m_nonlinear->GetSteppedSiteValues(m_sites, values, read);
+        } catch (const math_error&) {
+            found = false;
+        }
+        if (ends) {
+            std::copy(kept.begin(), kept.end(), x);
+            found = m_nonlinear->EvaluateParameters() && found;
+        }
+    }
+    if (distances)
+        *distances = read;
+    return found && !SitesDiffer(values);
 }
 
 bool CNonlinearAnalysis::MeasureByHalves(StepRun& run, const StepAttempt& step, bool& consistent,
@@ -3650,9 +3719,12 @@ void CNonlinearAnalysis::BoundStepBeforeCrossing(const StepRun& run, double take
     }
     const std::vector<double> was = std::exchange(before, distances);
     double& h = m_statistics->step;
+    m_crossings.resize(distances.size());
+    for (std::size_t s = 0; s < distances.size(); ++s)
+        if (std::isfinite(distances[s]))
+            m_crossings[s].swing = std::max(m_crossings[s].swing, std::fabs(distances[s]));
     if (was.size() != distances.size() || !(taken > 0.0))
         return;
-    m_crossings.resize(distances.size());
     // The rate at which a crossing ahead within reach nears; after a
     // crossing, for a few times as long as it took to come (from the one
     // before, or the start), the rate it crossed at: an oscillation's next

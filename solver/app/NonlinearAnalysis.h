@@ -606,10 +606,21 @@ private:
     bool MeasureByHalves(StepRun& run, const StepAttempt& step, bool& consistent,
                          std::vector<double>* distances = nullptr, std::vector<double>* ends = nullptr,
                          int parts = 2, const std::vector<double>* offsets = nullptr);
-    // A first-order step between two corners of the time, its end taken
-    // from its halves: see the definition; extrapolated: it was. False when
-    // the evaluation fails.
-    bool ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bool& extrapolated);
+    // A first-order step between two corners of the time, or past a change
+    // of a comparison of the solved values (before its comparisons are
+    // read), its end taken from its halves: see the definition; extrapolated:
+    // it was, by this call or an earlier one of the step. False when the
+    // evaluation fails.
+    bool ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bool beforeSites, bool& extrapolated);
+    // Whether the comparisons of the solved values read at the step's end,
+    // or at ends given, are those the step started with, their distances
+    // from their thresholds into distances. False when their evaluation
+    // fails.
+    bool SitesKeptAt(const std::vector<double>* ends, std::vector<double>* distances = nullptr);
+    // Whether a comparison of the solved values, its distances at the step's
+    // end given, lies within EPS of its largest distance over the run from
+    // its threshold, and moves less than that in a minimal step.
+    bool NearsThreshold(const std::vector<double>& distances, double hmin) const;
     // A first-order step whose prediction reaches back to a restart, its own
     // estimate beyond what NoteStepError counts: its error as its halves
     // tell it, into step.halvesError. False when their evaluation fails.
@@ -843,6 +854,8 @@ private:
         double at = -HUGE_VAL;
         double before = -HUGE_VAL;
         double rate = 0.0;
+        // The largest distance from its threshold over the run.
+        double swing = 0.0;
     };
     std::vector<Crossing> m_crossings;
     // By site, as NoteSiteFlips saw them: the values at the last accepted

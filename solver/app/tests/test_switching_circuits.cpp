@@ -835,6 +835,14 @@ TEST_F(SwitchingCircuits, ConvertersListWithinEpsAtEveryPrintSpacing)
     }
 }
 
+// The thermostat over 0 to end seconds, a row a second, run with the settings
+// given.
+std::string ThermostatProblem(int end, const std::string& settings)
+{
+    return "*SYSTEM;\nJh 0, T = 100 * (V.Ts < 30);\nC1 T = 1000;\nR1 T = 1;\nR12 T, Ts = 10;\nC2 Ts = 10;\n*TR;\nTR 0 " +
+           std::to_string(end) + ";\nPRINT (" + std::to_string(end + 1) + ") T, Ts;\nRUN " + settings + ";\n*END;\n";
+}
+
 // The thermostat of the switching cases: a heater of 100 W into 1000 J/K and
 // 1 K/W, switched off when a sensor (10 J/K behind 10 K/W) reaches 30 degrees,
 // without hysteresis. Between switchings the system is linear: its exact
@@ -1072,12 +1080,7 @@ TEST_F(SwitchingCircuits, ThermostatRunsToItsEndWhereItsSwitchingsAreFarApart)
     double coarser = HUGE_VAL;
     for (const Case& c : {Case{"5E-4", 1.85e-2}, Case{"1E-5", 3.7e-3}}) {
         SCOPED_TRACE(c.eps);
-        ASSERT_EQ(Solve(std::string("*SYSTEM;\nJh 0, T = 100 * (V.Ts < 30);\nC1 T = 1000;\nR1 T = 1;\n"
-                                    "R12 T, Ts = 10;\nC2 Ts = 10;\n*TR;\nTR 0 2200;\nPRINT (2201) T, Ts;\n"
-                                    "RUN MIN = 6.1E4, EPS = ") +
-                        c.eps + ";\n*END;\n"),
-                  0)
-            << listing;
+        ASSERT_EQ(Solve(ThermostatProblem(2200, std::string("MIN = 6.1E4, EPS = ") + c.eps)), 0) << listing;
         const auto rows = Rows();
         ASSERT_EQ(rows.size(), 2201u) << listing;
         double worst = 0.0, swing = 0.0, exactSwing = 0.0;
@@ -1095,6 +1098,70 @@ TEST_F(SwitchingCircuits, ThermostatRunsToItsEndWhereItsSwitchingsAreFarApart)
         coarser = worst;
         EXPECT_NEAR(std::sqrt(swing / exactSwing), 1.0, 0.15);
     }
+}
+
+// Up to 2650 s its switchings stay 0.063 s apart at the least, 1.75 times the
+// minimal step of the cases' span (0.036 s): the run reaches its end at the
+// default EPS and at 1E-6. The comparison was read at the end of the
+// first-order steps past each switching as each solved it, early by its
+// error, and the steps that then closed in on that instant, or that went
+// below the minimal step between two switchings of a tenth of a second,
+// kept those errors: the oscillation collapsed, and the run stopped asking
+// for hysteresis at 2275 s (EPS 5E-4) and 2126 s (1E-6), where the exact
+// switchings are 0.3 to 0.8 s apart. Over the last 100 s the swing of T
+// about 30 is the exact one's, closer at the tighter EPS.
+TEST_F(SwitchingCircuits, ThermostatRunsWhileItsSwitchingsStayAboveTheMinimalStep)
+{
+    const ThermostatExact exact(2650.0);
+    struct Case {
+        const char* eps;
+        double swing;  // T's swing over the exact one's, within 1 +- this
+    };
+    for (const Case& c : {Case{"5E-4", 0.4}, Case{"1E-6", 0.1}}) {
+        SCOPED_TRACE(c.eps);
+        ASSERT_EQ(Solve(ThermostatProblem(2650, std::string("MIN = 7.36E4, EPS = ") + c.eps)), 0) << listing;
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 2651u) << listing;
+        double swing = 0.0, exactSwing = 0.0;
+        for (const auto& row : rows) {
+            if (row[0] < 2550.0)
+                continue;
+            const double t = exact(row[0])[0];
+            swing += (row[1] - 30.0) * (row[1] - 30.0);
+            exactSwing += (t - 30.0) * (t - 30.0);
+        }
+        EXPECT_NEAR(std::sqrt(swing / exactSwing), 1.0, c.swing);
+    }
+}
+
+// A switch driven by a 24 MHz sine's node, into an RC and a ladder of
+// buffered RCs: the steps at the minimal step after its closings miss EPS,
+// and n3's rows are 1.4e-2 of its largest value off a run at EPS 1E-8 and
+// MIN 1E8; the warning says so. Taking those steps from their halves before
+// the switch's comparison was read, though the sine runs through its
+// threshold within a minimal step, lost the warning and left the rows as
+// they were.
+TEST_F(SwitchingCircuits, SwitchOnAFastSineKeepsTheWarningOfItsMinimalSteps)
+{
+    std::string ladder;
+    const char* stages[][3] = {{"6", "9312", "1.917e-16"},  {"8", "3831", "2.013e-15"},  {"10", "8333", "3.999e-15"},
+                               {"12", "39.64", "3.632e-12"}, {"14", "304.2", "2.045e-12"}, {"16", "4.786e+04", "5.617e-14"},
+                               {"18", "656.1", "1.77e-11"},  {"20", "27.09", "1.852e-09"}};
+    std::string from = "n4";
+    for (const auto& stage : stages) {
+        const std::string n = stage[0], buffer = "b" + std::to_string(std::stoi(n) - 1);
+        ladder += "E" + buffer + " " + buffer + " = V." + from + ";\nRn" + n + " " + buffer + ", n" + n + " = " + stage[1] +
+                  ";\nCn" + n + " n" + n + " = " + stage[2] + ";\n";
+        from = "n" + n;
+    }
+    EXPECT_EQ(Solve("*SYSTEM;\nEs1 s1 = 33.33 * (1 - COS(6.283185307 * 2.417e+07 * time));\nSm2 s1, m2 = V.s1 > 12.38;\n"
+                    "Rn3 m2, n3 = 5.275e+05;\nCn3 n3 = 3.563e-14;\nRln3 n3 = 4.25e+04;\nRn4 n3, n4 = 296.6;\n"
+                    "Cn4 n4 = 5.608e-09;\n" +
+                    ladder +
+                    "*TR;\nTR 0 3.814e-06;\nPRINT (2001) s1, n3, m2, n4, b5, n6, b7, n8, b9, n10, b11, n12;\nRUN;\n*END;\n"),
+              2)
+        << listing;
+    EXPECT_TRUE(Lists("of n3 at t =")) << listing;
 }
 
 // A PWM comparator: a 100 kHz triangle from 0 to 1 V against a reference,
