@@ -606,7 +606,10 @@ TEST_F(SwitchingCircuits, SwitchOpensWhereItsControlCrosses)
 TEST_F(SwitchingCircuits, FirstStepAfterASwitchOpensIsTested)
 {
     CopySubmodel("diode.mod");
-    // Beside the switch opening once, the boost a pulse drives: at a low
+    // Both warn of sw's ringing after the diode turns off, which their steps
+    // damp (RingingTheStepsDampIsWarned; the boost's sw at MIN 1E7 is 0.055 of
+    // its largest value off its run at EPS 1E-8). Beside the switch opening
+    // once, the boost a pulse drives: at a low
     // minimal step the iterates of a step across the switch's opening fly
     // far off, and the scales they raise must not let a step with its output
     // at megavolts pass as converged and tested. ngspice on the same
@@ -634,7 +637,7 @@ TEST_F(SwitchingCircuits, FirstStepAfterASwitchOpensIsTested)
                         ";\nD1 > @DIODE sw, out;\nC1 out = 47u;\nRL out = 50;\n*TR;\nTR 0 2m;\n"
                         "PRINT (21) out, sw, I.L1;\nRUN MIN = " +
                         c.min + ";\n*END;\n"),
-                  0)
+                  2)
             << listing;
         const auto rows = Rows();
         ASSERT_EQ(rows.size(), 21u) << listing;
@@ -645,6 +648,33 @@ TEST_F(SwitchingCircuits, FirstStepAfterASwitchOpensIsTested)
         EXPECT_LE(peak, c.peakHigh) << listing;
         EXPECT_NEAR(rows.back()[1], c.end, c.endTolerance) << listing;
     }
+}
+
+// The same opening: once the diode is off, sw rings at 16 MHz between L1
+// and the diode's 1 pF, clipped by the diode at each peak, from 0.22 ms to
+// about 1.5 ms. ngspice on the same equations swings it between 3.1 and
+// 6.8 V at 0.5-0.7 ms; the steps' orders damped it to 4.8-5.0 V, 0.24 of
+// sw's largest value off, with no warning. Following its phase within EPS
+// over its 22,000 periods takes more steps than a run at EPS 1E-8; the run
+// warns instead, by no less than what the damping took.
+TEST_F(SwitchingCircuits, RingingTheStepsDampIsWarned)
+{
+    CopySubmodel("diode.mod");
+    ASSERT_EQ(Solve("*SYSTEM;\nEin in = 5;\nL1 in, sw = 100u;\nS1 sw = time < 5u;\nD1 > @DIODE sw, out;\n"
+                    "C1 out = 47u;\nRL out = 50;\n*TR;\nTR 0 2m;\nPRINT (21) out, sw, I.L1;\nRUN MIN = 1E7;\n*END;\n"),
+              2)
+        << listing;
+    const std::string start = "?Warning: A ringing of sw at ";
+    const std::size_t at = listing.find(start);
+    ASSERT_NE(at, std::string::npos) << listing;
+    const std::size_t figure = listing.find("by up to ", at);
+    ASSERT_NE(figure, std::string::npos) << listing;
+    const double frequency = std::stod(listing.substr(at + start.size()));
+    EXPECT_GT(frequency, 1.3e7) << listing;
+    EXPECT_LT(frequency, 2.0e7) << listing;
+    // Half ngspice's swing, beside sw's largest value, 8.86 V.
+    EXPECT_GE(std::stod(listing.substr(figure + 9)), (6.84 - 3.11) / 2.0 / 8.86) << listing;
+    EXPECT_LE(std::stod(listing.substr(figure + 9)), 1.0) << listing;
 }
 
 // Converters in which a diode's 1 pF junction capacitance rings with an
