@@ -2044,10 +2044,10 @@ double CNonlinearAnalysis::OscillationBound(int order, double w) const
 void CNonlinearAnalysis::NoteRingingDrift(double h, bool listed)
 {
     // The second difference is read where the fourth is, moved along by
-    // the third: read where it lies, half a step or more before, its phase
-    // differs from the fourth's by hw, and a single node ringing at six
-    // steps a period gave frequencies from half to twice its own from step
-    // to step, or none.
+    // the third: read where it lies, a step before, its phase differs from
+    // the fourth's by hw, and a single node ringing at thirteen steps a
+    // period (OscillationFrequency's reading) gave frequencies from half to
+    // twice its own from step to step, or none.
     const int k = m_orderBefore;
     double w = 0.0;
     double amplitude = 0.0;
@@ -2096,14 +2096,8 @@ void CNonlinearAnalysis::NoteRingingDrift(double h, bool listed)
     const bool agreed = w > 0.0 && w <= OscillationAgreement * reference && reference <= OscillationAgreement * w;
     if (r.w > 0.0) {
         r.lost = agreed ? 0.0 : r.lost + r.w * h;
-        if (r.lost > RingingHeld * 2.0 * M_PI) {
-            const RingingDrift forgotten = r;
-            r = {};
-            r.worst = forgotten.worst;
-            r.worstAt = forgotten.worstAt;
-            r.worstW = forgotten.worstW;
-            r.worstOf = forgotten.worstOf;
-        }
+        if (r.lost > RingingHeld * 2.0 * M_PI)
+            r = {.worst = r.worst, .worstAt = r.worstAt, .worstW = r.worstW, .worstOf = r.worstOf};
     } else {
         r.radians = agreed ? r.radians + w * h : 0.0;
         r.seen = w;
@@ -2120,6 +2114,7 @@ void CNonlinearAnalysis::NoteRingingDrift(double h, bool listed)
             const double read = amplitude * Solved()[of].tolerance;
             const double share = r.amplitude > 0.0 ? std::min(1.0, w * h / (2.0 * M_PI)) : 1.0;
             r.amplitude += share * (read - r.amplitude);
+            // Its first period's reads still hold what set it ringing.
             r.radians += w * h;
             if (r.radians >= 4.0 * M_PI)
                 r.largest = std::max(r.largest, r.amplitude);

@@ -723,12 +723,13 @@ private:
     };
     HeldSteps m_heldSteps;
     // A ringing of the listed values, as its second to fourth differences
-    // show it at steps of the third order and above: its angular frequency,
-    // the radians over which it held from step to step and those since it
-    // last held, the variable ringing most beside its scale, the largest
-    // amplitude it had (in that variable's units), and the exponent by
-    // which the orders' damping (less their growth) shrank it.
-    // The worst such error over the run, in the units of its variable.
+    // show it at steps of the third order and above: the frequency being
+    // seen and the radians over which it agreed, those since it last
+    // agreed; once it agreed for a period, its angular frequency, the
+    // variable ringing most beside its scale, its amplitude averaged over a
+    // period and the largest that reached (in that variable's units), and
+    // the exponent by which the orders' damping, less their growth, shrank
+    // it. The worst error that leaves a listed row, with its time.
     struct RingingDrift {
         double seen = 0.0;
         double radians = 0.0;

@@ -650,31 +650,51 @@ TEST_F(SwitchingCircuits, FirstStepAfterASwitchOpensIsTested)
     }
 }
 
-// The same opening: once the diode is off, sw rings at 16 MHz between L1
-// and the diode's 1 pF, clipped by the diode at each peak, from 0.22 ms to
-// about 1.5 ms. ngspice on the same equations swings it between 3.1 and
-// 6.8 V at 0.5-0.7 ms; the steps' orders damped it to 4.8-5.0 V, 0.24 of
-// sw's largest value off, with no warning. Following its phase within EPS
-// over its 22,000 periods takes more steps than a run at EPS 1E-8; the run
-// warns instead, by no less than what the damping took.
+// The same opening: once the diode is off, sw rings between L1 and the
+// diode's junction capacitance, clipped by the diode at each peak, from
+// 0.22 ms to about 1.5 ms. ngspice on the same equations swings it between
+// 2.42 and 7.44 V over 0.5-0.7 ms (1 pF, 16 MHz) and between 2.37 and 7.59 V at 10 pF
+// (5 MHz); the steps' orders damped it to within 0.9 V of 5 V, its rows
+// 0.24 (0.22 at EPS 1E-5, 0.31 at 10 pF) of sw's largest value off, with
+// no warning. Following its phase within
+// EPS over its thousands of periods takes more steps than a run at EPS
+// 1E-8; the run warns instead, by no less than what the damping took.
 TEST_F(SwitchingCircuits, RingingTheStepsDampIsWarned)
 {
     CopySubmodel("diode.mod");
-    ASSERT_EQ(Solve("*SYSTEM;\nEin in = 5;\nL1 in, sw = 100u;\nS1 sw = time < 5u;\nD1 > @DIODE sw, out;\n"
-                    "C1 out = 47u;\nRL out = 50;\n*TR;\nTR 0 2m;\nPRINT (21) out, sw, I.L1;\nRUN MIN = 1E7;\n*END;\n"),
-              2)
-        << listing;
-    const std::string start = "?Warning: A ringing of sw at ";
-    const std::size_t at = listing.find(start);
-    ASSERT_NE(at, std::string::npos) << listing;
-    const std::size_t figure = listing.find("by up to ", at);
-    ASSERT_NE(figure, std::string::npos) << listing;
-    const double frequency = std::stod(listing.substr(at + start.size()));
-    EXPECT_GT(frequency, 1.3e7) << listing;
-    EXPECT_LT(frequency, 2.0e7) << listing;
-    // Half ngspice's swing, beside sw's largest value, 8.86 V.
-    EXPECT_GE(std::stod(listing.substr(figure + 9)), (6.84 - 3.11) / 2.0 / 8.86) << listing;
-    EXPECT_LE(std::stod(listing.substr(figure + 9)), 1.0) << listing;
+    struct Case {
+        const char* junction;
+        const char* eps;
+        double frequency;  // 1 / (2 pi sqrt(L1 Cj))
+        double swing;      // ngspice's, peak to peak
+    };
+    const Case cases[] = {
+        {"", "5E-4", 15.9e6, 7.44 - 2.42},
+        {"", "1E-5", 15.9e6, 7.44 - 2.42},
+        {" / CJ = 10p", "5E-4", 5.03e6, 7.59 - 2.37},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("CJ") + c.junction + " at EPS " + c.eps);
+        ASSERT_EQ(Solve(std::string("*SYSTEM;\nEin in = 5;\nL1 in, sw = 100u;\nS1 sw = time < 5u;\nD1 > @DIODE sw, out") +
+                        c.junction +
+                        ";\nC1 out = 47u;\nRL out = 50;\n*TR;\nTR 0 2m;\nPRINT (21) out, sw, I.L1;\nRUN MIN = 1E7, "
+                        "EPS = " +
+                        c.eps + ";\n*END;\n"),
+                  2)
+            << listing;
+        const std::string start = "?Warning: A ringing of sw at ";
+        const std::size_t at = listing.find(start);
+        ASSERT_NE(at, std::string::npos) << listing;
+        const std::size_t figure = listing.find("by up to ", at);
+        ASSERT_NE(figure, std::string::npos) << listing;
+        const double frequency = std::stod(listing.substr(at + start.size()));
+        EXPECT_GT(frequency, 0.8 * c.frequency) << listing;
+        EXPECT_LT(frequency, 1.25 * c.frequency) << listing;
+        // Half the swing, beside sw's largest value: 8.86 V.
+        const double named = std::stod(listing.substr(figure + 9));
+        EXPECT_GE(named, c.swing / 2.0 / 8.86) << listing;
+        EXPECT_LE(named, 1.0) << listing;
+    }
 }
 
 // Converters in which a diode's 1 pF junction capacitance rings with an
