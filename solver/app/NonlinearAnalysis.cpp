@@ -2065,10 +2065,11 @@ void CNonlinearAnalysis::NoteRingingDrift(double h, bool listed)
             d2 = 2.0 * history[2] / second * scale + shift * d3;
             d4 = 24.0 * history[4] / fourth * scale;
         };
+        const auto timeAlone = [&](std::size_t j) { return j < m_timeAlone.size() && m_timeAlone[j]; };
         double along = 0.0;
         double norm = 0.0;
         for (std::size_t j = 0; j < m_n; ++j) {
-            if (j < m_listedReads.size() && !m_listedReads[j])
+            if ((j < m_listedReads.size() && !m_listedReads[j]) || timeAlone(j))
                 continue;
             double d2 = 0.0, d3 = 0.0, d4 = 0.0;
             read(j, d2, d3, d4);
@@ -2076,16 +2077,25 @@ void CNonlinearAnalysis::NoteRingingDrift(double h, bool listed)
             norm += d2 * d2;
         }
         w = along > 0.0 && norm > 0.0 ? std::sqrt(along / norm) : 0.0;
+        // A source that swings at that frequency drives it: its steps err
+        // each by their own estimate, and nothing of it is carried over
+        // periods as a free ringing carries its damping.
+        double driven = 0.0;
         for (std::size_t j = 0; j < m_n && w > 0.0; ++j) {
-            if (j < m_listedReads.size() && !m_listedReads[j])
+            if (j < m_listedReads.size() && !m_listedReads[j] && !timeAlone(j))
                 continue;
             double d2 = 0.0, d3 = 0.0, d4 = 0.0;
             read(j, d2, d3, d4);
-            if (const double a = std::hypot(d2 / (w * w), d3 / (w * w * w)); a > amplitude) {
+            const double a = std::hypot(d2 / (w * w), d3 / (w * w * w));
+            if (timeAlone(j)) {
+                driven = std::max(driven, a);
+            } else if (a > amplitude) {
                 amplitude = a;
                 of = j;
             }
         }
+        if (driven > SlightRinging * m_eps)
+            w = 0.0;
     }
     RingingDrift& r = m_ringing;
     // Once it held for a period, a ringing is what later frequencies are
