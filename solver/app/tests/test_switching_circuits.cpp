@@ -697,6 +697,22 @@ TEST_F(SwitchingCircuits, RingingTheStepsDampIsWarned)
     }
 }
 
+// A sine source through an RC mesh (found by the randomized checker): the
+// nodes swing at the source's 248 kHz, which the second to fourth
+// differences read as a ringing, but each step errs only by its own
+// estimate and nothing is carried over the periods. Its rows are within
+// 4.3e-6 of the checker's reference (EPS 1e-5); it warned of a ringing of n2,
+// "up to 6.027e-004".
+TEST_F(SwitchingCircuits, ASwingASourceDrivesIsNoRingingTheStepsDamp)
+{
+    ASSERT_EQ(Solve("*SYSTEM;\nEs1 s1 = 3.711 * (1 - COS(6.283185307 * 2.481e+05 * time));\nRn2 s1, n2 = 1.503e+04;\n"
+                    "Cn2 n2 = 6.424e-09;\nRn3 n2, n3 = 9.822e+04;\nCn3 n3 = 1.676e-08;\nRn4 n3, n4 = 14.53;\n"
+                    "Cn4 n4 = 0.0006115;\nRn5 n2, n5 = 26.07;\nCn5 n5 = 7.91e-09;\nRx6 n4, n3 = 220.4;\n*TR;\n"
+                    "TR 0 0.001702;\nPRINT (201) s1, n2, n3, n4, n5;\nRUN EPS = 1E-5;\n*END;\n"),
+              0)
+        << listing;
+}
+
 // Converters in which a diode's 1 pF junction capacitance rings with an
 // inductance once the diode is off, faster than the minimal step (80 MHz in
 // the flyback, whose leakage inductance it meets). The error test asked for
