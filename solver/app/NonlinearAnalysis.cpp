@@ -99,6 +99,9 @@ constexpr double SlightRinging = 0.5;
 // An oscillation's frequency holds from one step to the next within this
 // ratio; what a kink or an edge makes of the derivatives does not.
 constexpr double OscillationAgreement = 1.5;
+// A ringing of the listed values is taken to go on over so many periods
+// without a frequency that agrees with it.
+constexpr double RingingHeld = 4.0;
 // A transient step stalled in balance within this many steps of one that
 // the continuation methods did not find is taken so without them.
 constexpr int StallRecurrence = 8;
@@ -2050,6 +2053,135 @@ double CNonlinearAnalysis::OscillationBound(int order, double w) const
     return u >= 2 ? std::min(OscillationBounds[u - 2], budget) : budget;
 }
 
+void CNonlinearAnalysis::NoteRingingDrift(double h, bool listed)
+{
+    // The second difference is read where the fourth is, moved along by
+    // the third: read where it lies, a step before, its phase differs from
+    // the fourth's by hw, and a single node ringing at thirteen steps a
+    // period (OscillationFrequency's reading) gave frequencies from half to
+    // twice its own from step to step, or none.
+    const int k = m_orderBefore;
+    double w = 0.0;
+    double amplitude = 0.0;
+    std::size_t of = m_n;
+    if (k >= 3) {
+        const double second = m_tau[1] * m_tau[2];
+        const double third = second * m_tau[3];
+        const double fourth = third * m_tau[4];
+        const double shift = (m_tau[1] + m_tau[2]) / 3.0 - (m_tau[1] + m_tau[2] + m_tau[3] + m_tau[4]) / 5.0;
+        const DbSolvedVariable* x = Solved();
+        const auto read = [&](std::size_t j, double& d2, double& d3, double& d4) {
+            const double* history = Of(j);
+            const double scale = 1.0 / x[j].tolerance;
+            d3 = 6.0 * history[3] / third * scale;
+            d2 = 2.0 * history[2] / second * scale + shift * d3;
+            d4 = 24.0 * history[4] / fourth * scale;
+        };
+        const auto timeAlone = [&](std::size_t j) { return j < m_timeAlone.size() && m_timeAlone[j]; };
+        double along = 0.0;
+        double norm = 0.0;
+        for (std::size_t j = 0; j < m_n; ++j) {
+            if ((j < m_listedReads.size() && !m_listedReads[j]) || timeAlone(j))
+                continue;
+            double d2 = 0.0, d3 = 0.0, d4 = 0.0;
+            read(j, d2, d3, d4);
+            along -= d2 * d4;
+            norm += d2 * d2;
+        }
+        w = along > 0.0 && norm > 0.0 ? std::sqrt(along / norm) : 0.0;
+        // A source that swings at that frequency drives it: its steps err
+        // each by their own estimate, and nothing of it is carried over
+        // periods as a free ringing carries its damping.
+        double driven = 0.0;
+        for (std::size_t j = 0; j < m_n && w > 0.0; ++j) {
+            if (j < m_listedReads.size() && !m_listedReads[j] && !timeAlone(j))
+                continue;
+            double d2 = 0.0, d3 = 0.0, d4 = 0.0;
+            read(j, d2, d3, d4);
+            const double a = std::hypot(d2 / (w * w), d3 / (w * w * w));
+            if (timeAlone(j)) {
+                driven = std::max(driven, a);
+            } else if (a > amplitude) {
+                amplitude = a;
+                of = j;
+            }
+        }
+        if (driven > SlightRinging * m_eps)
+            w = 0.0;
+    }
+    RingingDrift& r = m_ringing;
+    // Once it held for a period, a ringing is what later frequencies are
+    // compared with, and it is kept over the kinks, clipped peaks and steps
+    // of a lower order that hide it for a while: steps that damped it leave
+    // its largest amplitude behind them.
+    const double reference = r.w > 0.0 ? r.w : r.seen;
+    const bool agreed = w > 0.0 && w <= OscillationAgreement * reference && reference <= OscillationAgreement * w;
+    if (r.w > 0.0) {
+        r.lost = agreed ? 0.0 : r.lost + r.w * h;
+        if (r.lost > RingingHeld * 2.0 * M_PI)
+            r = {.worst = r.worst, .worstAt = r.worstAt, .worstW = r.worstW, .worstOf = r.worstOf};
+    } else {
+        r.radians = agreed ? r.radians + w * h : 0.0;
+        r.seen = w;
+        if (r.radians >= 2.0 * M_PI) {
+            r.w = w;
+            r.of = of;
+            r.lost = 0.0;
+        }
+    }
+    if (r.w > 0.0) {
+        if (agreed && of == r.of) {
+            // The amplitude read at a step swings with the phase and at a
+            // clipped peak: it is averaged over about a period.
+            const double read = amplitude * Solved()[of].tolerance;
+            const double share = r.amplitude > 0.0 ? std::min(1.0, w * h / (2.0 * M_PI)) : 1.0;
+            r.amplitude += share * (read - r.amplitude);
+            // Its first period's reads still hold what set it ringing.
+            r.radians += w * h;
+            if (r.radians >= 4.0 * M_PI)
+                r.largest = std::max(r.largest, r.amplitude);
+            r.w += std::min(1.0, w * h / (2.0 * M_PI)) * (w - r.w);
+        }
+        // Per radian, an order damps a ringing by about c (hw)^p of its
+        // amplitude, or grows it (the third and fourth): OscillationBound.
+        static constexpr double Damping[] = {0.5, 0.24, -0.25, -0.33, 0.16, 0.37};
+        static constexpr double Powers[] = {1.0, 3.0, 3.0, 5.0, 5.0, 7.0};
+        const auto u = static_cast<std::size_t>(std::clamp(k, 1, 6) - 1);
+        const double hw = r.w * h;
+        // Beyond the bounds of the orders the constants tell nothing; at the
+        // minimal step the held steps' warning tells it. A period past its
+        // last sign the ringing may have died away: the steps after it damp
+        // nothing of it.
+        if (hw <= OscillationBounds[3] && h > m_standing.hmin * (1.0 + 1e-9) && r.lost < 2.0 * M_PI)
+            r.damped += hw * Damping[u] * std::pow(hw, Powers[u]);
+    }
+    // What the steps took from the amplitude, or added to it, up to the
+    // largest it had: the values listed may be off by that much.
+    const double error = std::min(r.largest, r.amplitude * std::fabs(std::expm1(std::min(r.damped, 50.0))));
+    if (listed && error > r.worst) {
+        r.worst = error;
+        r.worstAt = Time();
+        r.worstW = r.w;
+        r.worstOf = r.of;
+    }
+}
+
+void CNonlinearAnalysis::ReportRingingDrift()
+{
+    const RingingDrift r = m_ringing;
+    m_ringing = {};
+    if (r.worstOf >= m_n)
+        return;
+    const double error = r.worst / Solved()[r.worstOf].tolerance;
+    if (!(error > m_feps * m_eps))
+        return;
+    m_output->WriteWarning("A ringing of " + m_nonlinear->GetVariableName(static_cast<int>(r.worstOf) + 1, 0, -1) +
+                           " at " + FormatNumber(r.worstW / (2.0 * M_PI)) +
+                           " Hz was damped or grown by the orders of the steps beyond EPS = " + FormatNumber(m_eps) +
+                           ": the values listed may differ from the equations' by up to " + FormatNumber(error) +
+                           " of it at t = " + FormatNumber(r.worstAt) + " (relative to its largest value)");
+}
+
 double CNonlinearAnalysis::OscillationFrequency()
 {
     // Row i holds the i-th divided difference times the last i distances:
@@ -2784,6 +2916,7 @@ bool CNonlinearAnalysis::FinishRun()
 {
     // Before the debugger's last word, which ends the solve.
     ReportUnmetSteps();
+    ReportRingingDrift();
     if (Connected() && !OptimisationActive()) {
         m_communicator->DebugCommandLoop(*m_nonlinear, *m_output, true);
         throw qor_utils::user_interrupt();
@@ -2812,6 +2945,7 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     m_heldSteps = {};
     m_untestedBy.clear();
     m_carried = {};
+    m_ringing = {};
     try {
         reached = IntegrateSteps(start, end, points, transient, infinite, desired);
     } catch (...) {
@@ -2822,6 +2956,7 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     // A run that stopped keeps its rows: they are said to miss EPS where
     // their steps did.
     ReportUnmetSteps(!reached);
+    ReportRingingDrift();
     ReportRescuedSteps();
     return reached;
 }
@@ -3636,6 +3771,8 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     const double taken = h;
     EstimateError(run.transient, step.q, step.beta);
     run.floorAsksInRow = below ? run.floorAsksInRow + (taken <= run.hfloor * (1.0 + 1e-9) && h < run.hfloor) : 0;
+    if (run.transient)
+        NoteRingingDrift(taken, m_output->ListedRowCount() != rows);
     JudgeStep(run, step, taken, m_output->ListedRowCount() != rows, true);
     // The first steps past a change of a comparison of the solved values
     // measure by their estimates the jumps of the values the change switched

@@ -101,6 +101,12 @@ private:
     // The largest hw an order is taken at beside an oscillation of angular
     // frequency w.
     double OscillationBound(int order, double w) const;
+    // After each accepted step: what its order made of the amplitude of a
+    // ringing of the listed values, summed over the ringing; judged where
+    // the step listed a row.
+    void NoteRingingDrift(double h, bool listed);
+    // A warning where that sum may leave the listed values beyond EPS.
+    void ReportRingingDrift();
     using HistoryWeights = std::array<double, HistoryRows>;
     // The polynomial of an accepted step (before its error estimate moves
     // the differences), from its start at reach 0 to its end at its length.
@@ -744,6 +750,29 @@ private:
         double last = 0.0;
     };
     HeldSteps m_heldSteps;
+    // A ringing of the listed values, as its second to fourth differences
+    // show it at steps of the third order and above: the frequency being
+    // seen and the radians over which it agreed, those since it last
+    // agreed; once it agreed for a period, its angular frequency, the
+    // variable ringing most beside its scale, its amplitude averaged over a
+    // period and the largest that reached (in that variable's units), and
+    // the exponent by which the orders' damping, less their growth, shrank
+    // it. The worst error that leaves a listed row, with its time.
+    struct RingingDrift {
+        double seen = 0.0;
+        double radians = 0.0;
+        double lost = 0.0;
+        double w = 0.0;
+        std::size_t of = 0;
+        double amplitude = 0.0;
+        double largest = 0.0;
+        double damped = 0.0;
+        double worst = 0.0;
+        double worstAt = 0.0;
+        double worstW = 0.0;
+        std::size_t worstOf = 0;
+    };
+    RingingDrift m_ringing;
     // By state, the steps of this run accepted untested that moved it far:
     // their number, the first and the last, why the first was not tested,
     // and the largest error their halves tell where found, else the largest

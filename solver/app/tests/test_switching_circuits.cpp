@@ -606,7 +606,10 @@ TEST_F(SwitchingCircuits, SwitchOpensWhereItsControlCrosses)
 TEST_F(SwitchingCircuits, FirstStepAfterASwitchOpensIsTested)
 {
     CopySubmodel("diode.mod");
-    // Beside the switch opening once, the boost a pulse drives: at a low
+    // Both warn of sw's ringing after the diode turns off, which their steps
+    // damp (RingingTheStepsDampIsWarned; the boost's sw at MIN 1E7 is 0.055 of
+    // its largest value off its run at EPS 1E-8). Beside the switch opening
+    // once, the boost a pulse drives: at a low
     // minimal step the iterates of a step across the switch's opening fly
     // far off, and the scales they raise must not let a step with its output
     // at megavolts pass as converged and tested. ngspice on the same
@@ -634,7 +637,7 @@ TEST_F(SwitchingCircuits, FirstStepAfterASwitchOpensIsTested)
                         ";\nD1 > @DIODE sw, out;\nC1 out = 47u;\nRL out = 50;\n*TR;\nTR 0 2m;\n"
                         "PRINT (21) out, sw, I.L1;\nRUN MIN = " +
                         c.min + ";\n*END;\n"),
-                  0)
+                  2)
             << listing;
         const auto rows = Rows();
         ASSERT_EQ(rows.size(), 21u) << listing;
@@ -645,6 +648,69 @@ TEST_F(SwitchingCircuits, FirstStepAfterASwitchOpensIsTested)
         EXPECT_LE(peak, c.peakHigh) << listing;
         EXPECT_NEAR(rows.back()[1], c.end, c.endTolerance) << listing;
     }
+}
+
+// The same opening: once the diode is off, sw rings between L1 and the
+// diode's junction capacitance, clipped by the diode at each peak, from
+// 0.22 ms to about 1.5 ms. ngspice on the same equations swings it between
+// 2.42 and 7.44 V over 0.5-0.7 ms (1 pF, 16 MHz) and between 2.37 and 7.59 V at 10 pF
+// (5 MHz); the steps' orders damped it to within 0.9 V of 5 V, its rows
+// 0.24 (0.22 at EPS 1E-5, 0.31 at 10 pF) of sw's largest value off, with
+// no warning. Following its phase within
+// EPS over its thousands of periods takes more steps than a run at EPS
+// 1E-8; the run warns instead, by no less than what the damping took.
+TEST_F(SwitchingCircuits, RingingTheStepsDampIsWarned)
+{
+    CopySubmodel("diode.mod");
+    struct Case {
+        const char* junction;
+        const char* eps;
+        double frequency;  // 1 / (2 pi sqrt(L1 Cj))
+        double swing;      // ngspice's, peak to peak
+    };
+    const Case cases[] = {
+        {"", "5E-4", 15.9e6, 7.44 - 2.42},
+        {"", "1E-5", 15.9e6, 7.44 - 2.42},
+        {" / CJ = 10p", "5E-4", 5.03e6, 7.59 - 2.37},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("CJ") + c.junction + " at EPS " + c.eps);
+        ASSERT_EQ(Solve(std::string("*SYSTEM;\nEin in = 5;\nL1 in, sw = 100u;\nS1 sw = time < 5u;\nD1 > @DIODE sw, out") +
+                        c.junction +
+                        ";\nC1 out = 47u;\nRL out = 50;\n*TR;\nTR 0 2m;\nPRINT (21) out, sw, I.L1;\nRUN MIN = 1E7, "
+                        "EPS = " +
+                        c.eps + ";\n*END;\n"),
+                  2)
+            << listing;
+        const std::string start = "?Warning: A ringing of sw at ";
+        const std::size_t at = listing.find(start);
+        ASSERT_NE(at, std::string::npos) << listing;
+        const std::size_t figure = listing.find("by up to ", at);
+        ASSERT_NE(figure, std::string::npos) << listing;
+        const double frequency = std::stod(listing.substr(at + start.size()));
+        EXPECT_GT(frequency, 0.8 * c.frequency) << listing;
+        EXPECT_LT(frequency, 1.25 * c.frequency) << listing;
+        // Half the swing, beside sw's largest value: 8.86 V.
+        const double named = std::stod(listing.substr(figure + 9));
+        EXPECT_GE(named, c.swing / 2.0 / 8.86) << listing;
+        EXPECT_LE(named, 1.0) << listing;
+    }
+}
+
+// A sine source through an RC mesh (found by the randomized checker): the
+// nodes swing at the source's 248 kHz, which the second to fourth
+// differences read as a ringing, but each step errs only by its own
+// estimate and nothing is carried over the periods. Its rows are within
+// 4.3e-6 of the checker's reference (EPS 1e-5); it warned of a ringing of n2,
+// "up to 6.027e-004".
+TEST_F(SwitchingCircuits, ASwingASourceDrivesIsNoRingingTheStepsDamp)
+{
+    ASSERT_EQ(Solve("*SYSTEM;\nEs1 s1 = 3.711 * (1 - COS(6.283185307 * 2.481e+05 * time));\nRn2 s1, n2 = 1.503e+04;\n"
+                    "Cn2 n2 = 6.424e-09;\nRn3 n2, n3 = 9.822e+04;\nCn3 n3 = 1.676e-08;\nRn4 n3, n4 = 14.53;\n"
+                    "Cn4 n4 = 0.0006115;\nRn5 n2, n5 = 26.07;\nCn5 n5 = 7.91e-09;\nRx6 n4, n3 = 220.4;\n*TR;\n"
+                    "TR 0 0.001702;\nPRINT (201) s1, n2, n3, n4, n5;\nRUN EPS = 1E-5;\n*END;\n"),
+              0)
+        << listing;
 }
 
 // Converters in which a diode's 1 pF junction capacitance rings with an
