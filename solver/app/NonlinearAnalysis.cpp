@@ -1333,15 +1333,18 @@ void CNonlinearAnalysis::NoteStepError(int k, bool listed, const std::vector<dou
 }
 
 // An error below the correction floor is noise in a value that never left
-// its starting scale (a node held at 0 by its equations). A value that rose
-// above it is measured by its own largest value: three diodes in a row left
-// the last one's rows 3e-4 of its 3.6e-9 V off at EPS 1e-5, every error of
-// its steps at the minimal step below the floor, and nothing warned.
+// its starting scale (a node held at 0 by its equations). A listed value
+// that rose above it is measured by its own largest value: three diodes in
+// a row left the last one's rows 3e-4 of its 3.6e-9 V off at EPS 1e-5,
+// every error of its steps at the minimal step below the floor, and nothing
+// warned. An unlisted one keeps the floor: a buffer's microampere current,
+// 3 % of it off at the step cut to the run's end, moved no listed row.
 bool CNonlinearAnalysis::BelowResolution(std::size_t j, double error, double scale) const
 {
     if (!(error < CorrectionFloor))
         return false;
-    return j >= m_startScales.size() || !(scale > m_startScales[j]);
+    const bool listed = j >= m_listedReads.size() || m_listedReads[j];
+    return !listed || j >= m_startScales.size() || !(scale > m_startScales[j]);
 }
 
 void CNonlinearAnalysis::SettlePendingErrors(bool restart)
