@@ -1330,7 +1330,7 @@ void CNonlinearAnalysis::NoteStepError(int k, bool listed, const std::vector<dou
     for (std::size_t j = 0; j < m_n; ++j) {
         const double signedError = byHalves ? (j < halves.size() ? halves[j] : 0.0) : Of(j)[row];
         const double error = std::fabs(signedError);
-        if (error < CorrectionFloor || !(error > limit * x[j].tolerance))
+        if (BelowResolution(j, error, x[j].tolerance) || !(error > limit * x[j].tolerance))
             continue;
         if (j < m_timeAlone.size() && m_timeAlone[j])
             continue;
@@ -1338,6 +1338,21 @@ void CNonlinearAnalysis::NoteStepError(int k, bool listed, const std::vector<dou
             continue;
         m_pendingUnmet.push_back({j, signedError, t, m_statistics->steps});
     }
+}
+
+// An error below the correction floor is noise in a value that never left
+// its starting scale (a node held at 0 by its equations). A listed value
+// that rose above it is measured by its own largest value: three diodes in
+// a row left the last one's rows 3e-4 of its 3.6e-9 V off at EPS 1e-5,
+// every error of its steps at the minimal step below the floor, and nothing
+// warned. An unlisted one keeps the floor: a buffer's microampere current,
+// 3 % of it off at the step cut to the run's end, moved no listed row.
+bool CNonlinearAnalysis::BelowResolution(std::size_t j, double error, double scale) const
+{
+    if (!(error < CorrectionFloor))
+        return false;
+    const bool listed = j >= m_listedReads.size() || m_listedReads[j];
+    return !listed || j >= m_startScales.size() || !(scale > m_startScales[j]);
 }
 
 void CNonlinearAnalysis::SettlePendingErrors(bool restart)
@@ -4167,6 +4182,9 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         const std::vector<char> roles = nonlinear.ValueRoles();
         m_timeAlone.assign(m_n, 0);
         m_states.assign(m_n, 0);
+        m_startScales.resize(m_n);
+        for (std::size_t j = 0; j < m_n; ++j)
+            m_startScales[j] = Solved()[j].tolerance;
         for (std::size_t j = 0; j < m_n && j < roles.size(); ++j) {
             m_timeAlone[j] = roles[j] == INonlinearInterface::vrTimeAlone;
             m_states[j] = roles[j] == INonlinearInterface::vrState;

@@ -225,6 +225,7 @@ private:
     // own estimate measured the restart its prediction reaches back to, each
     // variable's error as its halves tell it (else empty).
     void NoteStepError(int k, bool listed, const std::vector<double>& halves);
+    bool BelowResolution(std::size_t j, double error, double scale) const;
     // The errors of the step before, counted or left with a restart's jump;
     // how far this step moved each value; at the run's end, the errors a
     // jump left by the values' end scales.
@@ -806,6 +807,9 @@ private:
     // another writing of the same circuit.
     std::vector<char> m_listedReads;
     std::vector<char> m_timeAlone;
+    // By variable, the scale it set out with (the tolerance floor, or what
+    // the static solution or INIT !XMAX gave it).
+    std::vector<double> m_startScales;
     // By variable, whether it is a state the integration forms: what
     // follows from the states errs by their errors.
     std::vector<char> m_states;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,16 @@ TEST_F(StepWarnings, NoWarningWhereRowsAreRightAndNoFigureBelowTheError)
          {{1e-3, 0.5928159}, {5e-3, -0.2283699}, {1e-2, -0.3260744}, {1.5e-2, -0.3842417}, {2e-2, -0.4194659}},
          {}},
     };
+    // A pulse train into an RC, then two buffered RCs of 41 ns and 0.69 us:
+    // the buffers' currents are microamperes, unlisted; the step cut to the
+    // run's end errs by 3 % of one, below the correction floor, and moves no
+    // listed row. Pinned by the exact solution (matrix exponentials over
+    // the pulse's straight pieces).
+    const std::vector<Reference> chain = {
+        {nullptr, {{3.5975e-2, 3.4271432923e-02}, {7.195e-2, 5.2715415179e-02}, {1.439e-1, 6.7987068489e-02}}, {}},
+        {nullptr, {{3.5975e-2, 3.4271444557e-02}, {7.195e-2, 5.2715439801e-02}, {1.439e-1, 6.7987025666e-02}}, {}},
+        {nullptr, {{3.5975e-2, 3.4271641583e-02}, {7.195e-2, 5.2715856780e-02}, {1.439e-1, 6.7986308309e-02}}, {}},
+    };
     const Case cases[] = {
         {"phase detector",
          "*SYSTEM;\nX1 > @VSIN a, 0 / VA = 1, F = 1k;\nX2 > @VSIN b, 0 / VA = 1, F = 1k, TD = 0.1m;\n"
@@ -210,6 +221,13 @@ TEST_F(StepWarnings, NoWarningWhereRowsAreRightAndNoFigureBelowTheError)
          "PRINT (201) a;\nRUN EPS = 1E-6, MIN = 500;\n*END;\n",
          1e-6,
          {{SquareIntoRc, {}, {}}}},
+        {"buffered RCs whose buffers' currents are microamperes",
+         "*SYSTEM;\npf2 / PULSE / L1 = 0.01775, L2 = 0.1288, TD = 1.656e-05, TR = 3.228e-07, TT = 3.068e-05, "
+         "TF = 1.202e-07, P = 6.076e-05;\nEs1 s1 = pf2(time);\nRn3 s1, n3 = 1.362e+04;\nCn3 n3 = 4.264e-06;\n"
+         "Eb4 b4 = V.n3;\nRn5 b4, n5 = 172.7;\nCn5 n5 = 2.368e-10;\nEb6 b6 = V.n5;\nRn7 b6, n7 = 861.3;\n"
+         "Cn7 n7 = 8.041e-10;\n*TR;\nTR 0 0.1439;\nPRINT (21) n3, n5, n7;\nRUN;\n*END;\n",
+         5e-4,
+         chain},
     };
     for (const Case& c : cases)
         Check(c);
@@ -241,6 +259,41 @@ TEST_F(StepWarnings, ErrorsOfUnlistedValuesThatReachTheListedOnesAreWarned)
         "PRINT (21) s1, n3, b4, n5, b6, n7, b8, n9, b10, n11, b12, n13;\nRUN;\n*END;\n");
     EXPECT_EQ(code, 2) << listing;
     EXPECT_TRUE(Lists(UnmetWarning)) << listing;
+}
+
+// A pulse through a diode into an RC: d3 reaches 3.7e-9 V, above the scale
+// every value sets out with but so small that each error of its steps at
+// the minimal step is below the correction floor. Its rows must be within
+// EPS of its largest value or warned of. Pinned by scipy (Radau, rtol 1e-12)
+// on the same equations, integrated between the pulse's corners.
+TEST_F(StepWarnings, ValuesOfAFewNanovoltsAreJudgedByTheirOwnScale)
+{
+    CopySubmodel("diode.mod");
+    const int code = Solve(
+        "*SYSTEM;\npf2 / PULSE / L1 = 0, L2 = 0.1644, TD = 2.115e-06, TR = 4.898e-09, TT = 4.012e-06, "
+        "TF = 3.158e-08, P = 4.883e-06;\nEs1 s1 = pf2(time);\nDd3 > @DIODE s1, d3 / CJ = 0;\n"
+        "Cd3 d3 = 1.778e-08;\nRd3 d3 = 740.3;\n*TR;\nTR 0 0.009444;\nPRINT (201) d3;\nRUN EPS = 1E-5;\n*END;\n");
+    ASSERT_TRUE(code == 0 || code == 2) << listing;
+    const double eps = 1e-5;
+    const double largest = 3.684897950e-09;
+    const std::pair<double, double> pinned[] = {
+        {1.51104e-03, 3.455861392e-09}, {3.39984e-03, 3.680240240e-09}, {5.66640e-03, 3.450934052e-09},
+        {7.69686e-03, 3.684897950e-09}, {7.83852e-03, 3.671043300e-09}};
+    double off = 0.0;
+    std::size_t checked = 0;
+    for (const auto& row : Rows()) {
+        for (const auto& [t, value] : pinned) {
+            if (row.size() == 2 && std::fabs(row[0] - t) <= 1e-9) {
+                off = std::max(off, std::fabs(row[1] - value) / largest);
+                ++checked;
+            }
+        }
+    }
+    EXPECT_EQ(checked, std::size(pinned)) << listing;
+    if (off > eps) {
+        EXPECT_EQ(code, 2) << "d3 is " << off << " of its largest value off\n" << listing;
+        EXPECT_TRUE(Lists(UnmetWarning) && Lists(" of d3 at t = ")) << listing;
+    }
 }
 
 }  // namespace step_warnings
