@@ -1604,10 +1604,8 @@ void CNonlinearAnalysis::JudgeCarriedUntested(const StepAttempt& step, bool list
     const double limit = m_feps * m_eps;
     const DbSolvedVariable* x = Solved();
     bool within = true;
-    for (std::size_t j = 0; j < m_n && within; ++j) {
-        const double offset = std::max(std::fabs(m_carried.up[j]), std::fabs(m_carried.down[j]));
-        within = offset < CorrectionFloor || offset <= limit * x[j].tolerance;
-    }
+    for (std::size_t j = 0; j < m_n && within; ++j)
+        within = m_carried.Within(j, limit, x);
     m_carried.forgotten = within ? m_carried.forgotten + 1 : 0;
     if (m_carried.forgotten > step.k)
         m_carried = {};
@@ -1645,6 +1643,12 @@ bool CNonlinearAnalysis::CarryOffsets(StepRun& run, const StepAttempt& step, con
         carriedDown.push_back(down[j] - base[j]);
     }
     return true;
+}
+
+bool CNonlinearAnalysis::CarriedOffsets::Within(std::size_t j, double limit, const DbSolvedVariable* x) const
+{
+    const double offset = std::max(std::fabs(up[j]), std::fabs(down[j]));
+    return offset < CorrectionFloor || offset <= limit * x[j].tolerance;
 }
 
 bool CNonlinearAnalysis::CarryUnlistedErrors(StepRun& run, StepAttempt& step)
@@ -1689,8 +1693,7 @@ void CNonlinearAnalysis::JudgeCarriedUnlisted(const StepAttempt& step, bool esti
     const DbSolvedVariable* x = Solved();
     bool within = true;
     for (std::size_t j = 0; j < m_n; ++j) {
-        const double offset = std::max(std::fabs(carried.up[j]), std::fabs(carried.down[j]));
-        if (offset < CorrectionFloor || offset <= limit * x[j].tolerance)
+        if (carried.Within(j, limit, x))
             continue;
         if (j >= m_listedReads.size() || m_listedReads[j]) {
             CountCarriedUnlisted();

@@ -713,14 +713,19 @@ private:
     };
     std::vector<PendingError> m_pendingUnmet;
     void CountUnmetError(const PendingError& pending, std::vector<UnmetError>& into);
-    // The missed errors of values no row reads that the steps after them
-    // carry, and how far each way (see JudgeCarriedUnlisted).
-    struct CarriedUnlisted {
-        std::vector<PendingError> errors;
+    // Offsets from errors, each way, that the steps since carry.
+    struct CarriedOffsets {
         std::vector<double> up;
         std::vector<double> down;
         int forgotten = 0;  // steps in a row that carried them below EPS
         int steps = 0;      // steps that carried them
+        // Whether value j's offset lies within EPS of its scale.
+        bool Within(std::size_t j, double limit, const DbSolvedVariable* x) const;
+    };
+    // The missed errors of values no row reads that the steps after them
+    // carry (see JudgeCarriedUnlisted).
+    struct CarriedUnlisted : CarriedOffsets {
+        std::vector<PendingError> errors;
     };
     CarriedUnlisted m_carriedUnlisted;
     // Those the steps left beyond EPS of the scales so far only in values
@@ -765,12 +770,8 @@ private:
     // Those of them that no listed row read yet, and the offsets from
     // their errors, each way, that the steps since carry: counted where a
     // row reads them, dropped where the equations forget them first.
-    struct CarriedUntested {
+    struct CarriedUntested : CarriedOffsets {
         std::vector<UntestedSteps> by;
-        std::vector<double> up;
-        std::vector<double> down;
-        int forgotten = 0;  // steps in a row that carried them below EPS
-        int steps = 0;      // steps that carried them
     };
     CarriedUntested m_carried;
     // By variable, whether the listed values read it (empty: all are taken
