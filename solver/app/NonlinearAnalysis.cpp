@@ -1294,9 +1294,9 @@ void CNonlinearAnalysis::NoteStepError(int k, bool listed, const std::vector<dou
     // Judged at whatever print spacing, with or without rows within the
     // step: one without rows hands its error on to the next row. There it is
     // judged by the values the listing reads, which carry it; within a step
-    // with rows every value counts, as the equations carry an unlisted
-    // value's error into the listed ones (a buffer's current leads the node
-    // it drives). A value of the time alone carries none. After
+    // with rows the error of a value no row reads counts where the steps
+    // after it carry it into one a row reads (JudgeCarriedUnlisted). A value
+    // of the time alone carries none. After
     // a jump the steps held at the minimal step cross decays faster than
     // any row (an RC ladder's inner sections, a snubber), which their error
     // leaves with. A step cut short to a breakpoint or the end is judged as
@@ -1334,9 +1334,17 @@ void CNonlinearAnalysis::NoteStepError(int k, bool listed, const std::vector<dou
             continue;
         if (j < m_timeAlone.size() && m_timeAlone[j])
             continue;
-        if ((!listed || byHalves) && j < m_listedReads.size() && !m_listedReads[j])
+        const bool unread = j < m_listedReads.size() && !m_listedReads[j];
+        if ((!listed || byHalves) && unread)
             continue;
-        m_pendingUnmet.push_back({j, signedError, t, m_statistics->steps});
+        m_pendingUnmet.push_back({j, signedError, t, m_statistics->steps, unread});
+        if (unread) {
+            m_carriedUnlisted.up.resize(m_n, 0.0);
+            m_carriedUnlisted.down.resize(m_n, 0.0);
+            m_carriedUnlisted.up[j] += error;
+            m_carriedUnlisted.down[j] -= error;
+            m_carriedUnlisted.forgotten = 0;
+        }
     }
 }
 
@@ -1369,7 +1377,13 @@ void CNonlinearAnalysis::SettlePendingErrors(bool restart)
     if (m_pendingUnmet.empty())
         return;
     const DbSolvedVariable* x = Solved();
+    // Those of values no row reads go with their carried offsets, which
+    // tell whether a jump moved them past (JudgeCarriedUnlisted).
     for (const PendingError& pending : m_pendingUnmet) {
+        if (pending.unlisted && !m_carriedUnlisted.up.empty()) {
+            m_carriedUnlisted.errors.push_back(pending);
+            continue;
+        }
         const std::size_t j = pending.j;
         const double moved = j < m_moves.size() ? m_moves[j].moved : 0.0;
         UnmetError& unmet = m_unmet[j];
@@ -1384,27 +1398,34 @@ void CNonlinearAnalysis::SettlePendingErrors(bool restart)
             }
             continue;
         }
-        if (unmet.steps++ == 0)
-            unmet.first = pending.t;
-        const double error = std::fabs(pending.error);
-        if (error > unmet.worst) {
-            unmet.worst = error;
-            unmet.worstAt = pending.t;
-        }
-        // Errors of one sign add up over a row of such steps, as a square
-        // wave's charging steps, each a little short, leave its RC behind
-        // by far more than one of them: a row may carry the sum. A step
-        // between that meets EPS ends the row: the equations forget what
-        // the steps before it erred by no slower than that step's own
-        // estimate shows.
-        unmet.gathered = (unmet.lastStep + 1 == pending.step ? unmet.gathered : 0.0) + pending.error;
-        unmet.lastStep = pending.step;
-        if (std::fabs(unmet.gathered) > unmet.gatheredWorst) {
-            unmet.gatheredWorst = std::fabs(unmet.gathered);
-            unmet.gatheredAt = pending.t;
-        }
+        CountUnmetError(pending, m_unmet);
     }
     m_pendingUnmet.clear();
+}
+
+void CNonlinearAnalysis::CountUnmetError(const PendingError& pending, std::vector<UnmetError>& into)
+{
+    into.resize(m_n);
+    UnmetError& unmet = into[pending.j];
+    if (unmet.steps++ == 0)
+        unmet.first = pending.t;
+    const double error = std::fabs(pending.error);
+    if (error > unmet.worst) {
+        unmet.worst = error;
+        unmet.worstAt = pending.t;
+    }
+    // Errors of one sign add up over a row of such steps, as a square
+    // wave's charging steps, each a little short, leave its RC behind
+    // by far more than one of them: a row may carry the sum. A step
+    // between that meets EPS ends the row: the equations forget what
+    // the steps before it erred by no slower than that step's own
+    // estimate shows.
+    unmet.gathered = (unmet.lastStep + 1 == pending.step ? unmet.gathered : 0.0) + pending.error;
+    unmet.lastStep = pending.step;
+    if (std::fabs(unmet.gathered) > unmet.gatheredWorst) {
+        unmet.gatheredWorst = std::fabs(unmet.gathered);
+        unmet.gatheredAt = pending.t;
+    }
 }
 
 void CNonlinearAnalysis::NoteMoves()
@@ -1473,6 +1494,7 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
         m_cleanPoints = jump ? 1 : m_cleanPoints + 1;
         m_calm = measured && m_stepError < JumpShare;
     }
+    JudgeCarriedUnlisted(step, estimated);
     // A step cut short to a breakpoint or the end is judged as one at the
     // minimal step; below it, uncut, the steps cross an edge, whose estimate
     // measures the edge.
@@ -1612,10 +1634,8 @@ void CNonlinearAnalysis::JudgeCarriedUntested(const StepAttempt& step, bool list
     const double limit = m_feps * m_eps;
     const DbSolvedVariable* x = Solved();
     bool within = true;
-    for (std::size_t j = 0; j < m_n && within; ++j) {
-        const double offset = std::max(std::fabs(m_carried.up[j]), std::fabs(m_carried.down[j]));
-        within = offset < CorrectionFloor || offset <= limit * x[j].tolerance;
-    }
+    for (std::size_t j = 0; j < m_n && within; ++j)
+        within = m_carried.Within(j, limit, x);
     m_carried.forgotten = within ? m_carried.forgotten + 1 : 0;
     if (m_carried.forgotten > step.k)
         m_carried = {};
@@ -1628,23 +1648,161 @@ bool CNonlinearAnalysis::CarryUntestedErrors(StepRun& run, StepAttempt& step)
     if (m_carried.by.empty() || !run.transient || step.status != ssConverged || !run.notFound.empty() ||
         run.pending >= 0 || m_carried.up.size() != m_n || m_carried.down.size() != m_n)
         return true;
+    return CarryOffsets(run, step, m_carried.up, m_carried.down, step.carriedUp, step.carriedDown);
+}
+
+bool CNonlinearAnalysis::CarryOffsets(StepRun& run, const StepAttempt& step, const std::vector<double>& fromUp,
+                                      const std::vector<double>& fromDown, std::vector<double>& carriedUp,
+                                      std::vector<double>& carriedDown)
+{
     // Backward Euler over the step, from its start and from the start
     // offset each way: the differences of their ends are what it carries.
+    // Left empty where a solve does not converge.
     bool consistent = false;
     std::vector<double> base;
     std::vector<double> up;
     std::vector<double> down;
     if (!MeasureByHalves(run, step, consistent, nullptr, &base, 1) ||
-        !MeasureByHalves(run, step, consistent, nullptr, &up, 1, &m_carried.up) ||
-        !MeasureByHalves(run, step, consistent, nullptr, &down, 1, &m_carried.down))
+        !MeasureByHalves(run, step, consistent, nullptr, &up, 1, &fromUp) ||
+        !MeasureByHalves(run, step, consistent, nullptr, &down, 1, &fromDown))
         return false;
     if (base.size() != m_n || up.size() != m_n || down.size() != m_n)
         return true;
     for (std::size_t j = 0; j < m_n; ++j) {
-        step.carriedUp.push_back(up[j] - base[j]);
-        step.carriedDown.push_back(down[j] - base[j]);
+        carriedUp.push_back(up[j] - base[j]);
+        carriedDown.push_back(down[j] - base[j]);
     }
     return true;
+}
+
+bool CNonlinearAnalysis::CarriedOffsets::Within(std::size_t j, double limit, const DbSolvedVariable* x) const
+{
+    const double offset = std::max(std::fabs(up[j]), std::fabs(down[j]));
+    return offset < CorrectionFloor || offset <= limit * x[j].tolerance;
+}
+
+bool CNonlinearAnalysis::CarryUnlistedErrors(StepRun& run, StepAttempt& step)
+{
+    step.unlistedUp.clear();
+    step.unlistedDown.clear();
+    if (m_carriedUnlisted.up.size() != m_n || m_carriedUnlisted.down.size() != m_n || !run.transient ||
+        step.status != ssConverged || !run.notFound.empty() || run.pending >= 0)
+        return true;
+    // Their solves judge the rows, not the steps: they stay out of the
+    // iterations, which count the same run at every print spacing.
+    const int64_t iterations = m_statistics->iterations;
+    const bool carried =
+        CarryOffsets(run, step, m_carriedUnlisted.up, m_carriedUnlisted.down, step.unlistedUp, step.unlistedDown);
+    m_statistics->iterations = iterations;
+    return carried;
+}
+
+void CNonlinearAnalysis::JudgeCarriedUnlisted(const StepAttempt& step, bool estimated)
+{
+    // A missed error of a value no row reads is carried by the steps after
+    // it, as an untested step's is (JudgeCarriedUntested); it counts only
+    // where they carry it beyond EPS into a value a row reads. Where every
+    // state's offset lies within EPS of its scale for as many steps in a
+    // row as a row's polynomial reads back, none can: a switch node's
+    // ringing at a diode's turn-off, damped within a few steps, moves the
+    // inductor current the rows list by a share of EPS; a buffer's current
+    // is no state, its error none the next step starts from. An event's
+    // point, solved without them, hands them on to the step after it as
+    // they were. Offsets not found, or offsets that stay beyond EPS over
+    // more steps than such a decay takes, count it.
+    CarriedUnlisted& carried = m_carriedUnlisted;
+    if (carried.up.empty() || !estimated)
+        return;
+    if (step.unlistedUp.size() != m_n || step.unlistedDown.size() != m_n) {
+        CountCarriedUnlisted();
+        return;
+    }
+    carried.up = step.unlistedUp;
+    carried.down = step.unlistedDown;
+    const double limit = m_feps * m_eps;
+    const DbSolvedVariable* x = Solved();
+    bool within = true;
+    for (std::size_t j = 0; j < m_n; ++j) {
+        if (carried.Within(j, limit, x))
+            continue;
+        if (j >= m_listedReads.size() || m_listedReads[j]) {
+            CountCarriedUnlisted();
+            return;
+        }
+        within = within && !CarriesOn(j);
+    }
+    if (++carried.steps >= CarriedSteps && !within) {
+        LeaveCarriedUnlisted();
+        return;
+    }
+    carried.forgotten = within ? carried.forgotten + 1 : 0;
+    if (carried.forgotten > step.k)
+        carried = {};
+}
+
+void CNonlinearAnalysis::CountCarriedUnlisted()
+{
+    for (const PendingError& pending : m_carriedUnlisted.errors)
+        CountUnmetError(pending, m_unmet);
+    m_carriedUnlisted = {};
+}
+
+bool CNonlinearAnalysis::CarriesOn(std::size_t j) const
+{
+    // What follows from the states takes its offset from theirs anew at
+    // every step.
+    return j >= m_states.size() || m_states[j];
+}
+
+void CNonlinearAnalysis::LeaveCarriedUnlisted()
+{
+    // Offsets the steps carried within EPS of every scale the rows read but
+    // not of a state no row reads, or that the run's end leaves: a state
+    // rising from rest has a scale so far too small to judge them by, and
+    // the next run starts from what this one leaves. Judged at the run's
+    // end by the scales it reached.
+    const CarriedUnlisted& carried = m_carriedUnlisted;
+    if (carried.up.size() != m_n || carried.down.size() != m_n) {
+        m_carriedUnlisted = {};
+        return;
+    }
+    m_unlistedLeft.resize(m_n, 0.0);
+    for (std::size_t j = 0; j < m_n; ++j) {
+        if (CarriesOn(j))
+            m_unlistedLeft[j] =
+                std::max(m_unlistedLeft[j], std::max(std::fabs(carried.up[j]), std::fabs(carried.down[j])));
+    }
+    for (const PendingError& pending : carried.errors)
+        CountUnmetError(pending, m_unlistedUndecided);
+    m_carriedUnlisted = {};
+}
+
+void CNonlinearAnalysis::JudgeLeftUnlisted()
+{
+    const double limit = m_feps * m_eps;
+    const DbSolvedVariable* x = Solved();
+    bool beyond = false;
+    for (std::size_t j = 0; j < m_unlistedLeft.size() && j < m_n && !beyond; ++j)
+        beyond = m_unlistedLeft[j] >= CorrectionFloor && m_unlistedLeft[j] > limit * x[j].tolerance;
+    for (std::size_t j = 0; beyond && j < m_unlistedUndecided.size() && j < m_n; ++j) {
+        const UnmetError& from = m_unlistedUndecided[j];
+        if (from.steps == 0)
+            continue;
+        m_unmet.resize(m_n);
+        UnmetError& into = m_unmet[j];
+        into.first = into.steps == 0 ? from.first : std::min(into.first, from.first);
+        into.steps += from.steps;
+        if (from.worst > into.worst) {
+            into.worst = from.worst;
+            into.worstAt = from.worstAt;
+        }
+        if (from.gatheredWorst > into.gatheredWorst) {
+            into.gatheredWorst = from.gatheredWorst;
+            into.gatheredAt = from.gatheredAt;
+        }
+    }
+    m_unlistedLeft.clear();
+    m_unlistedUndecided.clear();
 }
 
 bool CNonlinearAnalysis::TestedByIteration(const StepAttempt& step) const
@@ -1724,6 +1882,8 @@ std::string CNonlinearAnalysis::UntestedStepsText(bool alone)
 void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
 {
     SettlePendingErrors(false);
+    LeaveCarriedUnlisted();
+    JudgeLeftUnlisted();
     CountJumpedErrors();
     const double limit = m_feps * m_eps;
     const DbSolvedVariable* x = Solved();
@@ -2961,6 +3121,9 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     m_untestedBy.clear();
     m_carried = {};
     m_ringing = {};
+    m_carriedUnlisted = {};
+    m_unlistedLeft.clear();
+    m_unlistedUndecided.clear();
     try {
         reached = IntegrateSteps(start, end, points, transient, infinite, desired);
     } catch (...) {
@@ -3398,7 +3561,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
                         (step.halves == StepAttempt::Halves::None || step.halves == StepAttempt::Halves::Agree);
     if (run.transient && !tested)
         NoteFarMove(step);
-    if (!CarryUntestedErrors(run, step))
+    if (!CarryUntestedErrors(run, step) || !CarryUnlistedErrors(run, step))
         return StepOutcome::Failed;
     return StepOutcome::Go;
 }

@@ -569,6 +569,10 @@ private:
         // how far this step carries them, each way; else empty.
         std::vector<double> carriedUp;
         std::vector<double> carriedDown;
+        // Likewise for the missed errors of values no row reads (see
+        // CarryUnlistedErrors).
+        std::vector<double> unlistedUp;
+        std::vector<double> unlistedDown;
     };
     // How an accepted transient step's error was measured against EPS, or
     // why it was not: see JudgeStep.
@@ -657,6 +661,15 @@ private:
     bool CarryUntestedErrors(StepRun& run, StepAttempt& step);
     void JudgeCarriedUntested(const StepAttempt& step, bool listed, bool estimated);
     void CountCarriedUntested();
+    bool CarryOffsets(StepRun& run, const StepAttempt& step, const std::vector<double>& fromUp,
+                      const std::vector<double>& fromDown, std::vector<double>& carriedUp,
+                      std::vector<double>& carriedDown);
+    bool CarryUnlistedErrors(StepRun& run, StepAttempt& step);
+    void JudgeCarriedUnlisted(const StepAttempt& step, bool estimated);
+    void CountCarriedUnlisted();
+    bool CarriesOn(std::size_t j) const;
+    void LeaveCarriedUnlisted();
+    void JudgeLeftUnlisted();
     // The debugger's and the events' word on a step that stands.
     StepOutcome CheckStepEvents(StepRun& run, const StepAttempt& step);
     // Lists the step and moves the history on to the next one.
@@ -729,8 +742,32 @@ private:
         double error = 0.0;
         double t = 0.0;
         int64_t step = 0;
+        // Of a value no row reads, in a step with rows: counted only where
+        // the steps after it carry it into a value a row reads.
+        bool unlisted = false;
     };
     std::vector<PendingError> m_pendingUnmet;
+    void CountUnmetError(const PendingError& pending, std::vector<UnmetError>& into);
+    // Offsets from errors, each way, that the steps since carry.
+    struct CarriedOffsets {
+        std::vector<double> up;
+        std::vector<double> down;
+        int forgotten = 0;  // steps in a row that carried them below EPS
+        int steps = 0;      // steps that carried them
+        // Whether value j's offset lies within EPS of its scale.
+        bool Within(std::size_t j, double limit, const DbSolvedVariable* x) const;
+    };
+    // The missed errors of values no row reads that the steps after them
+    // carry (see JudgeCarriedUnlisted).
+    struct CarriedUnlisted : CarriedOffsets {
+        std::vector<PendingError> errors;
+    };
+    CarriedUnlisted m_carriedUnlisted;
+    // Those the steps left beyond EPS of the scales so far only in values
+    // no row reads, for the run's end: by variable, their errors, and the
+    // largest offset left (see LeaveCarriedUnlisted).
+    std::vector<UnmetError> m_unlistedUndecided;
+    std::vector<double> m_unlistedLeft;
     // By variable, its value at the last step's end and how far that step
     // moved it.
     struct Move {
@@ -791,12 +828,8 @@ private:
     // Those of them that no listed row read yet, and the offsets from
     // their errors, each way, that the steps since carry: counted where a
     // row reads them, dropped where the equations forget them first.
-    struct CarriedUntested {
+    struct CarriedUntested : CarriedOffsets {
         std::vector<UntestedSteps> by;
-        std::vector<double> up;
-        std::vector<double> down;
-        int forgotten = 0;  // steps in a row that carried them below EPS
-        int steps = 0;      // steps that carried them
     };
     CarriedUntested m_carried;
     // By variable, whether the listed values read it (empty: all are taken

@@ -156,8 +156,10 @@ TEST_F(StepWarnings, NoWarningWhereRowsAreRightAndNoFigureBelowTheError)
     // The buck as a new user draws it, listing out and I.L1 (not the
     // switch node, whose ringing with the diode's 1 pF decays unlisted):
     // pinned by an integration of the same equations with a stiff
-    // integrator at 1e-11, with MIN raised as the warning at the defaults
-    // advises.
+    // integrator at 1e-11, at the defaults and with MIN raised. The
+    // defaults were warned of at 2 steps at PRINT (2001) and 20 at
+    // (20001), for sw at the diode's turn-offs; the steps after damp that
+    // ringing within a few steps, and it moves I.L1 by 2 % of EPS.
     const std::vector<Reference> buck = {
         {nullptr, {{5e-4, 8.722102883}, {1e-3, 5.715440039}, {1.5e-3, 5.899920456}, {2e-3, 5.666784855}}, {}},
         {nullptr, {{1.5e-3, 0.4075101579}, {2e-3, 0.6090247470}}, {}},
@@ -168,6 +170,8 @@ TEST_F(StepWarnings, NoWarningWhereRowsAreRightAndNoFigureBelowTheError)
                "C1 out = 100u;\nRL out = 10;\n*TR;\nTR 0 2m;\nPRINT (" +
                points + ") out, I.L1;\nRUN" + run + ";\n*END;\n";
     };
+    const std::string buck2001 = buckProblem("2001", "");
+    const std::string buck20001 = buckProblem("20001", "");
     const std::string buckAdvised = buckProblem("20001", " MIN = 1E6");
     // A switch that closes at 5 ns pins sw to the source: the first step,
     // cut there, errs by 0.18 of sw in its decay through R2, which the
@@ -204,6 +208,8 @@ TEST_F(StepWarnings, NoWarningWhereRowsAreRightAndNoFigureBelowTheError)
          "Ep pd = SGN(V.a) * SGN(V.b);\nRp pd = 1k;\n*TR;\nTR 0 10m;\nPRINT (201) pd;\nRUN;\n*END;\n",
          5e-4,
          {{SignProduct, {}, SignProductJumps()}}},
+        {"buck at PRINT (2001)", buck2001.c_str(), 5e-4, buck},
+        {"buck at PRINT (20001)", buck20001.c_str(), 5e-4, buck},
         {"buck with MIN raised", buckAdvised.c_str(), 5e-4, buck},
         {"rectifier through a coupled pair",
          "*SYSTEM;\nX1 > @VSIN in, 0 / VA = 10, F = 400;\nR1 in, p = 1;\nL1 p = 10m;\nL2 s = 10m;\n"
@@ -233,13 +239,56 @@ TEST_F(StepWarnings, NoWarningWhereRowsAreRightAndNoFigureBelowTheError)
         Check(c);
 }
 
-// A pulse train through a chain of buffers into an RC mesh: the steps that
-// miss EPS err in the buffers' currents, which the listing does not read
-// but which carry their errors into the nodes it lists (n11 is 2.7e-2 of
-// its largest value off a run at EPS 1e-8). A row within such a step counts
-// every value, so the run warns. (The figure it names, 2.4e-2, is still
-// short of that error.)
+// A 1 kHz sine sampled for 2 us every 20 us through 100 ohm onto 1 nF, held
+// through 100 Mohm and followed by an ideal amplifier, the steps held at
+// 10 ns: within the first 100 ns of each sampling the listed out is 2.4e-3
+// of its largest value off (1.2e-3 V at 40.04 us). Only the unlisted
+// switch current and hold node miss EPS; the steps after carry the hold
+// node's error into out, so the run warns, naming no less than the error.
+double SampledAndHeld(double t)
+{
+    const double w = 2.0 * 3.141592653589793 * 1e3;
+    const double tau = 100.0 * 1e-9;
+    const double period = 20e-6;
+    const double closes = 5e-9;
+    const double opens = 2.015e-6;
+    const double hold = 0.1;
+    const auto tracked = [&](double at) {
+        return std::sin(w * at - std::atan(w * tau)) / std::sqrt(1.0 + w * tau * w * tau);
+    };
+    const auto left = [&](double n, double at) {
+        return n < 0.0 ? 0.0 : tracked(n * period + opens) * std::exp(-(at - n * period - opens) / hold);
+    };
+    const double n = std::floor(t / period);
+    const double phase = t - n * period;
+    if (phase < closes)
+        return left(n - 1.0, t);
+    if (phase > opens)
+        return left(n, t);
+    const double at = n * period + closes;
+    return tracked(t) + (left(n - 1.0, at) - tracked(at)) * std::exp(-(t - at) / tau);
+}
+
 TEST_F(StepWarnings, ErrorsOfUnlistedValuesThatReachTheListedOnesAreWarned)
+{
+    CopySubmodel("vsin.mod");
+    CopySubmodel("opamp.mod");
+    Check({"sample and hold",
+           "*SYSTEM;\nsmp / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 10n, TT = 2u, TF = 10n, P = 20u;\n"
+           "X1 > @VSIN in, 0 / VA = 1, F = 1k;\nR1 in, a = 100;\nS1 a, h = smp(time) > 0.5;\nCh h = 1e-09;\n"
+           "Rk h = 100000000;\nX1 > @OPAMP h, out, out;\nRL out = 10000;\n*TR;\nTR 0 0.1m;\nPRINT (10001) out;\n"
+           "RUN MIN = 1E4;\n*END;\n",
+           5e-4,
+           {{SampledAndHeld, {}, {}}}});
+    EXPECT_TRUE(Lists(UnmetWarning)) << listing;
+}
+
+// A pulse train through a chain of buffers into an RC mesh, every row
+// within 1.1e-5 of its largest value of a run at EPS 1e-8: the steps that
+// miss EPS err in the buffers' currents, which no row reads and which are
+// no state a step starts from, and in inner nodes whose errors the steps
+// after them carry to nothing. It was warned of, naming I.Eb8.
+TEST_F(StepWarnings, ErrorsOfUnlistedValuesThatTheStepsForgetAreNotWarned)
 {
     const int code = Solve(
         "*SYSTEM;\npf2 / PULSE / L1 = 0, L2 = 0.1604, TD = 2.302e-05, TR = 6.286e-08, TT = 7.849e-06, "
@@ -257,8 +306,8 @@ TEST_F(StepWarnings, ErrorsOfUnlistedValuesThatReachTheListedOnesAreWarned)
         "Rn29 n23, n29 = 207.1;\nCn29 n29 = 2.056e-05;\nRx30 n24, n28 = 7.508e+05;\nRx31 n23, n25 = 1848;\n"
         "Rx32 n26, n22 = 45.28;\nRx33 n20, 0 = 510.5;\nRx34 n29, 0 = 15.13;\n*TR;\nTR 0 0.07429;\n"
         "PRINT (21) s1, n3, b4, n5, b6, n7, b8, n9, b10, n11, b12, n13;\nRUN;\n*END;\n");
-    EXPECT_EQ(code, 2) << listing;
-    EXPECT_TRUE(Lists(UnmetWarning)) << listing;
+    EXPECT_EQ(code, 0) << listing;
+    EXPECT_FALSE(Lists(UnmetWarning)) << listing;
 }
 
 // A pulse through a diode into an RC: d3 reaches 3.7e-9 V, above the scale
