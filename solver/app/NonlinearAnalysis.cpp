@@ -2328,6 +2328,8 @@ bool CNonlinearAnalysis::SolveRowPastChange(double from, double at)
         const int maxit = SaturateToInt32(m_nonlinear->GetControlParameter(cpMaxIt));
         try {
             status = SolveStep(false, m_eps, maxit, -1);
+            if (status == ssConverged && m_rowsFromHalves && !ExtrapolateRow(from, at, maxit))
+                status = ssEvaluationFailed;
         } catch (const math_error&) {
             status = ssEvaluationFailed;
         }
@@ -2337,6 +2339,44 @@ bool CNonlinearAnalysis::SolveRowPastChange(double from, double at)
     m_listIterations = listIterations;
     m_stoppedEarly = stoppedEarly;
     return status == ssConverged;
+}
+
+bool CNonlinearAnalysis::ExtrapolateRow(double from, double at, int maxit)
+{
+    // The step's end was taken from its halves: a row within it solved by a
+    // single backward Euler step from its start would err by the first
+    // order's term the end no longer has (a slow RC's row on a pulse's edge,
+    // 87 times EPS off). The row's own halves remove it as the step's did.
+    DbSolvedVariable* x = Solved();
+    const std::vector<DbSolvedVariable> whole(x, x + m_n);
+    double& t = Time();
+    double& aux = m_nonlinear->GetAuxValueRef();
+    for (std::size_t j = 0; j < m_n; ++j)
+        x[j].value = Of(j)[0];
+    bool found = true;
+    for (int half = 1; half <= 2 && found; ++half) {
+        for (std::size_t j = 0; j < m_n; ++j)
+            x[j].derivative = 0.0;
+        t = half < 2 ? from + 0.5 * (at - from) : at;
+        aux = 2.0 / (at - from);
+        found = SolveStep(false, m_eps, maxit, -1) == ssConverged;
+    }
+    t = at;
+    // Halves a tenth of the values apart from the whole tell of a switch
+    // within the row's reach: the whole stays.
+    for (std::size_t j = 0; j < m_n && found; ++j) {
+        const double scale = std::max({std::fabs(Of(j)[0]), std::fabs(whole[j].value), m_stepTolerances[j]});
+        found = std::fabs(x[j].value - whole[j].value) <= JumpShare * scale;
+    }
+    for (std::size_t j = 0; j < m_n; ++j) {
+        const DbSolvedVariable halves = x[j];
+        x[j] = whole[j];
+        if (found) {
+            x[j].value = 2.0 * halves.value - whole[j].value;
+            x[j].derivative = 2.0 * halves.derivative - whole[j].derivative;
+        }
+    }
+    return m_nonlinear->EvaluateParameters();
 }
 
 CNonlinearAnalysis::TrialState CNonlinearAnalysis::KeepTrialState() const
@@ -3325,6 +3365,12 @@ bool CNonlinearAnalysis::MeasureRestartStep(StepRun& run, StepAttempt& step)
     return true;
 }
 
+bool CNonlinearAnalysis::EndsAtLocatedChange(const StepAttempt& step)
+{
+    return (step.endsAtChange && step.restart && !step.unlocated) ||
+           (step.cut && m_breakpoints.Landed(step.from, Time()) == CBreakpoints::Landing::Change);
+}
+
 bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step)
 {
     // Between two corners of the time the sources are smooth, but the steps
@@ -3344,11 +3390,15 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step)
     // Below the minimal step, save across an edge to its corner, the error
     // test resolves what no corner announced (a table's kink) or the
     // change's own edge: there the series does not hold.
+    // A step cut short to end just before a located change of a comparison
+    // holds the values of one side, as one cut to a corner does: a switch
+    // that a pulse train drives made its error again every period.
     const bool full = m_statistics->step >= run.hmin * (1.0 - 1e-9);
-    const bool between = run.betweenCorners && (full || step.toCorner);
-    const bool pastChange = run.firstOrderPastChange && !run.betweenCorners && full;
+    const bool toChange = EndsAtLocatedChange(step);
+    const bool between = run.betweenCorners && (full || step.toCorner || toChange);
+    const bool pastChange = run.firstOrderPastChange && !run.betweenCorners && (full || step.toCorner);
     if (!run.transient || !(between || pastChange) || step.k != 1 || step.status != ssConverged ||
-        !run.notFound.empty() || run.pending >= 0 || step.endsAtChange || step.restart)
+        !run.notFound.empty() || run.pending >= 0 || ((step.endsAtChange || step.restart) && !toChange))
         return true;
     // A step held to the test of its halves has them already: its own end
     // less their distances.
@@ -3539,6 +3589,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
         m_pointsSinceJump = 0;
     const int32_t rows = m_output->ListedRowCount();
     if (!run.optimising) {
+        m_rowsFromHalves = step.extrapolated;
         if (run.transient && !ListPrintPointsWithin(step.from, *run.desired))
             return StepOutcome::Failed;
         m_output->WritePointFromInterface(true, nonlinear, *run.desired);
@@ -3592,7 +3643,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
                                landing == CBreakpoints::Landing::None && !(step.restart && !run.pastValueChange);
     // Past the last corner within the run the steps no longer lie between
     // two: a decay after a single edge repeats nothing.
-    run.betweenCorners = (landing == CBreakpoints::Landing::Corner && m_breakpoints.CornerAfter(Time()) < run.end) ||
+    run.betweenCorners = (landing != CBreakpoints::Landing::None && m_breakpoints.CornerAfter(Time()) < run.end) ||
                          (run.betweenCorners && !step.restart && !run.pastValueChange &&
                           landing == CBreakpoints::Landing::None);
     if (step.restart || landing != CBreakpoints::Landing::None)

@@ -593,6 +593,13 @@ private:
     // A first-order step between two corners of the time, its end taken
     // from its halves: see the definition. False when the evaluation fails.
     bool ExtrapolateEdgeStep(StepRun& run, StepAttempt& step);
+    // A row solved past a change, within a step whose end was taken from
+    // its halves, taken from its own halves too: false when their
+    // evaluation fails.
+    bool ExtrapolateRow(double from, double at, int maxit);
+    // Whether the step ended just before a change of a comparison that was
+    // located, by the time or by the values.
+    bool EndsAtLocatedChange(const StepAttempt& step);
     // A first-order step whose prediction reaches back to a restart, its own
     // estimate beyond what NoteStepError counts: its error as its halves
     // tell it, into step.halvesError. False when their evaluation fails.
@@ -636,6 +643,8 @@ private:
     // Whether the error test of the step's iteration held it.
     static bool TestedByIteration(const StepAttempt& step);
     bool m_freshStart = false;
+    // The step whose rows are listed took its end from its halves.
+    bool m_rowsFromHalves = false;
     bool m_singularStructural = false;
     // The evaluation after SolveStep's last correction, and its first
     // evaluation, met an EXP above its clamp.
