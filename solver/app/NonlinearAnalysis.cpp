@@ -154,6 +154,8 @@ constexpr int SiteSearchLimit = 100;
 // where its values keep moving it (a control of node values), it then
 // stands.
 constexpr int SiteRetakes = 8;
+// The parabolas that close in on where a comparison's difference turns.
+constexpr int TurnSearchLimit = 6;
 // A step is bounded by the crossing of a comparison of the solved values
 // that its difference's line reaches within so many steps; its instant
 // errs by at most this share of EPS of the values' time.
@@ -2570,6 +2572,8 @@ CNonlinearAnalysis::SiteChange CNonlinearAnalysis::WatchSiteValues(double from, 
             return SiteChange::None;
         }
         if (!endsAtChange) {
+            if (mayRetake && !known && ChangesBackWithin(from, hfloor, at))
+                return SiteChange::Retake;
             m_siteReference.swap(m_siteValues);
             return SiteChange::None;
         }
@@ -2605,6 +2609,111 @@ CNonlinearAnalysis::SiteChange CNonlinearAnalysis::WatchSiteValues(double from, 
     }
     at = a;
     return SiteChange::Retake;
+}
+
+bool CNonlinearAnalysis::ChangesBackWithin(double from, double hfloor, double& at)
+{
+    // A comparison whose difference turns within a step may cross and cross
+    // back before its end: both ends agree, and the pulse between is lost
+    // (a sine grazing a triangle's foot left a comparator's 0.17 us pulse
+    // out, and the RC after it 74 times EPS off for good). The parabola
+    // through the differences at the last two points and the step's end
+    // tells where one turns towards zero; the values there decide, and
+    // parabolas through what they tell close in on the turn.
+    const double end = Time();
+    const std::vector<double>& d = m_siteDistances;
+    if (m_turns.at != from || !(m_turns.before < from) || m_turns.first.size() != d.size() ||
+        m_turns.second.size() != d.size())
+        return false;
+    // The vertex of the parabola through three points, where it lies
+    // between the outer two; NaN otherwise.
+    const auto vertex = [](double t0, double a0, double t1, double a1, double t2, double a2, double& value) {
+        const double slope = (a2 - a1) / (t2 - t1);
+        const double curvature = (slope - (a1 - a0) / (t1 - t0)) / (t2 - t0);
+        if (!(curvature != 0.0))
+            return std::nan("");
+        const double t = 0.5 * (t1 + t2) - slope / (2.0 * curvature);
+        value = a1 + slope * (t - t1) + curvature * (t - t1) * (t - t2);
+        return t > t0 && t < t2 ? t : std::nan("");
+    };
+    std::size_t lead = d.size();
+    double turn = HUGE_VAL;
+    for (std::size_t s = 0; s < d.size(); ++s) {
+        const double a1 = m_turns.second[s];
+        const double a2 = d[s];
+        if (!std::isfinite(m_turns.first[s]) || !std::isfinite(a1) || !std::isfinite(a2) || !(a1 * a2 > 0.0))
+            continue;
+        double value = 0.0;
+        const double t = vertex(m_turns.before, m_turns.first[s], from, a1, end, a2, value);
+        if (t > from && t < turn && value * a1 < std::min(a1 * a1, a2 * a2)) {
+            turn = t;
+            lead = s;
+        }
+    }
+    if (lead == d.size())
+        return false;
+    const std::vector<double> endValues = m_siteValues;
+    const std::vector<double> endDistances = m_siteDistances;
+    DbSolvedVariable* x = Solved();
+    const std::vector<DbSolvedVariable> accepted(x, x + m_n);
+    PrepareStepPolynomial(end - from, accepted);
+    Location location = Location::Unchanged;
+    double a = from;
+    {
+        const CHeldMessages held(m_output);
+        try {
+            double t0 = from, a0 = m_turns.second[lead];
+            double t2 = end, a2 = d[lead];
+            std::vector<double> values;
+            std::vector<double> distances;
+            for (int n = 0; n < TurnSearchLimit && location == Location::Unchanged; ++n) {
+                if (!ReadSitesAt(from, turn, 0, values, distances)) {
+                    location = Location::Failed;
+                } else if (SitesDiffer(values)) {
+                    m_siteValues = values;
+                    m_siteDistances = distances;
+                    location = LocateChange(from, turn, 0, a);
+                } else {
+                    const double a1 = distances[lead];
+                    if (!(std::fabs(a1) < std::min(std::fabs(a0), std::fabs(a2))))
+                        break;
+                    double value = 0.0;
+                    const double next = vertex(t0, a0, turn, a1, t2, a2, value);
+                    if (!(next > t0 && next < t2) || next == turn)
+                        break;
+                    if (next < turn) {
+                        t2 = turn;
+                        a2 = a1;
+                    } else {
+                        t0 = turn;
+                        a0 = a1;
+                    }
+                    turn = next;
+                }
+            }
+        } catch (const math_error&) {
+            location = Location::Failed;
+        }
+    }
+    std::copy(accepted.begin(), accepted.end(), x);
+    Time() = end;
+    const bool evaluated = m_nonlinear->EvaluateParameters();
+    m_siteValues = endValues;
+    m_siteDistances = endDistances;
+    if (!evaluated || location != Location::Found || a - from <= hfloor)
+        return false;
+    at = a;
+    return true;
+}
+
+void CNonlinearAnalysis::NoteSiteTurns()
+{
+    if (m_sites.empty() || m_siteDistances.size() != m_sites.size())
+        return;
+    m_turns.before = m_turns.at;
+    m_turns.first.swap(m_turns.second);
+    m_turns.at = Time();
+    m_turns.second = m_siteDistances;
 }
 
 bool CNonlinearAnalysis::ReachesChange(double from)
@@ -3660,6 +3769,8 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
         m_standing.resolving = true;
         run.changeUnjudged = run.belowInRow == 0;
     }
+    if (run.transient)
+        NoteSiteTurns();
     WatchGrowth(run);
     return StepOutcome::Go;
 }
@@ -3955,6 +4066,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     m_sites.clear();
     m_crossingDistances.clear();
     m_crossings.clear();
+    m_turns = {};
     m_sitesPastStart = false;
     m_flipReference.clear();
     std::vector<char>& timeAlone = m_siteTimeAlone;

@@ -131,6 +131,14 @@ private:
     // sites' distances at the step's ends, lies within EPS of the step
     // after its end, so that it stands located.
     bool ReachesChange(double from);
+    // After a step whose sites end as they started: whether one changed and
+    // changed back within it, where the parabola through its differences
+    // turns past zero; then the step is to end just before the change (at
+    // `at`). The sites' values and distances at the end stay.
+    bool ChangesBackWithin(double from, double hfloor, double& at);
+    // After an accepted transient step, the sites' distances at its end
+    // beside those of the point before.
+    void NoteSiteTurns();
     // Whether a site's value differs from the one it had, where both are known.
     bool SitesDiffer(const std::vector<double>& values) const;
     // The passes of Predict and EstimateError over the variables. With the
@@ -837,6 +845,14 @@ private:
         double rate = 0.0;
     };
     std::vector<Crossing> m_crossings;
+    // The sites' distances at the last two accepted points, and their times.
+    struct SiteTurns {
+        double before = -HUGE_VAL;
+        double at = -HUGE_VAL;
+        std::vector<double> first;
+        std::vector<double> second;
+    };
+    SiteTurns m_turns;
     // By site, as NoteSiteFlips saw them: the values at the last accepted
     // point; when each last changed, and how often it flipped fast in the
     // run and in the row of steps below the minimal step from rowFrom.
