@@ -3505,7 +3505,7 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step)
     const bool full = m_statistics->step >= run.hmin * (1.0 - 1e-9);
     const bool toChange = EndsAtLocatedChange(step);
     const bool between = run.betweenCorners && (full || step.toCorner || toChange);
-    const bool pastChange = run.firstOrderPastChange && !run.betweenCorners && (full || step.toCorner);
+    const bool pastChange = run.firstOrderPastChange && !run.betweenCorners && full;
     if (!run.transient || !(between || pastChange) || step.k != 1 || step.status != ssConverged ||
         !run.notFound.empty() || run.pending >= 0 || ((step.endsAtChange || step.restart) && !toChange))
         return true;

@@ -368,7 +368,7 @@ TEST_F(Breakpoints, SwitchesAPulseTrainDrivesAddUpNoErrorOverThePeriods)
         off = std::max(off, std::fabs(row[1] - exact(row[0])));
     }
     // The first-order steps just past the switch's closing, shorter than
-    // the minimal step, still err all one way: 4e-5 of the largest value.
+    // the minimal step, still err all one way: 8e-5 of the largest value.
     EXPECT_LT(off, 1e-4 * largest);
 }
 
