@@ -162,6 +162,8 @@ constexpr int SiteSearchLimit = 100;
 // where its values keep moving it (a control of node values), it then
 // stands.
 constexpr int SiteRetakes = 8;
+// The parabolas that close in on where a comparison's difference turns.
+constexpr int TurnSearchLimit = 6;
 // A step is bounded by the crossing of a comparison of the solved values
 // that its difference's line reaches within so many steps; its instant
 // errs by at most this share of EPS of the values' time.
@@ -2647,6 +2649,8 @@ bool CNonlinearAnalysis::SolveRowPastChange(double from, double at)
         const int maxit = SaturateToInt32(m_nonlinear->GetControlParameter(cpMaxIt));
         try {
             status = SolveStep(false, m_eps, maxit, -1);
+            if (status == ssConverged && m_rowsFromHalves && !ExtrapolateRow(from, at, maxit))
+                status = ssEvaluationFailed;
         } catch (const math_error&) {
             status = ssEvaluationFailed;
         }
@@ -2656,6 +2660,44 @@ bool CNonlinearAnalysis::SolveRowPastChange(double from, double at)
     m_listIterations = listIterations;
     m_stoppedEarly = stoppedEarly;
     return status == ssConverged;
+}
+
+bool CNonlinearAnalysis::ExtrapolateRow(double from, double at, int maxit)
+{
+    // The step's end was taken from its halves: a row within it solved by a
+    // single backward Euler step from its start would err by the first
+    // order's term the end no longer has (a slow RC's row on a pulse's edge,
+    // 87 times EPS off). The row's own halves remove it as the step's did.
+    DbSolvedVariable* x = Solved();
+    const std::vector<DbSolvedVariable> whole(x, x + m_n);
+    double& t = Time();
+    double& aux = m_nonlinear->GetAuxValueRef();
+    for (std::size_t j = 0; j < m_n; ++j)
+        x[j].value = Of(j)[0];
+    bool found = true;
+    for (int half = 1; half <= 2 && found; ++half) {
+        for (std::size_t j = 0; j < m_n; ++j)
+            x[j].derivative = 0.0;
+        t = half < 2 ? from + 0.5 * (at - from) : at;
+        aux = 2.0 / (at - from);
+        found = SolveStep(false, m_eps, maxit, -1) == ssConverged;
+    }
+    t = at;
+    // Halves a tenth of the values apart from the whole tell of a switch
+    // within the row's reach: the whole stays.
+    for (std::size_t j = 0; j < m_n && found; ++j) {
+        const double scale = std::max({std::fabs(Of(j)[0]), std::fabs(whole[j].value), m_stepTolerances[j]});
+        found = std::fabs(x[j].value - whole[j].value) <= JumpShare * scale;
+    }
+    for (std::size_t j = 0; j < m_n; ++j) {
+        const DbSolvedVariable halves = x[j];
+        x[j] = whole[j];
+        if (found) {
+            x[j].value = 2.0 * halves.value - whole[j].value;
+            x[j].derivative = 2.0 * halves.derivative - whole[j].derivative;
+        }
+    }
+    return m_nonlinear->EvaluateParameters();
 }
 
 CNonlinearAnalysis::TrialState CNonlinearAnalysis::KeepTrialState() const
@@ -2849,6 +2891,8 @@ CNonlinearAnalysis::SiteChange CNonlinearAnalysis::WatchSiteValues(double from, 
             return SiteChange::None;
         }
         if (!endsAtChange) {
+            if (mayRetake && !known && ChangesBackWithin(from, hfloor, at))
+                return SiteChange::Retake;
             m_siteReference.swap(m_siteValues);
             return SiteChange::None;
         }
@@ -2884,6 +2928,129 @@ CNonlinearAnalysis::SiteChange CNonlinearAnalysis::WatchSiteValues(double from, 
     }
     at = a;
     return SiteChange::Retake;
+}
+
+bool CNonlinearAnalysis::ChangesBackWithin(double from, double hfloor, double& at)
+{
+    // A comparison whose difference turns within a step may cross and cross
+    // back before its end: both ends agree, and the pulse between is lost
+    // (a sine grazing a triangle's foot left a comparator's 0.17 us pulse
+    // out, and the RC after it 74 times EPS off for good). The parabola
+    // through the differences at the last two points and the step's end
+    // tells where one turns towards zero; the values there decide, and
+    // parabolas through what they tell close in on the turn.
+    const double end = Time();
+    const std::vector<double>& d = m_siteDistances;
+    if (m_turns.at != from || !(m_turns.before < from) || m_turns.first.size() != d.size() ||
+        m_turns.second.size() != d.size())
+        return false;
+    // The vertex of the parabola through three points, where it lies
+    // between the outer two; NaN otherwise.
+    const auto vertex = [](double t0, double a0, double t1, double a1, double t2, double a2, double& value) {
+        const double slope = (a2 - a1) / (t2 - t1);
+        const double curvature = (slope - (a1 - a0) / (t1 - t0)) / (t2 - t0);
+        if (!(curvature != 0.0))
+            return std::nan("");
+        const double t = 0.5 * (t1 + t2) - slope / (2.0 * curvature);
+        value = a1 + slope * (t - t1) + curvature * (t - t1) * (t - t2);
+        return t > t0 && t < t2 ? t : std::nan("");
+    };
+    std::size_t lead = d.size();
+    double turn = HUGE_VAL;
+    for (std::size_t s = 0; s < d.size(); ++s) {
+        const double a1 = m_turns.second[s];
+        const double a2 = d[s];
+        if (!std::isfinite(m_turns.first[s]) || !std::isfinite(a1) || !std::isfinite(a2) || !(a1 * a2 > 0.0))
+            continue;
+        double value = 0.0;
+        const double t = vertex(m_turns.before, m_turns.first[s], from, a1, end, a2, value);
+        if (t > from && t < turn && value * a1 < std::min(a1 * a1, a1 * a2)) {
+            turn = t;
+            lead = s;
+        }
+    }
+    if (lead == d.size())
+        return false;
+    const std::vector<double> endValues = m_siteValues;
+    const std::vector<double> endDistances = m_siteDistances;
+    DbSolvedVariable* x = Solved();
+    const std::vector<DbSolvedVariable> accepted(x, x + m_n);
+    PrepareStepPolynomial(end - from, accepted);
+    Location location = Location::Unchanged;
+    double a = from;
+    double closest = HUGE_VAL;
+    double closestAt = from;
+    {
+        const CHeldMessages held(m_output);
+        try {
+            double t0 = from, a0 = m_turns.second[lead];
+            double t2 = end, a2 = d[lead];
+            std::vector<double> values;
+            std::vector<double> distances;
+            for (int n = 0; n < TurnSearchLimit && location == Location::Unchanged; ++n) {
+                if (!ReadSitesAt(from, turn, 0, values, distances)) {
+                    location = Location::Failed;
+                } else if (SitesDiffer(values)) {
+                    m_siteValues = values;
+                    m_siteDistances = distances;
+                    location = LocateChange(from, turn, 0, a);
+                } else {
+                    const double a1 = distances[lead];
+                    if (std::fabs(a1) < closest) {
+                        closest = std::fabs(a1);
+                        closestAt = turn;
+                    }
+                    if (!(std::fabs(a1) < std::min(std::fabs(a0), std::fabs(a2))))
+                        break;
+                    double value = 0.0;
+                    const double next = vertex(t0, a0, turn, a1, t2, a2, value);
+                    if (!(next > t0 && next < t2) || next == turn)
+                        break;
+                    if (next < turn) {
+                        t2 = turn;
+                        a2 = a1;
+                    } else {
+                        t0 = turn;
+                        a0 = a1;
+                    }
+                    turn = next;
+                }
+            }
+        } catch (const math_error&) {
+            location = Location::Failed;
+        }
+    }
+    std::copy(accepted.begin(), accepted.end(), x);
+    Time() = end;
+    const bool evaluated = m_nonlinear->EvaluateParameters();
+    m_siteValues = endValues;
+    m_siteDistances = endDistances;
+    if (!evaluated)
+        return false;
+    if (location == Location::Found && a - from > hfloor) {
+        at = a;
+        return true;
+    }
+    // A turn that the step's polynomial puts within EPS of the swing from
+    // its threshold is finer than the polynomial resolves (a dip 5e-6 of
+    // its swing past it was lost every other time): the step ends at the
+    // turn, where the solved values decide, and the next closes in on it.
+    const double swing = lead < m_crossings.size() ? m_crossings[lead].swing : 0.0;
+    if (location == Location::Unchanged && closest <= m_eps * swing && closestAt - from > hfloor) {
+        at = closestAt;
+        return true;
+    }
+    return false;
+}
+
+void CNonlinearAnalysis::NoteSiteTurns()
+{
+    if (m_sites.empty() || m_siteDistances.size() != m_sites.size())
+        return;
+    m_turns.before = m_turns.at;
+    m_turns.first.swap(m_turns.second);
+    m_turns.at = Time();
+    m_turns.second = m_siteDistances;
 }
 
 bool CNonlinearAnalysis::ReachesChange(double from)
@@ -3531,6 +3698,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
     }
     if (!ExtrapolateEdgeStep(run, step, false, extrapolated) || (!extrapolated && !MeasureRestartStep(run, step)))
         return StepOutcome::Failed;
+    step.endFromHalves = extrapolated;
     if (step.status == ssNotConverged) {
         // A point of a DC sweep is a static solution: one not found is no
         // point of the curve.
@@ -3653,6 +3821,12 @@ bool CNonlinearAnalysis::MeasureRestartStep(StepRun& run, StepAttempt& step)
     return true;
 }
 
+bool CNonlinearAnalysis::EndsAtLocatedChange(const StepAttempt& step)
+{
+    return (step.endsAtChange && step.Restarts() && !step.Unlocated()) ||
+           (step.cut && m_breakpoints.Landed(step.from, Time()) == CBreakpoints::Landing::Change);
+}
+
 bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bool beforeSites, bool& extrapolated)
 {
     // Between two corners of the time the sources are smooth, but the steps
@@ -3675,14 +3849,18 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     // Past a change the comparisons are read at the end taken: the step's
     // own end, early by its error, met the next change before the exact
     // solution did, and a step cut to that instant ended it early. A step
-    // cut short to a change is smooth, however short.
+    // cut short to a change is smooth, however short. A step cut short to
+    // end just before a located change of a comparison holds the values of
+    // one side, as one cut to a corner does: a switch that a pulse train
+    // drives made its error again every period.
     const bool full = m_statistics->step >= run.hmin * (1.0 - 1e-9);
-    const bool between = run.betweenCorners && (full || step.toCorner);
+    const bool toChange = !beforeSites && EndsAtLocatedChange(step);
+    const bool between = run.betweenCorners && (full || step.toCorner || toChange);
     const bool pastChange = run.firstOrderPastChange && !run.betweenCorners;
     const bool after = between || (pastChange && full);
     if (!run.transient || !(beforeSites ? pastChange : after) || extrapolated || step.k != 1 ||
         step.status != ssConverged || !run.notFound.empty() || run.pending >= 0 ||
-        (!beforeSites && step.endsAtChange) || step.Restarts())
+        (((!beforeSites && step.endsAtChange) || step.Restarts()) && !toChange))
         return true;
     // Ends solved with a comparison changed solved other equations: the
     // change is located on the step's own end first. Where a compared
@@ -3934,6 +4112,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
         m_pointsSinceJump = 0;
     const int32_t rows = m_output->ListedRowCount();
     if (!run.optimising) {
+        m_rowsFromHalves = step.endFromHalves;
         if (run.transient && !ListPrintPointsWithin(step.from, *run.desired))
             return StepOutcome::Failed;
         m_output->WritePointFromInterface(true, nonlinear, *run.desired);
@@ -3990,7 +4169,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
                                landing == CBreakpoints::Landing::None && !(step.Restarts() && !run.pastValueChange);
     // Past the last corner within the run the steps no longer lie between
     // two: a decay after a single edge repeats nothing.
-    run.betweenCorners = (landing == CBreakpoints::Landing::Corner && m_breakpoints.CornerAfter(Time()) < run.end) ||
+    run.betweenCorners = (landing != CBreakpoints::Landing::None && m_breakpoints.CornerAfter(Time()) < run.end) ||
                          (run.betweenCorners && !step.Restarts() && !run.pastValueChange &&
                           landing == CBreakpoints::Landing::None);
     if (step.Restarts() || landing != CBreakpoints::Landing::None)
@@ -4007,6 +4186,8 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
         m_standing.resolving = true;
         run.changeUnjudged = run.belowInRow == 0;
     }
+    if (run.transient)
+        NoteSiteTurns();
     WatchGrowth(run);
     return StepOutcome::Go;
 }
@@ -4311,6 +4492,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     m_sites.clear();
     m_crossingDistances.clear();
     m_crossings.clear();
+    m_turns = {};
     m_sitesPastStart = false;
     m_flipReference.clear();
     std::vector<char>& timeAlone = m_siteTimeAlone;

@@ -137,6 +137,14 @@ private:
     // sites' distances at the step's ends, lies within EPS of the step
     // after its end, so that it stands located.
     bool ReachesChange(double from);
+    // After a step whose sites end as they started: whether one changed and
+    // changed back within it, where the parabola through its differences
+    // turns past zero; then the step is to end just before the change (at
+    // `at`). The sites' values and distances at the end stay.
+    bool ChangesBackWithin(double from, double hfloor, double& at);
+    // After an accepted transient step, the sites' distances at its end
+    // beside those of the point before.
+    void NoteSiteTurns();
     // Whether a site's value differs from the one it had, where both are known.
     bool SitesDiffer(const std::vector<double>& values) const;
     // The passes of Predict and EstimateError over the variables. With the
@@ -554,6 +562,8 @@ private:
         // reaches back to a restart (MeasureRestartStep): either way its
         // error is as they tell.
         std::vector<double> halvesError;
+        // Its end was taken from its halves: so are the rows within it.
+        bool endFromHalves = false;
         // How the test of its halves for a step that moved far ended, and
         // where they were found, their distance from it in the state where
         // it is largest beside the state's scale (else -1), and that state.
@@ -632,6 +642,13 @@ private:
     // end given, lies within EPS of its largest distance over the run from
     // its threshold, and moves less than that in a minimal step.
     bool NearsThreshold(const std::vector<double>& distances, double hmin) const;
+    // A row solved past a change, within a step whose end was taken from
+    // its halves, taken from its own halves too: false when their
+    // evaluation fails.
+    bool ExtrapolateRow(double from, double at, int maxit);
+    // Whether the step ended just before a change of a comparison that was
+    // located, by the time or by the values.
+    bool EndsAtLocatedChange(const StepAttempt& step);
     // A first-order step whose prediction reaches back to a restart, its own
     // estimate beyond what NoteStepError counts: its error as its halves
     // tell it, into step.halvesError. False when their evaluation fails.
@@ -684,6 +701,8 @@ private:
     // Whether the error test of the step's iteration held it.
     bool TestedByIteration(const StepAttempt& step) const;
     bool m_freshStart = false;
+    // The step whose rows are listed took its end from its halves.
+    bool m_rowsFromHalves = false;
     bool m_singularStructural = false;
     // The evaluation after SolveStep's last correction, and its first
     // evaluation, met an EXP above its clamp.
@@ -924,6 +943,14 @@ private:
         double swing = 0.0;
     };
     std::vector<Crossing> m_crossings;
+    // The sites' distances at the last two accepted points, and their times.
+    struct SiteTurns {
+        double before = -HUGE_VAL;
+        double at = -HUGE_VAL;
+        std::vector<double> first;
+        std::vector<double> second;
+    };
+    SiteTurns m_turns;
     // By site, as NoteSiteFlips saw them: the values at the last accepted
     // point; when each last changed, and how often it flipped fast in the
     // run and in the row of steps below the minimal step from rowFrom.

@@ -289,6 +289,89 @@ TEST_F(Breakpoints, PulseTrainsIntoRcPairsAddUpNoErrorOverThePeriods)
     }
 }
 
+// A 50 ns pulse train of 100 V with 0.5 ns and 0.3 ns edges into a 0.72 us
+// RC, listed at 201 and 2001 rows, past the first edge's error (5 us on).
+// The first steps after each corner take their ends from their halves, but
+// a row within such a step was solved as one backward Euler step from its
+// start, which took the edge's slope at the row for the whole way: rows on
+// an edge were 7.6e-4 of the largest value off at 201 rows and 1.5e-3 at
+// 2001, at the default EPS and at EPS 1E-5 (76 and 150 times EPS). Such a
+// row now takes its end from its own halves as the step does.
+TEST_F(Breakpoints, RowsWithinAnEdgeFollowTheClosedFormAsTheStepsDo)
+{
+    const double tau = 4e3 * 180e-12;
+    for (const int points : {201, 2001}) {
+        for (const auto& [eps, tolerance] : {std::pair{"", 5e-4}, std::pair{" EPS = 1E-5", 1e-5}}) {
+            SCOPED_TRACE(std::to_string(points) + eps);
+            Solve(std::string("*SYSTEM;\np / PULSE / L1 = 0, L2 = 100, TD = 2n, TR = 0.5n, TT = 5.5n, TF = 0.3n, "
+                              "P = 50n;\nE1 a = p(time);\nR1 a, b = 4k;\nC1 b = 180p;\n*TR;\nTR 0 3.052e-5;\n"
+                              "PRINT (") +
+                  std::to_string(points) + ") b;\nRUN" + eps + ";\n*END;\n");
+            const auto rows = Rows();
+            ASSERT_EQ(rows.size(), static_cast<std::size_t>(points)) << listing;
+            double largest = 0.0;
+            double off = 0.0;
+            int onEdges = 0;
+            for (const auto& row : rows) {
+                const double exact = TrapezoidsIntoRc(row[0], 100.0, 2e-9, 0.5e-9, 5.5e-9, 0.3e-9, 50e-9, tau);
+                largest = std::max(largest, std::fabs(exact));
+                const double phase = std::fmod(row[0] - 2e-9, 50e-9);
+                onEdges += (phase > 0.0 && phase < 0.5e-9) || (phase > 6e-9 && phase < 6.3e-9);
+                if (row[0] >= 5e-6)
+                    off = std::max(off, std::fabs(row[1] - exact));
+            }
+            EXPECT_GT(onEdges, points / 200);
+            EXPECT_LT(off, tolerance * largest);
+        }
+    }
+}
+
+// A switch closed while a pulse train is above 4 V feeds a 10 us RC from
+// it; the train's fall of 0.1 ns crosses 4 V a fifth of the way down, once
+// every 3.2 ns over 1,250 periods, against the closed form. The step from
+// the fall's corner ends just before the switch opens, and was of the first
+// order: each erred the same way, and the rows drifted 7.5e-4 of the
+// largest value low at EPS 1E-5 (75 times EPS), with exit 0. Such a step
+// now takes its end from its halves as one cut to a corner does.
+TEST_F(Breakpoints, SwitchesAPulseTrainDrivesAddUpNoErrorOverThePeriods)
+{
+    const double height = 5.0, threshold = 4.0, tau = 75.0 * 135e-9;
+    const auto exact = [&](double t) {
+        double v = 0.0;
+        TrapezoidStretches(t, height, 0.8e-9, 0.02e-9, 2.5e-9, 0.1e-9, 3.2e-9,
+                           [&](double h, double level, double slope) {
+                               // The part of the stretch above the threshold, where the switch is closed.
+                               double from = 0.0, to = h;
+                               if (slope == 0.0) {
+                                   to = level > threshold ? h : 0.0;
+                               } else if (slope > 0.0) {
+                                   from = std::clamp((threshold - level) / slope, 0.0, h);
+                               } else {
+                                   to = std::clamp((threshold - level) / slope, 0.0, h);
+                               }
+                               if (to <= from)
+                                   return;
+                               const double start = level + slope * from, d = to - from;
+                               v = start + slope * d - slope * tau + (v - start + slope * tau) * std::exp(-d / tau);
+                           });
+        return v;
+    };
+    Solve("*SYSTEM;\np / PULSE / L1 = 0, L2 = 5, TD = 0.8n, TR = 0.02n, TT = 2.5n, TF = 0.1n, P = 3.2n;\n"
+          "E1 s = p(time);\nS1 s, m = V.s > 4;\nR1 m, n = 75;\nC1 n = 135n;\n*TR;\nTR 0 4u;\nPRINT (201) n;\n"
+          "RUN EPS = 1E-5;\n*END;\n");
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 201u) << listing;
+    double largest = 0.0;
+    double off = 0.0;
+    for (const auto& row : rows) {
+        largest = std::max(largest, std::fabs(exact(row[0])));
+        off = std::max(off, std::fabs(row[1] - exact(row[0])));
+    }
+    // The first-order steps just past the switch's closing, shorter than
+    // the minimal step, still err all one way: 8e-5 of the largest value.
+    EXPECT_LT(off, 1e-4 * largest);
+}
+
 // The valve of the tank example opens along the pulse's 5 s ramp, and its
 // table's row at half open puts a kink in the outflow 1.875 s into it, which
 // no corner announces. At EPS 1E-8 the error test resolves it with steps far

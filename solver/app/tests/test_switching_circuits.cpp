@@ -1377,6 +1377,57 @@ std::vector<EveryStepCase> EveryStepCases()
 
 }  // namespace
 
+// A comparator on for the brief while 1 - cos(wt) dips below a level near
+// zero, once a millisecond, into a 10 ms RC, against the closed form: a
+// step across the dip found the comparison the same at both ends and lost
+// the pulse. At a level of 1e-3 (14 us pulses) the rows were 0.975 of the
+// largest value off with a warning, and at 1e-5 (1.4 us) so off with exit
+// 0. Where the difference turns towards zero within a step, the values at
+// the turn now decide: at the default EPS the 14 us pulses are followed
+// within a few times EPS, silent; where the rows are farther off (at EPS
+// 1E-5), the run warns. The 1.4 us pulses dip 5e-6 of the swing past the
+// level, finer than a step's polynomial shows: every other one was lost,
+// silently, until a step ended at such a turn for the solved values there
+// to decide.
+TEST_F(SwitchingCircuits, ComparisonsThatChangeAndChangeBackWithinAStepAreFollowed)
+{
+    const double w = 2.0 * M_PI * 1e3, tau = 1e-2;
+    struct Case {
+        const char* level;
+        const char* eps;
+        double epsValue;
+        bool within;  // false: within 10 EPS, or warned
+    } cases[] = {{"1e-3", "", 5e-4, true}, {"1e-3", " EPS = 1E-5", 1e-5, false}, {"1e-5", "", 5e-4, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.level) + c.eps);
+        const int code = Solve(std::string("*SYSTEM;\nE1 a = 1 - COS(") + std::to_string(w) +
+                               " * time);\nE2 p = 2 * (V.a < " + c.level +
+                               ");\nR1 p, n = 10k;\nC1 n = 1u;\n*TR;\nTR 0 20m;\nPRINT (21) n;\nRUN" + c.eps +
+                               ";\n*END;\n");
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 21u) << listing;
+        // On within half of each millisecond's instant, from the start on.
+        const double half = std::acos(1.0 - std::atof(c.level)) / w;
+        double largest = 0.0;
+        double off = 0.0;
+        for (const auto& row : rows) {
+            double exact = 0.0;
+            for (int k = 0; k * 1e-3 - half < row[0]; ++k) {
+                const double on = std::max(k * 1e-3 - half, 0.0), end = std::min(k * 1e-3 + half, row[0]);
+                exact += 2.0 * (std::exp(-(row[0] - end) / tau) - std::exp(-(row[0] - on) / tau));
+            }
+            largest = std::max(largest, exact);
+            off = std::max(off, std::fabs(row[1] - exact));
+        }
+        if (c.within) {
+            EXPECT_LT(off, 10.0 * c.epsValue * largest) << listing;
+            EXPECT_EQ(code, 0) << listing;
+        } else if (off > 10.0 * c.epsValue * largest) {
+            EXPECT_EQ(code, 2) << listing;
+        }
+    }
+}
+
 TEST_F(SwitchingCircuits, EveryRowIsAPointOfTheAcceptedSteps)
 {
     for (const EveryStepCase& c : EveryStepCases()) {
