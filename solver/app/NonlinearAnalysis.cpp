@@ -1484,13 +1484,15 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     // further: a prediction just clear of it still meets a change of a tenth
     // of the value there.
     bool measured = false;
+    bool movesNoted = false;
     if (estimated) {
         const int k = step.k;
         const bool reachesBack = k >= m_cleanPoints;
         const bool jump = m_standing.Jumped(step.trial) || (m_stepError >= JumpShare && m_calm && !reachesBack);
         const bool carried = k + 1 == m_cleanPoints && m_stepError >= JumpShare;
         measured = !reachesBack && !jump && !carried;
-        if (!m_pendingUnmet.empty())
+        movesNoted = !m_pendingUnmet.empty();
+        if (movesNoted)
             NoteMoves();
         SettlePendingErrors(reachesBack);
         m_cleanPoints = jump ? 1 : m_cleanPoints + 1;
@@ -1509,8 +1511,8 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     if (estimated && !step.halvable && !below && (measured || byHalves))
         NoteStepError(step.k, listed, byHalves ? step.halvesError : none);
     // The next step's moves are measured from here only where errors wait
-    // for them.
-    if (estimated && !m_pendingUnmet.empty())
+    // for them: from the values noted above, or from these.
+    if (estimated && !movesNoted && !m_pendingUnmet.empty())
         NoteMoves();
     const bool held = estimated && m_standing.held && !step.cut && taken <= hmin * (1.0 + 1e-9) &&
                       taken >= hmin * (1.0 - 1e-9);
@@ -2532,7 +2534,8 @@ void CNonlinearAnalysis::SetPolynomialValuesOf(double reach, const std::vector<i
     });
 }
 
-bool CNonlinearAnalysis::ListPrintPointsWithin(double from, const std::vector<DesiredVariable>& desired)
+bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
+                                               const std::vector<DesiredVariable>& desired)
 {
     double& t = Time();
     const double at = t;
@@ -2600,7 +2603,7 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, const std::vector<De
             if (listed) {
                 // No substitute in what the row reads: nothing to judge.
                 m_output->WritePointFromInterface(true, *m_nonlinear, desired, true, false);
-            } else if (fromChange && SolveRowPastChange(from, p)) {
+            } else if (fromChange && SolveRowPastChange(from, p, fromHalves)) {
                 m_output->WritePointFromInterface(true, *m_nonlinear, desired);
             } else {
                 makeWhole();
@@ -2629,7 +2632,7 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, const std::vector<De
     return m_nonlinear->EvaluateParameters();
 }
 
-bool CNonlinearAnalysis::SolveRowPastChange(double from, double at)
+bool CNonlinearAnalysis::SolveRowPastChange(double from, double at, bool fromHalves)
 {
     // Everything the solution moves besides the values, put back after.
     const TrialState kept = KeepTrialState();
@@ -2649,7 +2652,7 @@ bool CNonlinearAnalysis::SolveRowPastChange(double from, double at)
         const int maxit = SaturateToInt32(m_nonlinear->GetControlParameter(cpMaxIt));
         try {
             status = SolveStep(false, m_eps, maxit, -1);
-            if (status == ssConverged && m_rowsFromHalves && !ExtrapolateRow(from, at, maxit))
+            if (status == ssConverged && fromHalves && !ExtrapolateRow(from, at, maxit))
                 status = ssEvaluationFailed;
         } catch (const math_error&) {
             status = ssEvaluationFailed;
@@ -4112,8 +4115,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
         m_pointsSinceJump = 0;
     const int32_t rows = m_output->ListedRowCount();
     if (!run.optimising) {
-        m_rowsFromHalves = step.endFromHalves;
-        if (run.transient && !ListPrintPointsWithin(step.from, *run.desired))
+        if (run.transient && !ListPrintPointsWithin(step.from, step.endFromHalves, *run.desired))
             return StepOutcome::Failed;
         m_output->WritePointFromInterface(true, nonlinear, *run.desired);
     }

@@ -59,14 +59,16 @@ public:
     int FindFiringEvent();
     // After an accepted transient step from `from`: the rows of the print
     // points within it, from the integration's own polynomial rather than
-    // the line between the step's ends. False when the evaluation at the
-    // step's own values, put back, fails.
-    bool ListPrintPointsWithin(double from, const std::vector<DesiredVariable>& desired);
+    // the line between the step's ends; fromHalves: the step's end was
+    // taken from its halves. False when the evaluation at the step's own
+    // values, put back, fails.
+    bool ListPrintPointsWithin(double from, bool fromHalves, const std::vector<DesiredVariable>& desired);
     // A row at `at` of a step from `from` whose start may hold the values
     // before a jump: the backward Euler point there from the step's start,
-    // its guess the step's line. False, with the solved variables at the
-    // guess, where it is not found.
-    bool SolveRowPastChange(double from, double at);
+    // its guess the step's line, taken from its own halves where the step's
+    // end was (fromHalves). False, with the solved variables at the guess,
+    // where it is not found.
+    bool SolveRowPastChange(double from, double at, bool fromHalves);
     // What the watch of the stepped sites (comparisons and the like) makes
     // of a transient step: it goes on, it is taken again to end where a site
     // changes, or the integration starts afresh after it; Unlocated: so,
@@ -701,8 +703,6 @@ private:
     // Whether the error test of the step's iteration held it.
     bool TestedByIteration(const StepAttempt& step) const;
     bool m_freshStart = false;
-    // The step whose rows are listed took its end from its halves.
-    bool m_rowsFromHalves = false;
     bool m_singularStructural = false;
     // The evaluation after SolveStep's last correction, and its first
     // evaluation, met an EXP above its clamp.
