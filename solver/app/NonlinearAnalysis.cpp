@@ -3684,6 +3684,9 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
     bool extrapolated = false;
     if (!ExtrapolateEdgeStep(run, step, true, extrapolated))
         return StepOutcome::Failed;
+    step.sitesPastStart = m_sitesPastStart;
+    if (step.sitesPastStart)
+        step.siteReference = m_siteReference;
     if (!m_sites.empty() && run.transient && run.notFound.empty() && run.pending < 0) {
         double at = 0.0;
         const SiteChange change = WatchSites(step.from, run.hfloor, step.endsAtChange,
@@ -4082,6 +4085,14 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::CheckStepEvents(StepRun& run
         // The event's point is kept.
         if (bisecting && run.pending < 0)
             JudgeStep(run, step, taken, false, false);
+        // Taken again from its start, the step sets out past the change
+        // located there, as it did: solved as if before it, a latch's set
+        // that closed a switch came a step later (the relay's c lost
+        // 3.9e-6 V at each set, whatever EPS).
+        if (Time() == step.from && step.sitesPastStart) {
+            m_sitesPastStart = true;
+            m_siteReference = step.siteReference;
+        }
         return StepOutcome::Again;
     }
     return StepOutcome::Go;

@@ -557,6 +557,11 @@ private:
         // step that ends before a change, and one whose change is left
         // unlocated counts as a step below the minimal step.
         SiteChange siteChange = SiteChange::None;
+        // The step set out just past a located change of a site, with the
+        // sites' values there: a step the events' bisection takes again
+        // from its start sets out so again.
+        bool sitesPastStart = false;
+        std::vector<double> siteReference;
         bool Restarts() const { return siteChange == SiteChange::Restart || Unlocated(); }
         bool Unlocated() const { return siteChange == SiteChange::Unlocated; }
         // See NoteStepError. A step that stands keeps them only where its

@@ -1504,8 +1504,8 @@ double RelayRc(double t)
 // at 0.05 to 2.5 V. Where
 // a closed form is known, every spacing's rows follow it: the comparator's
 // within a hundredth of EPS of its 5 V drive (8.2e-6 V), the relay's at
-// EPS 1E-6 within 1e-4 V (2.1e-5 V, the errors of its 14 switching instants
-// added up).
+// EPS 1E-6 within twice EPS of its 5 V (4.3e-6 V, the errors of its 14
+// switching instants added up).
 TEST_F(SwitchingCircuits, StepsAndRowsAreTheSameAtEveryPrintSpacing)
 {
     CopySubmodel("diode.mod");
@@ -1529,7 +1529,7 @@ TEST_F(SwitchingCircuits, StepsAndRowsAreTheSameAtEveryPrintSpacing)
          "Ecc vcc = 5;\nEx drive = 5 * V.qd;\nR1 drive, c = 10k;\nC1 c = 100n;\nEs s = V.c < 1;\n"
          "Er rr = V.c > 4;\nEq q = V.s | (V.qd & ~V.rr);\nRq q, qd = 1;\nCq qd = 1p;\nS1 vcc, lo = V.qd > 0.5;\n"
          "Rl lo = 1k;\nCl lo = 1u;\n",
-         "TR 0 20m;\nPRINT (%p) c;\nRUN EPS = 1E-6;\n", {21, 201, 2001, 20001}, &RelayRc, 1e-4},
+         "TR 0 20m;\nPRINT (%p) c;\nRUN EPS = 1E-6;\n", {21, 201, 2001, 20001}, &RelayRc, 1e-5},
         {"boost",
          "gate / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 100n, TT = 4.9u, TF = 100n, P = 10u;\nEin in = 5;\n"
          "L1 in, sw = 100u;\nS1 sw = gate(time) > 0.5;\nD1 > @DIODE sw, out;\nC1 out = 47u;\nRL out = 50;\n",
@@ -1592,18 +1592,22 @@ TEST_F(SwitchingCircuits, StepsAndRowsAreTheSameAtEveryPrintSpacing)
 // switchings the rows keep within twice EPS of its 5 V, and closer at a
 // tighter EPS. Each instant had been held only to EPS, and all came early by
 // about 4.5e-7 s: at the default EPS the rows drifted to 1.03e-2 V off, at
-// 1E-5 to 2.4e-4 V.
+// 1E-5 to 2.4e-4 V. At each set the switch's event, fired within the step
+// past the located change, was bisected from that step's start as if c
+// were still above 1 V: the set came a step later, c lost 3.9e-6 V each
+// time, and at 1E-6 the rows were 1.9e-5 V off.
 TEST_F(SwitchingCircuits, LatchCrossingsKeepItsSwingsWithinEps)
 {
     double coarser = HUGE_VAL;
-    for (const double eps : {5e-4, 1e-5}) {
+    for (const char* const eps : {"5E-4", "1E-5", "1E-6"}) {
         SCOPED_TRACE(eps);
         const int code = Solve("*SYSTEM;\nEcc vcc = 5;\nEx drive = 5 * V.qd;\nR1 drive, c = 10k;\nC1 c = 100n;\n"
                                "Es s = V.c < 1;\nEr rr = V.c > 4;\nEq q = V.s | (V.qd & ~V.rr);\nRq q, qd = 1;\n"
                                "Cq qd = 1p;\nS1 vcc, lo = V.qd > 0.5;\nRl lo = 1k;\nCl lo = 1u;\n*TR;\nTR 0 20m;\n"
                                "PRINT (201) c;\nRUN EPS = " +
-                               std::string(eps == 5e-4 ? "5E-4" : "1E-5") + ";\n*END;\n");
-        ASSERT_EQ(code, 0) << listing;
+                               std::string(eps) + ";\n*END;\n");
+        // At 1E-6 the first step from rest, at the minimal step, is warned of.
+        ASSERT_TRUE(code == 0 || (code == 2 && std::string(eps) == "1E-6")) << listing;
         const auto rows = Rows();
         ASSERT_EQ(rows.size(), 201u) << listing;
         double worst = 0.0, at = 0.0;
@@ -1614,7 +1618,7 @@ TEST_F(SwitchingCircuits, LatchCrossingsKeepItsSwingsWithinEps)
                 at = row[0];
             }
         }
-        EXPECT_LE(worst, 2.0 * eps * 5.0) << "at t = " << at;
+        EXPECT_LE(worst, 2.0 * std::stod(eps) * 5.0) << "at t = " << at;
         EXPECT_LT(worst, coarser);
         coarser = worst;
     }
