@@ -169,6 +169,12 @@ constexpr int TurnSearchLimit = 6;
 // errs by at most this share of EPS of the values' time.
 constexpr double CrossingReach = 3.0;
 constexpr double CrossingShare = 0.1;
+// Where a compared difference grazes its threshold, the first-order steps
+// past a change are taken from their halves within this share of its swing
+// at least: the error that shifts the next switching does not shrink with
+// EPS, and a tighter EPS, its band narrower than the sensor's own swing,
+// stopped a thermostat 350 s earlier than the default.
+constexpr double GrazingEps = 5e-4;
 // The two halves of a step confirm it where they reach its end to within
 // this share of how far it moved; backward Euler's halves from rest reach a
 // quarter of it.
@@ -1244,6 +1250,14 @@ bool CNonlinearAnalysis::NoteSiteFlips(const StepRun& run)
         ++flips.fastInRow;
     }
     return changed;
+}
+
+int CNonlinearAnalysis::FastFlipCount() const
+{
+    int count = 0;
+    for (const SiteFlips& flips : m_siteFlips)
+        count += flips.fast;
+    return count;
 }
 
 bool CNonlinearAnalysis::FlipsFast(std::size_t s, const StepRun& run, bool inRow) const
@@ -3946,7 +3960,7 @@ bool CNonlinearAnalysis::NearsThreshold(const std::vector<double>& distances, do
             continue;
         // A difference that passes through the band within a minimal step
         // (an edge of a source) leaves it before an error could shift it.
-        const double band = m_eps * m_crossings[s].swing;
+        const double band = std::max(m_eps, GrazingEps) * m_crossings[s].swing;
         const double d0 = before[s];
         const double d1 = distances[s];
         if (std::fabs(d1) <= band && std::fabs(d1 - d0) * hmin <= band * h)
@@ -4114,7 +4128,18 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     run.clampedAccepted = m_clampedAtEnd;
     // Sites of the time alone change where a source would jump; those of
     // the solved values where their own errors place them.
+    const int fastBefore = FastFlipCount();
     run.pastValueChange = !m_sites.empty() && NoteSiteFlips(run) && m_sitesPastStart;
+    // A located change of a comparison of the solved values a minimal step
+    // or more after its last is an edge of its own: the steps below the
+    // minimal step before it resolved the one before (a thermostat whose
+    // switchings, exact ones too, came 1.4 minimal steps apart stopped there
+    // as if it chattered). The run's own count of them still bounds it.
+    if (run.pastValueChange && FastFlipCount() == fastBefore) {
+        run.belowInRow = 0;
+        run.siteStepsInRow = 0;
+        run.floorAsksInRow = 0;
+    }
 
     if (!run.notFound.empty()) {
         ReportPointsNotFound(run.notFound, m_output->PassPrintPoints(Time(), false), run.maxit);

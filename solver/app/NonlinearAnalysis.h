@@ -915,6 +915,8 @@ private:
     // run, were cut short to a corner of the time.
     bool CornersOutpaceSteps(const StepRun& run, bool inRow) const;
     bool FlipsFast(std::size_t s, const StepRun& run, bool inRow) const;
+    // The fast flips NoteSiteFlips counted over the run, of all sites.
+    int FastFlipCount() const;
     // After an accepted transient step, the next one planned: where a
     // comparison of the solved values is to cross within a few steps, or
     // crosses again and again, that step is bounded so that the compared

@@ -1176,21 +1176,31 @@ TEST_F(SwitchingCircuits, ThermostatRunsToItsEndWhereItsSwitchingsAreFarApart)
 // for hysteresis at 2275 s (EPS 5E-4) and 2126 s (1E-6), where the exact
 // switchings are 0.3 to 0.8 s apart. Over the last 100 s the swing of T
 // about 30 is the exact one's, closer at the tighter EPS.
+// A tighter EPS runs as far: at 1E-7 the band within which those steps were
+// taken from their halves, EPS of the sensor's swing over the run, was
+// narrower than its swing about 30, and the run stopped at 2427 s. Up to
+// 2790 s the switchings stay a minimal step apart; every switching needs
+// steps below it, and their count in a row, never ended by a switching,
+// stopped the run at 2746 s (1E-6) as if the comparison chattered.
 TEST_F(SwitchingCircuits, ThermostatRunsWhileItsSwitchingsStayAboveTheMinimalStep)
 {
-    const ThermostatExact exact(2650.0);
+    const ThermostatExact exact(2790.0);
     struct Case {
         const char* eps;
+        int end;
         double swing;  // T's swing over the exact one's, within 1 +- this
     };
-    for (const Case& c : {Case{"5E-4", 0.4}, Case{"1E-6", 0.1}}) {
-        SCOPED_TRACE(c.eps);
-        ASSERT_EQ(Solve(ThermostatProblem(2650, std::string("MIN = 7.36E4, EPS = ") + c.eps)), 0) << listing;
+    for (const Case& c : {Case{"5E-4", 2650, 0.4}, Case{"1E-6", 2650, 0.1}, Case{"1E-7", 2650, 0.2},
+                          Case{"1E-6", 2790, 0.15}}) {
+        SCOPED_TRACE(std::string(c.eps) + " to " + std::to_string(c.end));
+        // The minimal step of the cases' span, 0.036 s.
+        const std::string min = c.end == 2650 ? "7.36E4" : "7.75E4";
+        ASSERT_EQ(Solve(ThermostatProblem(c.end, "MIN = " + min + ", EPS = " + c.eps)), 0) << listing;
         const auto rows = Rows();
-        ASSERT_EQ(rows.size(), 2651u) << listing;
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.end + 1)) << listing;
         double swing = 0.0, exactSwing = 0.0;
         for (const auto& row : rows) {
-            if (row[0] < 2550.0)
+            if (row[0] < c.end - 100.0)
                 continue;
             const double t = exact(row[0])[0];
             swing += (row[1] - 30.0) * (row[1] - 30.0);
