@@ -2312,7 +2312,11 @@ void CNonlinearAnalysis::NoteRingingDrift(double h, bool listed)
     if (r.w > 0.0) {
         r.lost = agreed ? 0.0 : r.lost + r.w * h;
         if (r.lost > RingingHeld * 2.0 * M_PI)
-            r = {.worst = r.worst, .worstAt = r.worstAt, .worstW = r.worstW, .worstOf = r.worstOf};
+            r = {.worst = r.worst,
+                 .worstAt = r.worstAt,
+                 .worstW = r.worstW,
+                 .worstOf = r.worstOf,
+                 .worstSwing = r.worstSwing};
     } else {
         r.radians = agreed ? r.radians + w * h : 0.0;
         r.seen = w;
@@ -2344,9 +2348,15 @@ void CNonlinearAnalysis::NoteRingingDrift(double h, bool listed)
         // Beyond the bounds of the orders the constants tell nothing; at the
         // minimal step the held steps' warning tells it. A period past its
         // last sign the ringing may have died away: the steps after it damp
-        // nothing of it.
-        if (hw <= OscillationBounds[3] && h > m_standing.hmin * (1.0 + 1e-9) && r.lost < 2.0 * M_PI)
+        // nothing of it. Steps below the minimal step that follow it count:
+        // left out, a buck's switch node rang after each turn-off of its
+        // diode at 23 MHz on 1.5 ns steps, 0.0365 of its scale off at EPS
+        // 1e-5, and nothing was warned.
+        const bool atMinimal = std::fabs(h - m_standing.hmin) <= 1e-9 * m_standing.hmin;
+        if (hw <= OscillationBounds[3] && !atMinimal && !m_standing.held && r.lost < 2.0 * M_PI) {
             r.damped += hw * Damping[u] * std::pow(hw, Powers[u]);
+            r.below = r.below || h < m_standing.hmin;
+        }
     }
     // What the steps took from the amplitude, or added to it, up to the
     // largest it had: the values listed may be off by that much.
@@ -2356,6 +2366,7 @@ void CNonlinearAnalysis::NoteRingingDrift(double h, bool listed)
         r.worstAt = Time();
         r.worstW = r.w;
         r.worstOf = r.of;
+        r.worstSwing = r.below ? 2.0 * r.largest : 0.0;
     }
 }
 
@@ -2365,14 +2376,24 @@ void CNonlinearAnalysis::ReportRingingDrift()
     m_ringing = {};
     if (r.worstOf >= m_n)
         return;
-    const double error = r.worst / Solved()[r.worstOf].tolerance;
+    const double tolerance = Solved()[r.worstOf].tolerance;
+    const double error = r.worst / tolerance;
     if (!(error > m_feps * m_eps))
         return;
-    m_output->WriteWarning("A ringing of " + m_nonlinear->GetVariableName(static_cast<int>(r.worstOf) + 1, 0, -1) +
-                           " at " + FormatNumber(r.worstW / (2.0 * M_PI)) +
-                           " Hz was damped or grown by the orders of the steps beyond EPS = " + FormatNumber(m_eps) +
-                           ": the values listed may differ from the equations' by up to " + FormatNumber(error) +
-                           " of it at t = " + FormatNumber(r.worstAt) + " (relative to its largest value)");
+    // The orders' damping tells nothing of the phase, which steps below the
+    // minimal step, mostly untested there, may lose entirely: the buck's
+    // switch node at the default EPS was 0.577 of its scale off where the
+    // damping told 0.397.
+    const bool below = r.worstSwing > 0.0;
+    const double figure = below ? std::max(error, r.worstSwing / tolerance) : error;
+    m_output->WriteWarning(
+        "A ringing of " + m_nonlinear->GetVariableName(static_cast<int>(r.worstOf) + 1, 0, -1) + " at " +
+        FormatNumber(r.worstW / (2.0 * M_PI)) + " Hz was damped or grown by the orders of the steps beyond EPS = " +
+        FormatNumber(m_eps) + ": the values listed may differ from the equations' by up to " + FormatNumber(figure) +
+        " of it at t = " + FormatNumber(r.worstAt) + " (relative to its largest value)" +
+        (below ? "; steps below the minimal step followed it, and its phase may be lost: raise MIN for steps "
+                 "that follow it"
+               : ""));
 }
 
 double CNonlinearAnalysis::OscillationFrequency()

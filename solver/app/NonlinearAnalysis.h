@@ -829,10 +829,15 @@ private:
         double amplitude = 0.0;
         double largest = 0.0;
         double damped = 0.0;
+        // Steps below the minimal step took part in the damping.
+        bool below = false;
         double worst = 0.0;
         double worstAt = 0.0;
         double worstW = 0.0;
         std::size_t worstOf = 0;
+        // Where such steps followed the worst, its swing, twice its largest
+        // amplitude: what its unknown phase may make of the values.
+        double worstSwing = 0.0;
     };
     RingingDrift m_ringing;
     // By state, the steps of this run accepted untested that moved it far:

@@ -48,6 +48,28 @@ std::vector<double> RisingCrossings(const std::vector<std::vector<double>>& rows
     return crossings;
 }
 
+// The warning of a ringing of `of`: where it starts (npos: none), and the
+// frequency and the figure it names.
+struct RingingWarning {
+    std::size_t at = std::string::npos;
+    double frequency = 0.0;
+    double figure = 0.0;
+};
+
+RingingWarning FindRingingWarning(const std::string& listing, const std::string& of)
+{
+    const std::string start = "?Warning: A ringing of " + of + " at ";
+    RingingWarning found;
+    const std::size_t at = listing.find(start);
+    const std::size_t figure = at == std::string::npos ? at : listing.find("by up to ", at);
+    if (figure == std::string::npos)
+        return found;
+    found.at = at;
+    found.frequency = std::stod(listing.substr(at + start.size()));
+    found.figure = std::stod(listing.substr(figure + 9));
+    return found;
+}
+
 // A textbook astable multivibrator: two transistors, 1k collector and 47k base
 // resistors, 10 nF coupling capacitors, 5 V. Each half period is about
 // 0.69 * 47k * 10n; ngspice on the same equations (transport-form junctions,
@@ -161,9 +183,12 @@ TEST_F(SwitchingCircuits, NodesHeldOnlyByJunctionsThatAreOffAreNamed)
 // retaken shorter. No row lists the node below the diode's forward drop,
 // and no value listed rests on a substitute. The print spacing holds every
 // step at the minimal step, 10 ns, too long for the switching edges: the
-// one warning says so (against a run at EPS 1E-5 with steps down to
+// first warning says so (against a run at EPS 1E-5 with steps down to
 // 0.01 ns, out is 9.5e-4 of its largest value off here, 1.2e-5 with free
-// steps).
+// steps). Once the converter runs discontinuously, sw rings at 23 MHz after
+// each turn-off of the diode, on steps below the minimal step: the second
+// warns of that ringing, whose rows are up to 0.577 of sw's largest value
+// off a piecewise integration at 1e-11.
 TEST_F(SwitchingCircuits, BuckListsNoStepThatRestsOnAClampedExponential)
 {
     CopySubmodel("diode.mod");
@@ -172,8 +197,9 @@ TEST_F(SwitchingCircuits, BuckListsNoStepThatRestsOnAClampedExponential)
                     "C1 out = 0.0001;\nRL out = 5;\n*TR;\nTR 0 1m;\nPRINT (100001) out, sw, I.L1;\nRUN;\n*END;\n"),
               2)
         << listing;
-    EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 1")) << listing;
+    EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 2")) << listing;
     EXPECT_EQ(Count("?Warning: Steps that could not be shortened to meet EPS = 5e-004: "), 1u) << listing;
+    EXPECT_EQ(Count("?Warning: A ringing of sw at "), 1u) << listing;
     const auto rows = Rows();
     ASSERT_EQ(rows.size(), 100001u);
     double lowest = 0.0;
@@ -682,18 +708,55 @@ TEST_F(SwitchingCircuits, RingingTheStepsDampIsWarned)
                         c.eps + ";\n*END;\n"),
                   2)
             << listing;
-        const std::string start = "?Warning: A ringing of sw at ";
-        const std::size_t at = listing.find(start);
-        ASSERT_NE(at, std::string::npos) << listing;
-        const std::size_t figure = listing.find("by up to ", at);
-        ASSERT_NE(figure, std::string::npos) << listing;
-        const double frequency = std::stod(listing.substr(at + start.size()));
-        EXPECT_GT(frequency, 0.8 * c.frequency) << listing;
-        EXPECT_LT(frequency, 1.25 * c.frequency) << listing;
+        const RingingWarning warning = FindRingingWarning(listing, "sw");
+        ASSERT_NE(warning.at, std::string::npos) << listing;
+        EXPECT_GT(warning.frequency, 0.8 * c.frequency) << listing;
+        EXPECT_LT(warning.frequency, 1.25 * c.frequency) << listing;
         // Half the swing, beside sw's largest value: 8.86 V.
-        const double named = std::stod(listing.substr(figure + 9));
-        EXPECT_GE(named, c.swing / 2.0 / 8.86) << listing;
-        EXPECT_LE(named, 1.0) << listing;
+        EXPECT_GE(warning.figure, c.swing / 2.0 / 8.86) << listing;
+        EXPECT_LE(warning.figure, 1.0) << listing;
+    }
+}
+
+// An inductor's current freewheels through the diode down to zero, and the
+// diode's junction capacitance (0.01 pF) then rings with the inductor at
+// 232 MHz. At MIN = 2000 the minimal step is 0.3 ns, and the ringing's steps
+// stay below it from the diode's turn-off on: the damping of their orders
+// went uncounted, and the rows were 1.98e-3 of sw's largest value off, with
+// no warning. The warning names the ringing's swing, for its phase is not
+// known either; at MIN = 1E5 the steps that follow it are counted as before.
+// References: an integration of the same equations at a relative tolerance
+// of 1e-12, at every fourth of the last rows (4 ns apart).
+TEST_F(SwitchingCircuits, RingingOnStepsBelowTheMinimalStepIsWarned)
+{
+    CopySubmodel("diode.mod");
+    const double reference[] = {8.63727,  11.91257, 14.31444, 15.36772, 14.86414, 12.90348,
+                                9.87384,  6.37478,  3.09869,  0.69378,  -0.36422};
+    struct Case {
+        const char* min;
+        bool below;  // whether the warning says the steps went below the minimal step
+    };
+    for (const Case& c : {Case{"2000", true}, Case{"1E5", false}}) {
+        SCOPED_TRACE(std::string("MIN ") + c.min);
+        ASSERT_EQ(Solve(std::string("*SYSTEM;\nE1 out = 7.5;\nL1 sw, out = 47u;\nD1 > @DIODE 0, sw / CJ = 0.01p;\n"
+                                    "*TR;\nINIT I.L1 = 0.05;\nTR 0 0.6u;\nPRINT (601) sw, I.L1;\nRUN EPS = 1E-5, MIN = ") +
+                            c.min + ";\n*END;\n"),
+                  2)
+            << listing;
+        const RingingWarning warning = FindRingingWarning(listing, "sw");
+        ASSERT_NE(warning.at, std::string::npos) << listing;
+        const std::string lost = "steps below the minimal step followed it, and its phase may be lost";
+        EXPECT_EQ(listing.find(lost, warning.at) != std::string::npos, c.below) << listing;
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 601u) << listing;
+        double largest = 0.0;
+        for (const auto& row : rows)
+            largest = std::max(largest, std::fabs(row[1]));
+        double worst = 0.0;
+        for (std::size_t i = 0; i < std::size(reference); ++i)
+            worst = std::max(worst, std::fabs(rows[560 + 4 * i][1] - reference[i]));
+        EXPECT_GT(worst, 5e-5 * largest) << listing;
+        EXPECT_GE(warning.figure, worst / largest) << listing;
     }
 }
 
