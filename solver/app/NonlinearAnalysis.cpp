@@ -173,6 +173,9 @@ constexpr double CrossingShare = 0.1;
 // this share of how far it moved; backward Euler's halves from rest reach a
 // quarter of it.
 constexpr double HalvesAgreement = 0.5;
+// A smooth step's halves lie at least this many times as far from its end
+// as its quarters from its halves (twice, where the first term leads).
+constexpr double HalvingShare = 1.5;
 // A step that moves a value by more than this many times the value's scale
 // so far is tested by its halves: it may have settled on another branch of
 // the equations.
@@ -3848,7 +3851,10 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     // reached its threshold early after every switching.
     // Below the minimal step, save across an edge to its corner, the error
     // test resolves what no corner announced (a table's kink) or the
-    // change's own edge: there the series does not hold.
+    // change's own edge: there the series does not hold. Not so a start's
+    // steps that the test of halves shortened on an edge, where the far
+    // nodes of a ladder rise from rest: of the first order, the first edge
+    // left a slow node 42 times EPS off.
     // Past a change the comparisons are read at the end taken: the step's
     // own end, early by its error, met the next change before the exact
     // solution did, and a step cut to that instant ended it early. A step
@@ -3858,7 +3864,9 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     // drives made its error again every period.
     const bool full = m_statistics->step >= run.hmin * (1.0 - 1e-9);
     const bool toChange = !beforeSites && EndsAtLocatedChange(step);
-    const bool between = run.betweenCorners && (full || step.toCorner || toChange);
+    const bool starting = m_standing.starting && !m_standing.resolving && !m_standing.belowMinimal;
+    const bool shortenedByHalves = starting && run.halvesRetakes > 0;
+    const bool between = run.betweenCorners && (full || step.toCorner || toChange || shortenedByHalves);
     const bool pastChange = run.firstOrderPastChange && !run.betweenCorners;
     const bool after = between || (pastChange && full);
     if (!run.transient || !(beforeSites ? pastChange : after) || extrapolated || step.k != 1 ||
@@ -3888,14 +3896,19 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     if (halves.size() != m_n)
         return true;
     // Ends a tenth of the values apart tell of a switch within the step,
-    // not of the first order's error: it stays as it is.
+    // not of the first order's error: it stays as it is. But a value rising
+    // from rest on an edge is that far apart however short the step (its
+    // halves end a quarter below it): among a start's steps between two
+    // corners, the quarters tell the two apart.
     const double limit = m_feps * m_eps;
     bool within = true;
+    bool apart = false;
     for (std::size_t j = 0; j < m_n; ++j) {
         const double distance = std::fabs(halves[j] - x[j].value);
         const double scale = std::max({std::fabs(Of(j)[0]), std::fabs(x[j].value), m_stepTolerances[j]});
-        if (!(distance <= JumpShare * scale))
+        if (!(distance <= JumpShare * scale) && !(between && starting))
             return true;
+        apart = apart || !(distance <= JumpShare * scale);
         within = within && distance <= limit * x[j].tolerance;
     }
     // Where the first term alone exceeds what EPS allows, the quarters tell
@@ -3905,8 +3918,17 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
         return false;
     if (!within && quarters.size() != m_n)
         return true;
+    if (apart && !SmoothByHalving(halves, quarters))
+        return true;
     if (beforeSites && (!SitesKeptAt(&halves) || (!within && !SitesKeptAt(&quarters))))
         return true;
+    // From rest the higher terms lead, and what the second removal took
+    // tells far more than what is left: the eighths tell that, as the end
+    // taken less the same end taken from the halves' side, twice over (the
+    // eighths' end errs by at most half as much).
+    std::vector<double> eighths;
+    if (apart && !within && !MeasureByHalves(run, step, consistent, nullptr, &eighths, 8))
+        return false;
     // Within EPS, what the removal left is below the halves' own error.
     // The correction row takes the shift too: the history goes on from the
     // end taken, not from the step's own.
@@ -3924,11 +3946,35 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
             const double second = 2.0 * quarters[j] - halves[j];
             x[j].value = (4.0 * second - first) / 3.0;
             step.halvesError[j] = std::fabs(second - first) / 3.0;
+            if (eighths.size() == m_n) {
+                const double third = 2.0 * eighths[j] - quarters[j];
+                step.halvesError[j] = 2.0 * std::fabs((4.0 * third - second) / 3.0 - x[j].value);
+            }
         }
         Of(j)[row] += x[j].value - solved;
         x[j].derivative += alpha * (x[j].value - solved);
     }
     return m_nonlinear->EvaluateParameters();
+}
+
+bool CNonlinearAnalysis::SmoothByHalving(const std::vector<double>& halves, const std::vector<double>& quarters)
+{
+    // Where the series holds, each halving takes off at least half the
+    // first distance, the same way (a quarter of it where the second term
+    // leads, less where a value rises from rest as a higher power of the
+    // time). A switch within the step keeps them about as far, or farther,
+    // or turns them.
+    const DbSolvedVariable* x = Solved();
+    const double limit = m_feps * m_eps;
+    for (std::size_t j = 0; j < m_n && j < halves.size() && j < quarters.size(); ++j) {
+        const double first = x[j].value - halves[j];
+        const double second = halves[j] - quarters[j];
+        if (std::fabs(first) <= limit * x[j].tolerance)
+            continue;
+        if (!(first * second > 0.0 && std::fabs(first) >= HalvingShare * std::fabs(second)))
+            return false;
+    }
+    return true;
 }
 
 bool CNonlinearAnalysis::NearsThreshold(const std::vector<double>& distances, double hmin) const

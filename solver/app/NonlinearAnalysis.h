@@ -644,6 +644,9 @@ private:
     // end given, lies within EPS of its largest distance over the run from
     // its threshold, and moves less than that in a minimal step.
     bool NearsThreshold(const std::vector<double>& distances, double hmin) const;
+    // Whether the step's end, its halves' and its quarters' ends (given)
+    // fall off as backward Euler's error series does: no switch within.
+    bool SmoothByHalving(const std::vector<double>& halves, const std::vector<double>& quarters);
     // A row solved past a change, within a step whose end was taken from
     // its halves, taken from its own halves too: false when their
     // evaluation fails.
