@@ -176,6 +176,9 @@ constexpr double HalvesAgreement = 0.5;
 // A smooth step's halves lie at least this many times as far from its end
 // as its quarters from its halves (twice, where the first term leads).
 constexpr double HalvingShare = 1.5;
+// A row's states weigh so many times more than in a step while the values
+// that follow from them are solved: the iteration leaves them in place.
+constexpr double HeldStateWeight = 1e6;
 // A step that moves a value by more than this many times the value's scale
 // so far is tested by its halves: it may have settled on another branch of
 // the equations.
@@ -2579,6 +2582,13 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
         accepted.assign(x, x + m_n);
         PreparePolynomialOf(at - from, x, nullptr);
     }
+    // A row that reads a value other than a state is solved whole, on the
+    // equations (SettleRowOnEquations).
+    bool settles = !partial;
+    for (std::size_t k = 0; k < rows.variables.size() && !settles; ++k) {
+        const auto j = static_cast<std::size_t>(rows.variables[k]);
+        settles = !(j < m_states.size() && m_states[j]);
+    }
     // Whether every variable holds a row's value, and the parameters all
     // hold a row's.
     bool whole = !partial;
@@ -2597,7 +2607,7 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
         while (p > from && p < within) {
             t = p;
             bool listed = false;
-            if (!whole) {
+            if (!whole && !settles) {
                 SetPolynomialValuesOf(p - from, &rows.variables);
                 // What a failed attempt reported is the whole row's to say.
                 const CHeldMessages held(m_output);
@@ -2613,7 +2623,7 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
                 SetPolynomialValuesOf(p - from, nullptr);
                 // Where the values between cannot be evaluated, the rows left
                 // are interpolated from the step's ends as before.
-                if (!m_nonlinear->EvaluateParameters())
+                if (!m_nonlinear->EvaluateParameters() || !SettleRowOnEquations())
                     break;
                 m_output->WritePointFromInterface(true, *m_nonlinear, desired);
             }
@@ -2632,6 +2642,68 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
         return true;
     }
     std::copy(accepted.begin(), accepted.end(), x);
+    return m_nonlinear->EvaluateParameters();
+}
+
+bool CNonlinearAnalysis::SettleRowOnEquations()
+{
+    // The step's polynomial follows the states as the error test holds
+    // them, but between the step's points it is no solution of the other
+    // equations: a sine source's node, interpolated over a tenth of its
+    // period, was listed above the sine's peak. The states stay where the
+    // polynomial puts them (their derivatives weigh so much that the
+    // iteration moves them by a millionth of what a step would), and the
+    // values that follow from them and the time are solved there.
+    DbSolvedVariable* x = Solved();
+    const std::vector<DbSolvedVariable> polynomial(x, x + m_n);
+    const TrialState kept = KeepTrialState();
+    const bool listIterations = m_listIterations;
+    const bool stoppedEarly = m_stoppedEarly;
+    int status = ssEvaluationFailed;
+    {
+        // What a row's solution reports is no part of the run.
+        const CHeldMessages held(m_output);
+        m_deferSingular = true;
+        m_listIterations = false;
+        m_nonlinear->GetAuxValueRef() *= HeldStateWeight;
+        const int maxit = SaturateToInt32(m_nonlinear->GetControlParameter(cpMaxIt));
+        try {
+            status = SolveStep(false, m_eps, maxit, -1);
+        } catch (const math_error&) {
+            status = ssEvaluationFailed;
+        }
+    }
+    // A row is no step: the run's statistics count none of its work.
+    RestoreTrialState(kept);
+    m_listIterations = listIterations;
+    m_stoppedEarly = stoppedEarly;
+    // Rows the polynomial already puts on the equations, within what EPS
+    // allows, stay as they were. So do those where a state moved more than
+    // its weight leaves a step's correction: one an equation without its
+    // derivative fixes (a capacitor on a source's node), whose derivative
+    // the move would then throw far.
+    const double limit = m_feps * m_eps;
+    bool moved = false;
+    bool held = status == ssConverged;
+    for (std::size_t j = 0; j < m_n && held; ++j) {
+        const double move = std::fabs(x[j].value - polynomial[j].value);
+        if (j < m_states.size() && m_states[j])
+            held = move <= limit * polynomial[j].tolerance / HeldStateWeight;
+        else
+            moved = moved || move > limit * polynomial[j].tolerance;
+    }
+    if (!held || !moved) {
+        std::copy(polynomial.begin(), polynomial.end(), x);
+        return m_nonlinear->EvaluateParameters();
+    }
+    // The derivatives stay the polynomial's: a value the iteration moved
+    // took its move times the weight into its derivative, and the outputs
+    // of blocks that read derivatives took that in turn.
+    for (std::size_t j = 0; j < m_n; ++j)
+        x[j].derivative = polynomial[j].derivative;
+    for (const int j : m_nonlinear->DerivativeBlockOutputs())
+        if (j >= 0 && static_cast<std::size_t>(j) < m_n)
+            x[j] = polynomial[static_cast<std::size_t>(j)];
     return m_nonlinear->EvaluateParameters();
 }
 

@@ -69,6 +69,8 @@ public:
     // end was (fromHalves). False, with the solved variables at the guess,
     // where it is not found.
     bool SolveRowPastChange(double from, double at, bool fromHalves);
+    // A row from the step's polynomial, its equations solved from there.
+    bool SettleRowOnEquations();
     // What the watch of the stepped sites (comparisons and the like) makes
     // of a transient step: it goes on, it is taken again to end where a site
     // changes, or the integration starts afresh after it; Unlocated: so,

@@ -759,4 +759,31 @@ TEST_F(Breakpoints, ASineThatStartsLaterBoundsTheStepsFromItsStartOn)
     }
 }
 
+// A sine of 0 to 28.02 V at 11.5 minimal steps a period, whose node feeds a
+// ladder of RCs (the randomized checker's, cut down), listed at 201 rows:
+// the steps' polynomial, of up to the sixth order through points a tenth
+// of a period apart, listed the sine at 28.0577 V and at -0.0395 V, and
+// 0.437 V off its value, though its equation gives it at every row. A row
+// now takes the states from the polynomial and solves the other values at
+// them: each row of the sine is within the time's seven digits of its value.
+TEST_F(Breakpoints, RowsOfASineBetweenLongStepsAreTheSinesValues)
+{
+    EXPECT_EQ(Solve("*SYSTEM;\nE1 s = 14.01 * (1 - COS(6.283185307 * 8.183e+05 * time));\nR1 s, n2 = 6317;\n"
+                    "C1 n2 = 1.793e-07;\nR3 n2, n3 = 1296;\nC3 n3 = 1.315e-08;\nR4 n2, 0 = 997;\n"
+                    "R5 n3, n5 = 1623;\nC5 n5 = 1.474e-09;\n*TR;\nTR 0 0.01062;\nPRINT (201) s, n2;\n"
+                    "RUN EPS = 1E-5;\n*END;\n"),
+              2)
+        << listing;
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 201u) << listing;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row[0]);
+        EXPECT_GE(row[1], 0.0);
+        EXPECT_LE(row[1], 28.02);
+        // The time listed with 7 digits, times the sine's steepest slope.
+        const double exact = 14.01 * (1.0 - std::cos(6.283185307 * 8.183e+05 * row[0]));
+        EXPECT_NEAR(row[1], exact, 5e-4 * row[0] * 7.2e7 + 1e-6);
+    }
+}
+
 }  // namespace
