@@ -2656,27 +2656,10 @@ bool CNonlinearAnalysis::SettleRowOnEquations()
     // values that follow from them and the time are solved there.
     DbSolvedVariable* x = Solved();
     const std::vector<DbSolvedVariable> polynomial(x, x + m_n);
-    const TrialState kept = KeepTrialState();
-    const bool listIterations = m_listIterations;
-    const bool stoppedEarly = m_stoppedEarly;
-    int status = ssEvaluationFailed;
-    {
-        // What a row's solution reports is no part of the run.
-        const CHeldMessages held(m_output);
-        m_deferSingular = true;
-        m_listIterations = false;
+    const int status = SolveRowAside([&](int maxit) {
         m_nonlinear->GetAuxValueRef() *= HeldStateWeight;
-        const int maxit = SaturateToInt32(m_nonlinear->GetControlParameter(cpMaxIt));
-        try {
-            status = SolveStep(false, m_eps, maxit, -1);
-        } catch (const math_error&) {
-            status = ssEvaluationFailed;
-        }
-    }
-    // A row is no step: the run's statistics count none of its work.
-    RestoreTrialState(kept);
-    m_listIterations = listIterations;
-    m_stoppedEarly = stoppedEarly;
+        return SolveStep(false, m_eps, maxit, -1);
+    });
     // Rows the polynomial already puts on the equations, within what EPS
     // allows, stay as they were. So do those where a state moved more than
     // its weight leaves a step's correction: one an equation without its
@@ -2707,7 +2690,7 @@ bool CNonlinearAnalysis::SettleRowOnEquations()
     return m_nonlinear->EvaluateParameters();
 }
 
-bool CNonlinearAnalysis::SolveRowPastChange(double from, double at, bool fromHalves)
+int CNonlinearAnalysis::SolveRowAside(const std::function<int(int)>& solve)
 {
     // Everything the solution moves besides the values, put back after.
     const TrialState kept = KeepTrialState();
@@ -2719,16 +2702,8 @@ bool CNonlinearAnalysis::SolveRowPastChange(double from, double at, bool fromHal
         const CHeldMessages held(m_output);
         m_deferSingular = true;
         m_listIterations = false;
-        // The step itself is of the first order from its start: on the line
-        // to its end the derivatives are already those of a backward Euler
-        // step to the row.
-        SetPolynomialValuesOf(at - from, nullptr);
-        m_nonlinear->GetAuxValueRef() = 1.0 / (at - from);
-        const int maxit = SaturateToInt32(m_nonlinear->GetControlParameter(cpMaxIt));
         try {
-            status = SolveStep(false, m_eps, maxit, -1);
-            if (status == ssConverged && fromHalves && !ExtrapolateRow(from, at, maxit))
-                status = ssEvaluationFailed;
+            status = solve(SaturateToInt32(m_nonlinear->GetControlParameter(cpMaxIt)));
         } catch (const math_error&) {
             status = ssEvaluationFailed;
         }
@@ -2737,7 +2712,21 @@ bool CNonlinearAnalysis::SolveRowPastChange(double from, double at, bool fromHal
     RestoreTrialState(kept);
     m_listIterations = listIterations;
     m_stoppedEarly = stoppedEarly;
-    return status == ssConverged;
+    return status;
+}
+
+bool CNonlinearAnalysis::SolveRowPastChange(double from, double at, bool fromHalves)
+{
+    return SolveRowAside([&](int maxit) {
+               // The step itself is of the first order from its start: on the
+               // line to its end the derivatives are already those of a
+               // backward Euler step to the row.
+               SetPolynomialValuesOf(at - from, nullptr);
+               m_nonlinear->GetAuxValueRef() = 1.0 / (at - from);
+               const int status = SolveStep(false, m_eps, maxit, -1);
+               return status == ssConverged && fromHalves && !ExtrapolateRow(from, at, maxit) ? ssEvaluationFailed
+                                                                                               : status;
+           }) == ssConverged;
 }
 
 bool CNonlinearAnalysis::ExtrapolateRow(double from, double at, int maxit)

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -71,6 +72,9 @@ public:
     bool SolveRowPastChange(double from, double at, bool fromHalves);
     // A row from the step's polynomial, its equations solved from there.
     bool SettleRowOnEquations();
+    // A solution for a row beside the run (solve, given MAXIT): its status;
+    // the run keeps nothing of it but the values.
+    int SolveRowAside(const std::function<int(int)>& solve);
     // What the watch of the stepped sites (comparisons and the like) makes
     // of a transient step: it goes on, it is taken again to end where a site
     // changes, or the integration starts afresh after it; Unlocated: so,
