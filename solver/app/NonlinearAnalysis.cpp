@@ -2582,13 +2582,28 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
         accepted.assign(x, x + m_n);
         PreparePolynomialOf(at - from, x, nullptr);
     }
-    // A row that reads a value other than a state is solved whole, on the
-    // equations (SettleRowOnEquations).
-    bool settles = !partial;
-    for (std::size_t k = 0; k < rows.variables.size() && !settles; ++k) {
-        const auto j = static_cast<std::size_t>(rows.variables[k]);
-        settles = !(j < m_states.size() && m_states[j]);
+    // The values the time alone fixes that the rows read, and the range
+    // between the step's ends: no step's test holds such a value's
+    // polynomial between the points, and a row that takes it beyond that
+    // range (a sine's peak) is solved whole, on the equations
+    // (SettleRowOnEquations).
+    std::vector<std::size_t> fixedByTime;
+    std::vector<std::pair<double, double>> ends;
+    for (std::size_t j = 0; j < m_n && j < m_timeAlone.size(); ++j) {
+        if (m_timeAlone[j] && (j >= m_listedReads.size() || m_listedReads[j])) {
+            fixedByTime.push_back(j);
+            ends.push_back(std::minmax(Of(j)[0], x[j].value));
+        }
     }
+    const auto beyondEnds = [&] {
+        const double limit = m_feps * m_eps;
+        for (std::size_t k = 0; k < fixedByTime.size(); ++k) {
+            const DbSolvedVariable& v = x[fixedByTime[k]];
+            if (v.value < ends[k].first - limit * v.tolerance || v.value > ends[k].second + limit * v.tolerance)
+                return true;
+        }
+        return false;
+    };
     // Whether every variable holds a row's value, and the parameters all
     // hold a row's.
     bool whole = !partial;
@@ -2607,11 +2622,11 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
         while (p > from && p < within) {
             t = p;
             bool listed = false;
-            if (!whole && !settles) {
+            if (!whole) {
                 SetPolynomialValuesOf(p - from, &rows.variables);
                 // What a failed attempt reported is the whole row's to say.
                 const CHeldMessages held(m_output);
-                listed = m_nonlinear->EvaluateListedParameters(rows.parameters);
+                listed = !beyondEnds() && m_nonlinear->EvaluateListedParameters(rows.parameters);
             }
             if (listed) {
                 // No substitute in what the row reads: nothing to judge.
@@ -2623,7 +2638,7 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
                 SetPolynomialValuesOf(p - from, nullptr);
                 // Where the values between cannot be evaluated, the rows left
                 // are interpolated from the step's ends as before.
-                if (!m_nonlinear->EvaluateParameters() || !SettleRowOnEquations())
+                if (!m_nonlinear->EvaluateParameters() || (beyondEnds() && !SettleRowOnEquations()))
                     break;
                 m_output->WritePointFromInterface(true, *m_nonlinear, desired);
             }
