@@ -1931,6 +1931,12 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
             const bool gathered = unmet.gatheredWorst > unmet.worst;
             named = (gathered ? unmet.gatheredWorst : unmet.worst) / x[j].tolerance;
             namedAt = gathered ? unmet.gatheredAt : unmet.worstAt;
+            // A value judged by its own scale below the correction floor is
+            // found no finer than the floor at any step: its figure is no
+            // smaller (a diode's 3.7e-9 V node, 6.4e-4 of itself off,
+            // was named at 5.9e-5).
+            if (CorrectionFloor > limit * x[j].tolerance && !BelowResolution(j, 0.0, x[j].tolerance))
+                named = std::max(named, CorrectionFloor / x[j].tolerance);
         }
     }
     m_unmet.clear();
