@@ -179,6 +179,12 @@ constexpr double GrazingEps = 5e-4;
 // this share of how far it moved; backward Euler's halves from rest reach a
 // quarter of it.
 constexpr double HalvesAgreement = 0.5;
+// A smooth step's halves lie at least this many times as far from its end
+// as its quarters from its halves (twice, where the first term leads).
+constexpr double HalvingShare = 1.5;
+// A row's states weigh so many times more than in a step while the values
+// that follow from them are solved: the iteration leaves them in place.
+constexpr double HeldStateWeight = 1e6;
 // A step that moves a value by more than this many times the value's scale
 // so far is tested by its halves: it may have settled on another branch of
 // the equations.
@@ -1939,6 +1945,12 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
             const bool gathered = unmet.gatheredWorst > unmet.worst;
             named = (gathered ? unmet.gatheredWorst : unmet.worst) / x[j].tolerance;
             namedAt = gathered ? unmet.gatheredAt : unmet.worstAt;
+            // A value judged by its own scale below the correction floor is
+            // found no finer than the floor at any step: its figure is no
+            // smaller (a diode's 3.7e-9 V node, 6.4e-4 of itself off,
+            // was named at 5.9e-5).
+            if (CorrectionFloor > limit * x[j].tolerance && !BelowResolution(j, 0.0, x[j].tolerance))
+                named = std::max(named, CorrectionFloor / x[j].tolerance);
         }
     }
     m_unmet.clear();
@@ -2611,6 +2623,28 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
         accepted.assign(x, x + m_n);
         PreparePolynomialOf(at - from, x, nullptr);
     }
+    // The values the time alone fixes that the rows read, and the range
+    // between the step's ends: no step's test holds such a value's
+    // polynomial between the points, and a row that takes it beyond that
+    // range (a sine's peak) is solved whole, on the equations
+    // (SettleRowOnEquations).
+    std::vector<std::size_t> fixedByTime;
+    std::vector<std::pair<double, double>> ends;
+    for (std::size_t j = 0; j < m_n && j < m_timeAlone.size(); ++j) {
+        if (m_timeAlone[j] && (j >= m_listedReads.size() || m_listedReads[j])) {
+            fixedByTime.push_back(j);
+            ends.push_back(std::minmax(Of(j)[0], x[j].value));
+        }
+    }
+    const auto beyondEnds = [&] {
+        const double limit = m_feps * m_eps;
+        for (std::size_t k = 0; k < fixedByTime.size(); ++k) {
+            const DbSolvedVariable& v = x[fixedByTime[k]];
+            if (v.value < ends[k].first - limit * v.tolerance || v.value > ends[k].second + limit * v.tolerance)
+                return true;
+        }
+        return false;
+    };
     // Whether every variable holds a row's value, and the parameters all
     // hold a row's.
     bool whole = !partial;
@@ -2633,7 +2667,7 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
                 SetPolynomialValuesOf(p - from, &rows.variables);
                 // What a failed attempt reported is the whole row's to say.
                 const CHeldMessages held(m_output);
-                listed = m_nonlinear->EvaluateListedParameters(rows.parameters);
+                listed = !beyondEnds() && m_nonlinear->EvaluateListedParameters(rows.parameters);
             }
             if (listed) {
                 // No substitute in what the row reads: nothing to judge.
@@ -2645,7 +2679,7 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
                 SetPolynomialValuesOf(p - from, nullptr);
                 // Where the values between cannot be evaluated, the rows left
                 // are interpolated from the step's ends as before.
-                if (!m_nonlinear->EvaluateParameters())
+                if (!m_nonlinear->EvaluateParameters() || (beyondEnds() && !SettleRowOnEquations()))
                     break;
                 m_output->WritePointFromInterface(true, *m_nonlinear, desired);
             }
@@ -2667,7 +2701,52 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
     return m_nonlinear->EvaluateParameters();
 }
 
-bool CNonlinearAnalysis::SolveRowPastChange(double from, double at, bool fromHalves)
+bool CNonlinearAnalysis::SettleRowOnEquations()
+{
+    // The step's polynomial follows the states as the error test holds
+    // them, but between the step's points it is no solution of the other
+    // equations: a sine source's node, interpolated over a tenth of its
+    // period, was listed above the sine's peak. The states stay where the
+    // polynomial puts them (their derivatives weigh so much that the
+    // iteration moves them by a millionth of what a step would), and the
+    // values that follow from them and the time are solved there.
+    DbSolvedVariable* x = Solved();
+    const std::vector<DbSolvedVariable> polynomial(x, x + m_n);
+    const int status = SolveRowAside([&](int maxit) {
+        m_nonlinear->GetAuxValueRef() *= HeldStateWeight;
+        return SolveStep(false, m_eps, maxit, -1);
+    });
+    // Rows the polynomial already puts on the equations, within what EPS
+    // allows, stay as they were. So do those where a state moved more than
+    // its weight leaves a step's correction: one an equation without its
+    // derivative fixes (a capacitor on a source's node), whose derivative
+    // the move would then throw far.
+    const double limit = m_feps * m_eps;
+    bool moved = false;
+    bool held = status == ssConverged;
+    for (std::size_t j = 0; j < m_n && held; ++j) {
+        const double move = std::fabs(x[j].value - polynomial[j].value);
+        if (j < m_states.size() && m_states[j])
+            held = move <= limit * polynomial[j].tolerance / HeldStateWeight;
+        else
+            moved = moved || move > limit * polynomial[j].tolerance;
+    }
+    if (!held || !moved) {
+        std::copy(polynomial.begin(), polynomial.end(), x);
+        return m_nonlinear->EvaluateParameters();
+    }
+    // The derivatives stay the polynomial's: a value the iteration moved
+    // took its move times the weight into its derivative, and the outputs
+    // of blocks that read derivatives took that in turn.
+    for (std::size_t j = 0; j < m_n; ++j)
+        x[j].derivative = polynomial[j].derivative;
+    for (const int j : m_nonlinear->DerivativeBlockOutputs())
+        if (j >= 0 && static_cast<std::size_t>(j) < m_n)
+            x[j] = polynomial[static_cast<std::size_t>(j)];
+    return m_nonlinear->EvaluateParameters();
+}
+
+int CNonlinearAnalysis::SolveRowAside(const std::function<int(int)>& solve)
 {
     // Everything the solution moves besides the values, put back after.
     const TrialState kept = KeepTrialState();
@@ -2679,16 +2758,8 @@ bool CNonlinearAnalysis::SolveRowPastChange(double from, double at, bool fromHal
         const CHeldMessages held(m_output);
         m_deferSingular = true;
         m_listIterations = false;
-        // The step itself is of the first order from its start: on the line
-        // to its end the derivatives are already those of a backward Euler
-        // step to the row.
-        SetPolynomialValuesOf(at - from, nullptr);
-        m_nonlinear->GetAuxValueRef() = 1.0 / (at - from);
-        const int maxit = SaturateToInt32(m_nonlinear->GetControlParameter(cpMaxIt));
         try {
-            status = SolveStep(false, m_eps, maxit, -1);
-            if (status == ssConverged && fromHalves && !ExtrapolateRow(from, at, maxit))
-                status = ssEvaluationFailed;
+            status = solve(SaturateToInt32(m_nonlinear->GetControlParameter(cpMaxIt)));
         } catch (const math_error&) {
             status = ssEvaluationFailed;
         }
@@ -2697,7 +2768,21 @@ bool CNonlinearAnalysis::SolveRowPastChange(double from, double at, bool fromHal
     RestoreTrialState(kept);
     m_listIterations = listIterations;
     m_stoppedEarly = stoppedEarly;
-    return status == ssConverged;
+    return status;
+}
+
+bool CNonlinearAnalysis::SolveRowPastChange(double from, double at, bool fromHalves)
+{
+    return SolveRowAside([&](int maxit) {
+               // The step itself is of the first order from its start: on the
+               // line to its end the derivatives are already those of a
+               // backward Euler step to the row.
+               SetPolynomialValuesOf(at - from, nullptr);
+               m_nonlinear->GetAuxValueRef() = 1.0 / (at - from);
+               const int status = SolveStep(false, m_eps, maxit, -1);
+               return status == ssConverged && fromHalves && !ExtrapolateRow(from, at, maxit) ? ssEvaluationFailed
+                                                                                               : status;
+           }) == ssConverged;
 }
 
 bool CNonlinearAnalysis::ExtrapolateRow(double from, double at, int maxit)
@@ -3886,7 +3971,10 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     // reached its threshold early after every switching.
     // Below the minimal step, save across an edge to its corner, the error
     // test resolves what no corner announced (a table's kink) or the
-    // change's own edge: there the series does not hold.
+    // change's own edge: there the series does not hold. Not so a start's
+    // steps that the test of halves shortened on an edge, where the far
+    // nodes of a ladder rise from rest: of the first order, the first edge
+    // left a slow node 42 times EPS off.
     // Past a change the comparisons are read at the end taken: the step's
     // own end, early by its error, met the next change before the exact
     // solution did, and a step cut to that instant ended it early. A step
@@ -3896,7 +3984,9 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     // drives made its error again every period.
     const bool full = m_statistics->step >= run.hmin * (1.0 - 1e-9);
     const bool toChange = !beforeSites && EndsAtLocatedChange(step);
-    const bool between = run.betweenCorners && (full || step.toCorner || toChange);
+    const bool starting = m_standing.starting && !m_standing.resolving && !m_standing.belowMinimal;
+    const bool shortenedByHalves = starting && run.halvesRetakes > 0;
+    const bool between = run.betweenCorners && (full || step.toCorner || toChange || shortenedByHalves);
     const bool pastChange = run.firstOrderPastChange && !run.betweenCorners;
     const bool after = between || (pastChange && full);
     if (!run.transient || !(beforeSites ? pastChange : after) || extrapolated || step.k != 1 ||
@@ -3926,14 +4016,19 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     if (halves.size() != m_n)
         return true;
     // Ends a tenth of the values apart tell of a switch within the step,
-    // not of the first order's error: it stays as it is.
+    // not of the first order's error: it stays as it is. But a value rising
+    // from rest on an edge is that far apart however short the step (its
+    // halves end a quarter below it): among a start's steps between two
+    // corners, the quarters tell the two apart.
     const double limit = m_feps * m_eps;
     bool within = true;
+    bool apart = false;
     for (std::size_t j = 0; j < m_n; ++j) {
         const double distance = std::fabs(halves[j] - x[j].value);
         const double scale = std::max({std::fabs(Of(j)[0]), std::fabs(x[j].value), m_stepTolerances[j]});
-        if (!(distance <= JumpShare * scale))
+        if (!(distance <= JumpShare * scale) && !(between && starting))
             return true;
+        apart = apart || !(distance <= JumpShare * scale);
         within = within && distance <= limit * x[j].tolerance;
     }
     // Where the first term alone exceeds what EPS allows, the quarters tell
@@ -3943,8 +4038,17 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
         return false;
     if (!within && quarters.size() != m_n)
         return true;
+    if (apart && !SmoothByHalving(halves, quarters))
+        return true;
     if (beforeSites && (!SitesKeptAt(&halves) || (!within && !SitesKeptAt(&quarters))))
         return true;
+    // From rest the higher terms lead, and what the second removal took
+    // tells far more than what is left: the eighths tell that, as the end
+    // taken less the same end taken from the halves' side, twice over (the
+    // eighths' end errs by at most half as much).
+    std::vector<double> eighths;
+    if (apart && !within && !MeasureByHalves(run, step, consistent, nullptr, &eighths, 8))
+        return false;
     // Within EPS, what the removal left is below the halves' own error.
     // The correction row takes the shift too: the history goes on from the
     // end taken, not from the step's own.
@@ -3962,11 +4066,35 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
             const double second = 2.0 * quarters[j] - halves[j];
             x[j].value = (4.0 * second - first) / 3.0;
             step.halvesError[j] = std::fabs(second - first) / 3.0;
+            if (eighths.size() == m_n) {
+                const double third = 2.0 * eighths[j] - quarters[j];
+                step.halvesError[j] = 2.0 * std::fabs((4.0 * third - second) / 3.0 - x[j].value);
+            }
         }
         Of(j)[row] += x[j].value - solved;
         x[j].derivative += alpha * (x[j].value - solved);
     }
     return m_nonlinear->EvaluateParameters();
+}
+
+bool CNonlinearAnalysis::SmoothByHalving(const std::vector<double>& halves, const std::vector<double>& quarters)
+{
+    // Where the series holds, each halving takes off at least half the
+    // first distance, the same way (a quarter of it where the second term
+    // leads, less where a value rises from rest as a higher power of the
+    // time). A switch within the step keeps them about as far, or farther,
+    // or turns them.
+    const DbSolvedVariable* x = Solved();
+    const double limit = m_feps * m_eps;
+    for (std::size_t j = 0; j < m_n && j < halves.size() && j < quarters.size(); ++j) {
+        const double first = x[j].value - halves[j];
+        const double second = halves[j] - quarters[j];
+        if (std::fabs(first) <= limit * x[j].tolerance)
+            continue;
+        if (!(first * second > 0.0 && std::fabs(first) >= HalvingShare * std::fabs(second)))
+            return false;
+    }
+    return true;
 }
 
 bool CNonlinearAnalysis::NearsThreshold(const std::vector<double>& distances, double hmin) const

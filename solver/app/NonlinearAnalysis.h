@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -69,6 +70,11 @@ public:
     // end was (fromHalves). False, with the solved variables at the guess,
     // where it is not found.
     bool SolveRowPastChange(double from, double at, bool fromHalves);
+    // A row from the step's polynomial, its equations solved from there.
+    bool SettleRowOnEquations();
+    // A solution for a row beside the run (solve, given MAXIT): its status;
+    // the run keeps nothing of it but the values.
+    int SolveRowAside(const std::function<int(int)>& solve);
     // What the watch of the stepped sites (comparisons and the like) makes
     // of a transient step: it goes on, it is taken again to end where a site
     // changes, or the integration starts afresh after it; Unlocated: so,
@@ -649,6 +655,9 @@ private:
     // end given, lies within EPS of its largest distance over the run from
     // its threshold, and moves less than that in a minimal step.
     bool NearsThreshold(const std::vector<double>& distances, double hmin) const;
+    // Whether the step's end, its halves' and its quarters' ends (given)
+    // fall off as backward Euler's error series does: no switch within.
+    bool SmoothByHalving(const std::vector<double>& halves, const std::vector<double>& quarters);
     // A row solved past a change, within a step whose end was taken from
     // its halves, taken from its own halves too: false when their
     // evaluation fails.

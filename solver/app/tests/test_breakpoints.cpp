@@ -235,7 +235,10 @@ TEST_F(Breakpoints, PulseEdgesShorterThanTheMinimalStepDoNotAddUpOverThePeriods)
 // their halves and quarters, and the rows are within EPS. The last train's
 // fall is taken in steps at the minimal step estimated at 7.6 times EPS as
 // first-order steps: judged so, they were named at every period (273 steps);
-// judged by their halves, only the steps of the first edge, from rest, are.
+// judged by their halves, only the steps of the first edge, from rest, were.
+// Those now take their ends from their halves and quarters too, and none is
+// named: listed at 2001 rows, b was 4.6e-3 of its largest value off on that
+// edge (against the same circuit at EPS 1E-8), and is now within 3.5e-4.
 TEST_F(Breakpoints, PulseTrainsIntoRcPairsAddUpNoErrorOverThePeriods)
 {
     struct Case {
@@ -255,7 +258,7 @@ TEST_F(Breakpoints, PulseTrainsIntoRcPairsAddUpNoErrorOverThePeriods)
          4990.0, 3.48e-7, 3706.0, 1.354e-6, 3000.0, 8.673e-4, " EPS = 1E-5", 1e-5, 0},
         {"L2 = 2.358, TD = 9.867e-09, TR = 1.546e-10, TT = 1.361e-08, TF = 2.071e-09, P = 9.234e-08",
          {2.358, 9.867e-9, 1.546e-10, 1.361e-8, 2.071e-9, 9.234e-8},
-         1936.0, 8.771e-12, 1622.0, 4.44e-11, 2.971e5, 2.497e-5, "", 5e-4, 27},
+         1936.0, 8.771e-12, 1622.0, 4.44e-11, 2.971e5, 2.497e-5, "", 5e-4, 0},
     };
     const std::string named = "?Warning: Steps that could not be shortened to meet EPS = ";
     for (const Case& c : cases) {
@@ -323,6 +326,55 @@ TEST_F(Breakpoints, RowsWithinAnEdgeFollowTheClosedFormAsTheStepsDo)
             EXPECT_GT(onEdges, points / 200);
             EXPECT_LT(off, tolerance * largest);
         }
+    }
+}
+
+// The same pulse train into a ladder of three RCs (the randomized checker's,
+// cut down), from rest, at EPS 1E-5, against the same ladder at EPS 1E-8.
+// The first steps on the first edge rise from rest and move the far nodes
+// far beside their scales: the test of halves shortens them below the
+// minimal step, and they stayed of the first order, their halves a quarter
+// apart however short. The first edge left b 4.2e-4 of its largest value
+// off at 201 rows and 5.1e-4 at 2001 (42 and 51 times EPS), with exit 0.
+// Those steps now take their ends from their halves and quarters as well:
+// 2.3e-5 and 6.1e-5 off (a row on a later edge).
+TEST_F(Breakpoints, AFirstEdgeFromRestIntoALadderFollowsTheFinerRun)
+{
+    const std::string ladder = "*SYSTEM;\np / PULSE / L1 = 0, L2 = 100, TD = 2n, TR = 0.5n, TT = 5.5n, TF = 0.3n, "
+                               "P = 50n;\nE1 a = p(time);\nR1 a, b = 4k;\nC1 b = 180p;\nR2 b, c = 360k;\n"
+                               "C2 c = 36p;\nR3 c, d = 20k;\nC3 d = 0.45p;\n*TR;\nTR 0 3.052e-5;\n";
+    ASSERT_EQ(Solve(ladder + "PRINT b;\nRUN EPS = 1E-8, MIN = 1E8, MAX = 1E4;\n*END;\n", "fine"), 0) << listing;
+    const auto fine = Rows();
+    ASSERT_GT(fine.size(), 1000u) << listing;
+    double largest = 0.0;
+    for (const auto& row : fine)
+        largest = std::max(largest, std::fabs(row[1]));
+    const auto reference = [&](double t) {
+        const auto after = std::lower_bound(fine.begin(), fine.end(), t,
+                                            [](const std::vector<double>& row, double at) { return row[0] < at; });
+        if (after == fine.begin())
+            return (*after)[1];
+        if (after == fine.end())
+            return fine.back()[1];
+        const auto& before = *(after - 1);
+        return before[1] + ((*after)[1] - before[1]) * (t - before[0]) / ((*after)[0] - before[0]);
+    };
+    for (const int points : {201, 2001}) {
+        SCOPED_TRACE(points);
+        EXPECT_EQ(Solve(ladder + "PRINT (" + std::to_string(points) + ") b;\nRUN EPS = 1E-5;\n*END;\n"), 0)
+            << listing;
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(points)) << listing;
+        // A row's time is listed with 7 digits: it stands for the times it
+        // rounds from, over which the edges move b by up to 7e-4 V.
+        double off = 0.0;
+        for (const auto& row : rows) {
+            const double half = 5e-7 * row[0];
+            const auto [low, high] =
+                std::minmax({reference(row[0] - half), reference(row[0]), reference(row[0] + half)});
+            off = std::max({off, low - row[1], row[1] - high});
+        }
+        EXPECT_LT(off, 1e-4 * largest);
     }
 }
 
@@ -704,6 +756,36 @@ TEST_F(Breakpoints, ASineThatStartsLaterBoundsTheStepsFromItsStartOn)
         ASSERT_EQ(rows.size(), 1001u);
         for (const auto& row : rows)
             EXPECT_NEAR(row[1], exact(row[0]), 1e-4) << "at t = " << row[0];
+    }
+}
+
+// A sine of 0 to 28.02 V at 11.5 minimal steps a period, whose node feeds a
+// ladder of RCs (the randomized checker's, cut down), listed at 201 rows:
+// the steps' polynomial, of up to the sixth order through points a tenth
+// of a period apart, listed the sine at 28.0577 V and at -0.0395 V, beyond
+// what its equation allows. A row that takes such a value beyond its step's
+// ends now takes the states from the polynomial and solves the other values
+// at them: every row lies within the sine's range, and the rows by its
+// peak (28.0577 V before at 9.3456 ms) are its values there.
+TEST_F(Breakpoints, RowsOfASineBetweenLongStepsStayWithinItsRange)
+{
+    EXPECT_EQ(Solve("*SYSTEM;\nE1 s = 14.01 * (1 - COS(6.283185307 * 8.183e+05 * time));\nR1 s, n2 = 6317;\n"
+                    "C1 n2 = 1.793e-07;\nR3 n2, n3 = 1296;\nC3 n3 = 1.315e-08;\nR4 n2, 0 = 997;\n"
+                    "R5 n3, n5 = 1623;\nC5 n5 = 1.474e-09;\n*TR;\nTR 0 0.01062;\nPRINT (201) s, n2;\n"
+                    "RUN EPS = 1E-5;\n*END;\n"),
+              2)
+        << listing;
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 201u) << listing;
+    const auto sine = [](double t) { return 14.01 * (1.0 - std::cos(6.283185307 * 8.183e+05 * t)); };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row[0]);
+        EXPECT_GE(row[1], 0.0);
+        EXPECT_LE(row[1], 28.02);
+        // Within the time's seven digits (5e-10 s) times the sine's slope.
+        if (std::fabs(row[0] - 9.3456e-3) < 1e-9 || std::fabs(row[0] - 7.6995e-3) < 1e-9) {
+            EXPECT_NEAR(row[1], sine(row[0]), 0.04);
+        }
     }
 }
 

@@ -313,8 +313,9 @@ TEST_F(StepWarnings, ErrorsOfUnlistedValuesThatTheStepsForgetAreNotWarned)
 // A pulse through a diode into an RC: d3 reaches 3.7e-9 V, above the scale
 // every value sets out with but so small that each error of its steps at
 // the minimal step is below the correction floor. Its rows must be within
-// EPS of its largest value or warned of. Pinned by scipy (Radau, rtol 1e-12)
-// on the same equations, integrated between the pulse's corners.
+// EPS of its largest value or warned of, with a figure no smaller than
+// their error. Pinned by scipy (Radau, rtol 1e-12) on the same equations,
+// integrated between the pulse's corners.
 TEST_F(StepWarnings, ValuesOfAFewNanovoltsAreJudgedByTheirOwnScale)
 {
     CopySubmodel("diode.mod");
@@ -342,6 +343,13 @@ TEST_F(StepWarnings, ValuesOfAFewNanovoltsAreJudgedByTheirOwnScale)
     if (off > eps) {
         EXPECT_EQ(code, 2) << "d3 is " << off << " of its largest value off\n" << listing;
         EXPECT_TRUE(Lists(UnmetWarning) && Lists(" of d3 at t = ")) << listing;
+        // The figure named is no smaller than the error: it was 5.9e-5 for
+        // rows 2.9e-4 off (6.4e-4 at rows between those pinned).
+        const std::size_t of = listing.find(" of d3 at t = ");
+        ASSERT_NE(of, std::string::npos) << listing;
+        const std::size_t from = listing.rfind(' ', of - 1);
+        ASSERT_NE(from, std::string::npos) << listing;
+        EXPECT_GE(std::stod(listing.substr(from + 1, of - from - 1)), 6.4e-4) << listing;
     }
 }
 
