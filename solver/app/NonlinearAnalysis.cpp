@@ -230,6 +230,25 @@ constexpr double GrowthPerRadian = 1e-6;
 // run rests where it was found: nothing excites it. The steps are freed
 // and the run's end says so.
 constexpr double UnexcitedGrowth = 36.0;
+// Where the carried error passes this share of EPS of a listed value's
+// scale, the steps aim below EPS, down to the least share as it reaches it.
+constexpr double DriftAim = 0.25;
+constexpr double DriftFull = 0.6;
+constexpr double DriftLeastShare = 0.05;
+// The most the share grows by in a step.
+constexpr double DriftRelax = 1.05;
+// The most growth a step of the carried error is taken to go on at.
+constexpr double DriftGrowthMost = 4.0;
+// The largest carried error, beside its value's scale, taken as an offset the
+// linearisation carries.
+constexpr double DriftTrusted = 1e-2;
+// The most corrections of a step whose linearisation carries the error.
+constexpr int DriftIterations = 2;
+// The most steps over which the carried error is moved by one reading of
+// the equations' slopes in the values, and how far a slope may move between
+// readings, beside its column's largest, for an error to be carried.
+constexpr int DriftReadSpacing = 64;
+constexpr double DriftSlopesKept = 1e-12;
 
 std::string ToDecimal(long long value) { return std::to_string(value); }
 
@@ -328,6 +347,12 @@ void CNonlinearAnalysis::StartIntegration(double h)
     // values given need not be the equations' just after.
     m_cleanPoints = 0;
     m_calm = false;
+    // The carried error stays with the values; its differences start afresh.
+    if (!m_drift.off && m_drift.history.size() != m_n * HistoryRows)
+        m_drift.history.assign(m_n * HistoryRows, 0.0);
+    for (std::size_t j = 0; j < m_n && !m_drift.off; ++j)
+        std::fill_n(m_drift.history.data() + j * HistoryRows + 1, HistoryRows - 1, 0.0);
+    m_drift.ready = false;
 }
 
 void CNonlinearAnalysis::Predict(bool transient, int q, double& beta)
@@ -2132,6 +2157,10 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
     const Pass pass = raised ? (plain >= 0 && plain < 6 ? higher[plain] : &EstimateRows<-1, true>)
                              : (plain >= 0 && plain < 7 ? same[plain] : &EstimateRows<-1, false>);
     pass(plain, m_history.data(), x, m_n, weights, errors);
+    if (transient && m_sites.empty() && m_drift.history.size() == m_n * HistoryRows) {
+        HistoryWeights unused{};
+        pass(plain, m_drift.history.data(), x, m_n, weights, unused);
+    }
     // Estimates below the floor let a free step grow by the most its order
     // may. A step the print spacing or MAX holds cannot grow; where every
     // estimate lies below the floor there, the order whose error is least is
@@ -2228,6 +2257,14 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
         m_statistics->order = order;
     }
     m_oscillation = w;
+    // The order chosen, its step aims below EPS by the carried error's share.
+    if (m_drift.share < 1.0) {
+        const int chosen = m_statistics->order;
+        const double aim = m_eps * m_drift.share;
+        const double error = std::max(errors[static_cast<std::size_t>(std::clamp(chosen, 0, HistoryRows - 1))],
+                                      floor * m_drift.share);
+        factor = std::min(factor, std::pow(aim / error, 1.0 / (chosen + 1)));
+    }
     m_statistics->step = h * factor;
 }
 
@@ -3726,6 +3763,13 @@ void CNonlinearAnalysis::SolveAttempt(StepRun& run, StepAttempt& step)
     }
     m_standing.EndTrial();
     step.status = status;
+    // Where comparisons may switch the equations no error is carried: a
+    // linearisation does not carry it across a switching, and their
+    // build-ups have measures of their own.
+    if (run.transient && status == ssConverged && m_sites.empty())
+        CarryDrift(step.k, h);
+    else
+        m_drift.ready = false;
 }
 
 CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepAttempt& step)
@@ -4313,6 +4357,10 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(statistics.order, 1, 6) - 1)];
     ++m_pointsSinceJump;
     const double taken = h;
+    if (run.transient && m_sites.empty())
+        AddStepDrift(step.k, step.q, below || statistics.iterationsInStep > DriftIterations,
+                     TestedByIteration(step) && step.status == ssConverged && m_pointsSinceJump > step.k &&
+                         !m_standing.held);
     EstimateError(run.transient, step.q, step.beta);
     run.floorAsksInRow = below ? run.floorAsksInRow + (taken <= run.hfloor * (1.0 + 1e-9) && h < run.hfloor) : 0;
     if (run.transient)
@@ -4377,6 +4425,191 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
         NoteSiteTurns();
     WatchGrowth(run);
     return StepOutcome::Go;
+}
+
+void CNonlinearAnalysis::CarryDrift(int k, double h)
+{
+    CarriedDrift& drift = m_drift;
+    drift.ready = false;
+    if (drift.history.size() != m_n * HistoryRows || k < 1 || k >= HistoryRows)
+        return;
+    // The carried error predicted as Predict predicts the values.
+    HistoryWeights betas{};
+    HistoryWeights slopes{};
+    double b = 1.0;
+    double slope = 0.0;
+    double alpha = 0.0;
+    for (int i = 0; i < k; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        const double reach = m_tau[u] + h;
+        slope = (reach * slope + b) / m_tau[u + 1];
+        b = b * reach / m_tau[u + 1];
+        betas[u] = b;
+        slopes[u] = slope;
+        alpha += 1.0 / reach;
+    }
+    // Solved from a history off by the carried error, the step's end is off
+    // by e = u - M^-1 G u, u = e_p - e'_p / alpha: M = G + alpha C is the
+    // Newton matrix the step was solved with, G its part of the values.
+    drift.predicted.resize(m_n);
+    drift.next.resize(m_n);
+    bool any = false;
+    for (std::size_t j = 0; j < m_n; ++j) {
+        const double* e = drift.history.data() + j * HistoryRows;
+        double value = e[0];
+        double rate = 0.0;
+        for (int i = 0; i < k; ++i) {
+            value += betas[static_cast<std::size_t>(i)] * e[i + 1];
+            rate += slopes[static_cast<std::size_t>(i)] * e[i + 1];
+        }
+        drift.predicted[j] = value;
+        drift.next[j] = value - rate / alpha;
+        any = any || drift.next[j] != 0.0;
+    }
+    if (!any) {
+        drift.leading = alpha * h;
+        drift.ready = true;
+        return;
+    }
+    // G is read afresh while it moves: reading it costs as much as a Newton
+    // matrix, and where it stays (equations linear in the values, or nearly
+    // so over the steps) it is read ever more seldom.
+    if (drift.age < 0 || drift.age >= drift.spacing || m_statistics->iterationsInStep > 1) {
+        auto& data = static_cast<TSLEDataInterface<double>&>(*m_nonlinear);
+        double& factor = m_nonlinear->GetAuxValueRef();
+        const double kept = factor;
+        factor = 0.0;
+        const std::vector<std::size_t> starts = std::move(drift.starts);
+        const std::vector<int> rows = std::move(drift.rows);
+        const std::vector<double> values = std::move(drift.values);
+        drift.starts.assign(1, 0);
+        drift.rows.clear();
+        drift.values.clear();
+        std::vector<int> read;
+        std::vector<double> slopes;
+        for (std::size_t j = 0; j < m_n; ++j) {
+            data.GetSparseVector(static_cast<int>(j), read, slopes);
+            for (std::size_t r = 0; r < read.size(); ++r) {
+                if (read[r] < static_cast<int>(m_n)) {
+                    drift.rows.push_back(read[r]);
+                    drift.values.push_back(slopes[r]);
+                }
+            }
+            drift.starts.push_back(drift.rows.size());
+        }
+        factor = kept;
+        // Slopes that move by more than a share of their column's largest
+        // are the equations' own switching (junctions that turn on and off,
+        // a regenerative edge): the errors they carry are not those of a
+        // linearisation, and none are carried in this run.
+        bool moved = drift.age >= 0 && (starts != drift.starts || rows != drift.rows);
+        for (std::size_t j = 0; !moved && drift.age >= 0 && j < m_n; ++j) {
+            double largest = 0.0;
+            for (std::size_t e = starts[j]; e < starts[j + 1]; ++e)
+                largest = std::max(largest, std::fabs(values[e]));
+            for (std::size_t e = starts[j]; e < starts[j + 1]; ++e)
+                moved = moved || std::fabs(values[e] - drift.values[e]) > DriftSlopesKept * largest;
+        }
+        if (moved) {
+            drift = {};
+            drift.off = true;
+            return;
+        }
+        drift.spacing = drift.age < 0 ? 1 : std::min(2 * drift.spacing, DriftReadSpacing);
+        drift.age = 0;
+    }
+    ++drift.age;
+    drift.product.assign(m_n, 0.0);
+    for (std::size_t j = 0; j < m_n; ++j)
+        for (std::size_t e = drift.starts[j]; e < drift.starts[j + 1]; ++e)
+            drift.product[static_cast<std::size_t>(drift.rows[e])] += drift.values[e] * drift.next[j];
+    m_solver.SolveWithFactors(drift.product);
+    for (std::size_t j = 0; j < m_n; ++j)
+        drift.next[j] -= drift.product[j];
+    drift.leading = alpha * h;
+    drift.ready = true;
+}
+
+double CNonlinearAnalysis::NearestDrift(int k, int q, bool estimated) const
+{
+    const CarriedDrift& drift = m_drift;
+    const DbSolvedVariable* x = m_n > 0 ? &m_nonlinear->GetSolvedVariable(0) : nullptr;
+    const auto row = static_cast<std::size_t>(q) + 1;
+    const double constant = estimated ? 1.0 / ((k + 1) * drift.leading) : 0.0;
+    double nearest = 0.0;
+    // The states' errors are judged: what follows from them errs by theirs,
+    // and a node that only junctions that are off hold errs by what no
+    // step can shorten.
+    for (std::size_t j = 0; j < m_n; ++j) {
+        const bool read = (j >= m_listedReads.size() || m_listedReads[j]) && (j >= m_states.size() || m_states[j]);
+        const bool timeAlone = j < m_timeAlone.size() && m_timeAlone[j];
+        const double carried = drift.next[j] + constant * m_history[j * HistoryRows + row];
+        const double share = std::fabs(carried) / (m_eps * x[j].tolerance);
+        if (read && !timeAlone)
+            nearest = std::max(nearest, share);
+    }
+    return nearest;
+}
+
+void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool estimated)
+{
+    CarriedDrift& drift = m_drift;
+    if (drift.history.size() != m_n * HistoryRows)
+        return;
+    const auto row = static_cast<std::size_t>(q) + 1;
+    if (apart) {
+        // Steps below the minimal step resolve an edge, a junction's turn or
+        // a start, and a step the iteration needed several corrections for
+        // lies beyond its linearisation: none carries an error across, as a
+        // switching does not. None is carried on.
+        std::fill(drift.history.begin(), drift.history.end(), 0.0);
+        drift.ready = false;
+        drift.last = 0.0;
+        drift.share = 1.0;
+        drift.age = -1;
+        drift.spacing = 1;
+        return;
+    }
+    if (!drift.ready) {
+        // Unsolved by the step's own matrix: the carried error as predicted.
+        for (std::size_t j = 0; j < m_n; ++j)
+            drift.history[j * HistoryRows + row] = 0.0;
+        return;
+    }
+    // The step's own error: its correction beyond the prediction over the
+    // order's error constant, k + 1, and the formula's leading coefficient.
+    const double constant = estimated ? 1.0 / ((k + 1) * drift.leading) : 0.0;
+    const double nearest = NearestDrift(k, q, estimated);
+    // A carried error beyond a share of its value's scale is no small offset
+    // that the linearisation carries (a node held by nothing but junctions
+    // that are off): the run carries none on.
+    const DbSolvedVariable* x = Solved();
+    bool trusted = true;
+    for (std::size_t j = 0; j < m_n; ++j) {
+        const double carried = drift.next[j] + constant * Of(j)[row];
+        trusted = trusted && std::fabs(carried) <= DriftTrusted * x[j].tolerance;
+        drift.history[j * HistoryRows + row] = carried - drift.predicted[j];
+    }
+    drift.ready = false;
+    if (!trusted) {
+        std::fill(drift.history.begin(), drift.history.end(), 0.0);
+        drift.last = 0.0;
+        drift.share = 1.0;
+        return;
+    }
+    // Where the steps grow a carried error near the aim, the share looks two
+    // steps on.
+    const double carried = NearestDrift(k, q, false);
+    const double growth =
+        drift.last >= DriftAim / 4.0 ? std::clamp(carried / drift.last, 1.0, DriftGrowthMost) : 1.0;
+    drift.last = nearest;
+    const double ahead = nearest * growth * growth;
+    // The carried error turns between the values of a mode (an oscillator's
+    // speed and position): the share is let go again only slowly.
+    const double wanted = ahead <= DriftAim
+                              ? 1.0
+                              : std::max(DriftLeastShare, 1.0 - (ahead - DriftAim) / (DriftFull - DriftAim));
+    drift.share = std::min(wanted, drift.share * DriftRelax);
 }
 
 void CNonlinearAnalysis::BoundStepBeforeCrossing(const StepRun& run, double taken)
@@ -4627,6 +4860,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     m_span = run.span;
     m_standing = {.hmin = hmin, .hfloor = run.hfloor};
     m_growth = {};
+    m_drift = {};
 
     double& t = Time();
     double& h = statistics.step;
@@ -4637,6 +4871,17 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     const uint64_t clampsAtStart = nonlinear.ClampedGrowthCount();
     if (!nonlinear.EvaluateParameters())
         return false;
+    // Junctions, written as exponentials, switch by their own equations (a
+    // diode's turn, a regenerative edge): no error is carried across them
+    // by a linearisation, nor bounded so.
+    if (transient) {
+        std::vector<double> exponents;
+        nonlinear.GetExponentArguments(exponents);
+        if (!exponents.empty()) {
+            m_drift = {};
+            m_drift.off = true;
+        }
+    }
     // Whether the last accepted point's equations hold with an EXP above
     // its clamp.
     run.clampedAccepted = nonlinear.ClampedGrowthCount() != clampsAtStart;

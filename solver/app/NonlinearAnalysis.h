@@ -1013,6 +1013,47 @@ private:
     // At the run's end: a warning where it still rests on a point whose
     // modes grow, which nothing in it excites.
     void ReportUnexcitedGrowth(const StepRun& run);
+    // The error the accepted steps carry to the values: each step's signed
+    // local estimate, carried on through the linearisation of the steps
+    // after it, kept in differences as the history keeps the values. The
+    // steps aim below EPS by `share` while it nears EPS of a listed value.
+    struct CarriedDrift {
+        std::vector<double> history;
+        // The step just solved, carried before its own error is added.
+        std::vector<double> next;
+        std::vector<double> predicted;
+        // The step's alpha h, the leading coefficient of its formula.
+        double leading = 1.0;
+        bool ready = false;
+        double share = 1.0;
+        // The nearest share of EPS at the last accepted step.
+        double last = 0.0;
+        // The slopes of the equations in the values (G), by column; the
+        // steps since they were read (-1: to be read), and how many steps
+        // one reading serves.
+        std::vector<std::size_t> starts;
+        std::vector<int> rows;
+        std::vector<double> values;
+        int age = -1;
+        int spacing = 1;
+        // The slopes moved: no error is carried in this run.
+        bool off = false;
+        std::vector<double> product;
+    };
+    CarriedDrift m_drift;
+    // After a converged transient step: the carried error at its end before
+    // its own error, from the Newton matrix the step was solved with.
+    void CarryDrift(int k, double h);
+    // At the step's acceptance, before its error estimate shifts the
+    // history: its own error added, and the share of EPS the next steps aim at.
+    // apart: the step lies below the minimal step or beyond the reach of its
+    // linearisation; estimated: its correction estimates its error (not so
+    // a step the test did not hold, nor the first after a start).
+    void AddStepDrift(int k, int q, bool apart, bool estimated);
+    // The largest carried error at the end of the step just solved, beside
+    // EPS of a listed value's scale, with its own error (estimated) or
+    // without.
+    double NearestDrift(int k, int q, bool estimated) const;
     CBreakpoints m_breakpoints{m_nonlinear};
 };
 

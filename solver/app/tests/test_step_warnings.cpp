@@ -239,6 +239,71 @@ TEST_F(StepWarnings, NoWarningWhereRowsAreRightAndNoFigureBelowTheError)
         Check(c);
 }
 
+// A mass of 1 kg on a spring of 100 N/m, damped by 2 N s/m, pushed by 10 N
+// from rest (the mass-spring-damper example): speed and spring force.
+double SpringSpeed(double t)
+{
+    const double zeta = 0.1;
+    const double wd = 10.0 * std::sqrt(1.0 - zeta * zeta);
+    return std::exp(-t) * std::sin(wd * t) / std::sqrt(1.0 - zeta * zeta);
+}
+
+double SpringForce(double t)
+{
+    const double zeta = 0.1;
+    const double wd = 10.0 * std::sqrt(1.0 - zeta * zeta);
+    return 10.0 * (1.0 - std::exp(-t) * (std::cos(wd * t) + zeta / std::sqrt(1.0 - zeta * zeta) * std::sin(wd * t)));
+}
+
+// A 1 V step into 10 ohm, 1 mH and 10 uF in series from rest (the series
+// RLC example): the capacitor's voltage and the current.
+double RlcVoltage(double t)
+{
+    const double a = 5e3;
+    const double wd = std::sqrt(1e8 - a * a);
+    return 1.0 - std::exp(-a * t) * (std::cos(wd * t) + a / wd * std::sin(wd * t));
+}
+
+double RlcCurrent(double t)
+{
+    const double a = 5e3;
+    const double wd = std::sqrt(1e8 - a * a);
+    return std::exp(-a * t) * std::sin(wd * t) / (1e-3 * wd);
+}
+
+// Each step within EPS, the errors of a lightly damped oscillation keep
+// their sign over half its period and add up: the speed was listed 2.3 and
+// 4.2 times EPS off its largest value, the RLC's current 1.15 and 1.7 times,
+// silently. The run carries each step's error through the steps after it
+// and aims its steps lower while what it carries nears EPS.
+TEST_F(StepWarnings, ErrorsThatAddUpOverTheStepsStayWithinEps)
+{
+    const char* const spring = "*SYSTEM;\nJ1 0, v = 10;\nC1 v = 1;\nL1 v = 1 / 100;\nG1 v = 2;\n*TR;\nTR 0 2;\n"
+                               "PRINT v, I.L1;\n";
+    const char* const rlc = "*SYSTEM;\nE1 in = 1;\nR1 in, a = 10;\nL1 a, b = 1m;\nC1 b = 10u;\n"
+                            "INIT b = 0, I.L1 = 0;\n*TR;\nTR 0 5m;\nPRINT V.C1, I.L1;\n";
+    const std::vector<Reference> springColumns = {{SpringSpeed, {}, {}}, {SpringForce, {}, {}}};
+    const std::vector<Reference> rlcColumns = {{RlcVoltage, {}, {}}, {RlcCurrent, {}, {}}};
+    const Case cases[] = {
+        {"mass-spring-damper", nullptr, 5e-4, springColumns},
+        {"mass-spring-damper at EPS 1e-5", nullptr, 1e-5, springColumns},
+        {"series RLC", nullptr, 5e-4, rlcColumns},
+        {"series RLC at EPS 1e-5", nullptr, 1e-5, rlcColumns},
+    };
+    const std::string problems[] = {
+        std::string(spring) + "RUN;\n*END;\n",
+        std::string(spring) + "RUN EPS = 1E-5;\n*END;\n",
+        std::string(rlc) + "RUN;\n*END;\n",
+        std::string(rlc) + "RUN EPS = 1E-5;\n*END;\n",
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        Case c = cases[i];
+        c.problem = problems[i].c_str();
+        Check(c);
+        EXPECT_LE(RowsOff(c), c.eps) << c.name;
+    }
+}
+
 // A 1 kHz sine sampled for 2 us every 20 us through 100 ohm onto 1 nF, held
 // through 100 Mohm and followed by an ideal amplifier, the steps held at
 // 10 ns: within the first 100 ns of each sampling the listed out is 2.4e-3
