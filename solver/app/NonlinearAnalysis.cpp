@@ -239,6 +239,8 @@ constexpr double DriftLeastShare = 0.05;
 constexpr double DriftRelax = 1.05;
 // The most growth a step of the carried error is taken to go on at.
 constexpr double DriftGrowthMost = 4.0;
+// A step whose own error makes the carried error this many times larger.
+constexpr double DriftOwn = 1.5;
 // The largest carried error, beside its value's scale, taken as an offset the
 // linearisation carries.
 constexpr double DriftTrusted = 1e-2;
@@ -4565,7 +4567,10 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool estimated)
         std::fill(drift.history.begin(), drift.history.end(), 0.0);
         drift.ready = false;
         drift.last = 0.0;
+        drift.growth = 1.0;
+        drift.own = false;
         drift.share = 1.0;
+        drift.held = 1.0;
         drift.age = -1;
         drift.spacing = 1;
         return;
@@ -4594,22 +4599,34 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool estimated)
     if (!trusted) {
         std::fill(drift.history.begin(), drift.history.end(), 0.0);
         drift.last = 0.0;
+        drift.growth = 1.0;
+        drift.own = false;
         drift.share = 1.0;
+        drift.held = 1.0;
         return;
     }
     // Where the steps grow a carried error near the aim, the share looks two
-    // steps on.
+    // steps on. A step's own error, where it is most of what the step
+    // carries, enters the history as an offset at one point, which the next
+    // step's prediction swings out once: after such a step only a growth two
+    // steps hold in a row is taken to go on.
     const double carried = NearestDrift(k, q, false);
-    const double growth =
+    const double stepGrowth =
         drift.last >= DriftAim / 4.0 ? std::clamp(carried / drift.last, 1.0, DriftGrowthMost) : 1.0;
+    const double growth = drift.own ? std::min(stepGrowth, drift.growth) : stepGrowth;
+    drift.growth = stepGrowth;
+    drift.own = nearest > DriftOwn * carried;
     drift.last = nearest;
-    const double ahead = nearest * growth * growth;
+    const auto wanted = [](double ahead) {
+        return ahead <= DriftAim ? 1.0
+                                 : std::max(DriftLeastShare, 1.0 - (ahead - DriftAim) / (DriftFull - DriftAim));
+    };
     // The carried error turns between the values of a mode (an oscillator's
-    // speed and position): the share is let go again only slowly.
-    const double wanted = ahead <= DriftAim
-                              ? 1.0
-                              : std::max(DriftLeastShare, 1.0 - (ahead - DriftAim) / (DriftFull - DriftAim));
-    drift.share = std::min(wanted, drift.share * DriftRelax);
+    // speed and position): the share it asks for is let go again only
+    // slowly. What the look-ahead asks for beyond it lasts while the growth
+    // does.
+    drift.held = std::min(wanted(nearest), drift.held * DriftRelax);
+    drift.share = std::min(wanted(nearest * growth * growth), drift.held);
 }
 
 void CNonlinearAnalysis::BoundStepBeforeCrossing(const StepRun& run, double taken)

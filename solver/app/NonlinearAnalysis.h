@@ -1026,8 +1026,14 @@ private:
         double leading = 1.0;
         bool ready = false;
         double share = 1.0;
-        // The nearest share of EPS at the last accepted step.
+        // The share the carried error itself asks for, let go slowly.
+        double held = 1.0;
+        // The nearest share of EPS at the last accepted step, and the growth
+        // of the carried error over that step.
         double last = 0.0;
+        double growth = 1.0;
+        // That step's own error was most of what it carried.
+        bool own = false;
         // The slopes of the equations in the values (G), by column; the
         // steps since they were read (-1: to be read), and how many steps
         // one reading serves.
