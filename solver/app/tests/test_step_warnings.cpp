@@ -302,6 +302,32 @@ TEST_F(StepWarnings, ErrorsThatAddUpOverTheStepsStayWithinEps)
         Check(c);
         EXPECT_LE(RowsOff(c), c.eps) << c.name;
     }
+
+    // A pulse train into RC, a buffer and RC, within EPS before its steps
+    // aimed lower: a step's own error, swung out by the next step's
+    // prediction, read as growth and held the steps low for some 60 steps
+    // at a time, 5708 steps where 4764 had done. The references: the
+    // piecewise-linear source through the two lags, exactly.
+    const Case pulse = {
+        "pulse into two RC stages",
+        "*SYSTEM;\npf2 / PULSE / L1 = 0, L2 = 47.82, TD = 0.0009804, TR = 3.421e-05, TT = 0.001358, "
+        "TF = 2.393e-05, P = 0.002112;\nEs1 s1 = pf2(time);\nRn3 s1, n3 = 9758;\nCn3 n3 = 4.071e-08;\n"
+        "Eb4 b4 = V.n3;\nRn5 b4, n5 = 63.59;\nCn5 n5 = 0.0004341;\n*TR;\nTR 0 0.2237;\nPRINT (201) n3, n5;\n"
+        "RUN;\n*END;\n",
+        5e-4,
+        {{{},
+          {{0.0055925, 31.97316496}, {0.024607, 32.23042004}, {0.042503, 46.54796153}, {0.0436215, 32.48342999},
+           {0.062636, 32.73233374}, {0.0816505, 32.97719793}, {0.100665, 33.21808811}, {0.1196795, 33.45506878},
+           {0.2158705, 30.07712479}},
+          {}},
+         {{},
+          {{0.0055925, 4.582875328}, {0.024607, 17.83678271}, {0.042503, 24.60468412}, {0.0436215, 24.49263436},
+           {0.062636, 27.83518298}, {0.0816505, 29.51392578}, {0.100665, 30.35718675}, {0.1196795, 30.78092309},
+           {0.2158705, 31.62632851}},
+          {}}}};
+    Check(pulse);
+    EXPECT_LE(RowsOff(pulse), pulse.eps);
+    EXPECT_LT(StepCount(), 5400) << listing.substr(listing.find("Statistics: "), 120);
 }
 
 // A 1 kHz sine sampled for 2 us every 20 us through 100 ohm onto 1 nF, held
