@@ -361,28 +361,13 @@ void CNonlinearAnalysis::Predict(bool transient, int q, double& beta)
 {
     const int k = m_statistics->order;
     const double h = m_statistics->step;
-    if (transient) {
-        double alpha = 0.0;
-        for (int i = 0; i < k; ++i)
-            alpha += 1.0 / (h + m_tau[static_cast<std::size_t>(i)]);
-        m_nonlinear->GetAuxValueRef() = alpha;
-    }
+    if (transient)
+        m_nonlinear->GetAuxValueRef() = LeadingCoefficient(k, h);
     // The weights of the differences first, then one pass over the variables
     // that sums in the same order as the recurrence.
-    std::array<double, HistoryRows> betas{};
-    std::array<double, HistoryRows> slopes{};
-    double b = 1.0;
-    double d = 0.0;
-    for (int i = 0; i < k; ++i) {
-        const double reach = m_tau[static_cast<std::size_t>(i)] + h;
-        const double tau = m_tau[static_cast<std::size_t>(i) + 1];
-        if (transient)
-            d = (reach * d + b) / tau;
-        b = b * reach / tau;
-        betas[static_cast<std::size_t>(i)] = b;
-        slopes[static_cast<std::size_t>(i)] = d;
-    }
-    beta = b;
+    HistoryWeights betas{};
+    HistoryWeights slopes{};
+    beta = DifferenceWeights(k, h, betas, slopes);
     using Pass = decltype(&PredictRows<0, false>);
     static constexpr Pass plain[] = {&PredictRows<0, false>, &PredictRows<1, false>, &PredictRows<2, false>,
                                      &PredictRows<3, false>, &PredictRows<4, false>, &PredictRows<5, false>,
@@ -2525,15 +2510,30 @@ void CNonlinearAnalysis::EstimateRows(int rows, double* histories, const DbSolve
 
 void CNonlinearAnalysis::StepPolynomialWeights(double reach, HistoryWeights& betas, HistoryWeights& slopes) const
 {
+    DifferenceWeights(m_polynomial.order - 1, reach, betas, slopes);
+}
+
+double CNonlinearAnalysis::DifferenceWeights(int k, double reach, HistoryWeights& betas, HistoryWeights& slopes) const
+{
     double b = 1.0;
     double d = 0.0;
-    for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(m_polynomial.order); ++i) {
-        const double r = m_tau[i] + reach;
-        d = (r * d + b) / m_tau[i + 1];
-        b = b * r / m_tau[i + 1];
-        betas[i] = b;
-        slopes[i] = d;
+    for (int i = 0; i < k; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        const double r = m_tau[u] + reach;
+        d = (r * d + b) / m_tau[u + 1];
+        b = b * r / m_tau[u + 1];
+        betas[u] = b;
+        slopes[u] = d;
     }
+    return b;
+}
+
+double CNonlinearAnalysis::LeadingCoefficient(int k, double h) const
+{
+    double alpha = 0.0;
+    for (int i = 0; i < k; ++i)
+        alpha += 1.0 / (h + m_tau[static_cast<std::size_t>(i)]);
+    return alpha;
 }
 
 void CNonlinearAnalysis::PrepareStepPolynomial(double h, const std::vector<DbSolvedVariable>& accepted)
@@ -4438,18 +4438,8 @@ void CNonlinearAnalysis::CarryDrift(int k, double h)
     // The carried error predicted as Predict predicts the values.
     HistoryWeights betas{};
     HistoryWeights slopes{};
-    double b = 1.0;
-    double slope = 0.0;
-    double alpha = 0.0;
-    for (int i = 0; i < k; ++i) {
-        const auto u = static_cast<std::size_t>(i);
-        const double reach = m_tau[u] + h;
-        slope = (reach * slope + b) / m_tau[u + 1];
-        b = b * reach / m_tau[u + 1];
-        betas[u] = b;
-        slopes[u] = slope;
-        alpha += 1.0 / reach;
-    }
+    DifferenceWeights(k, h, betas, slopes);
+    const double alpha = LeadingCoefficient(k, h);
     // Solved from a history off by the carried error, the step's end is off
     // by e = u - M^-1 G u, u = e_p - e'_p / alpha: M = G + alpha C is the
     // Newton matrix the step was solved with, G its part of the values.

@@ -125,6 +125,11 @@ private:
     void PreparePolynomialOf(double h, const DbSolvedVariable* accepted, const std::vector<int32_t>* only);
     void SetPolynomialValuesOf(double reach, const std::vector<int32_t>* only);
     void StepPolynomialWeights(double reach, HistoryWeights& betas, HistoryWeights& slopes) const;
+    // The weights of k differences of the history in a value and in its
+    // slope at reach past the last point; returns the last value weight.
+    double DifferenceWeights(int k, double reach, HistoryWeights& betas, HistoryWeights& slopes) const;
+    // The formula's coefficient of a step h of order k on the new value.
+    double LeadingCoefficient(int k, double h) const;
     // The sites' values at time `when` of the step from `from`, at the
     // values of its prediction of that order, or (0) of its polynomial;
     // false where they cannot be evaluated there.
