@@ -4503,8 +4503,7 @@ void CNonlinearAnalysis::CarryDrift(int k, double h)
                 moved = moved || std::fabs(values[e] - drift.values[e]) > DriftSlopesKept * largest;
         }
         if (moved) {
-            drift = {};
-            drift.off = true;
+            drift.Stop();
             return;
         }
         drift.spacing = drift.age < 0 ? 1 : std::min(2 * drift.spacing, DriftReadSpacing);
@@ -4522,23 +4521,26 @@ void CNonlinearAnalysis::CarryDrift(int k, double h)
     drift.ready = true;
 }
 
-double CNonlinearAnalysis::NearestDrift(int k, int q, bool estimated) const
+CNonlinearAnalysis::DriftShares CNonlinearAnalysis::NearestDrift(int k, int q, bool estimated) const
 {
     const CarriedDrift& drift = m_drift;
     const DbSolvedVariable* x = m_n > 0 ? &m_nonlinear->GetSolvedVariable(0) : nullptr;
     const auto row = static_cast<std::size_t>(q) + 1;
     const double constant = estimated ? 1.0 / ((k + 1) * drift.leading) : 0.0;
-    double nearest = 0.0;
+    DriftShares nearest;
     // The states' errors are judged: what follows from them errs by theirs,
     // and a node that only junctions that are off hold errs by what no
     // step can shorten.
     for (std::size_t j = 0; j < m_n; ++j) {
         const bool read = (j >= m_listedReads.size() || m_listedReads[j]) && (j >= m_states.size() || m_states[j]);
         const bool timeAlone = j < m_timeAlone.size() && m_timeAlone[j];
-        const double carried = drift.next[j] + constant * m_history[j * HistoryRows + row];
-        const double share = std::fabs(carried) / (m_eps * x[j].tolerance);
-        if (read && !timeAlone)
-            nearest = std::max(nearest, share);
+        if (!read || timeAlone)
+            continue;
+        const double tolerance = m_eps * x[j].tolerance;
+        const double carried = drift.next[j];
+        nearest.withOwn =
+            std::max(nearest.withOwn, std::fabs(carried + constant * m_history[j * HistoryRows + row]) / tolerance);
+        nearest.carried = std::max(nearest.carried, std::fabs(carried) / tolerance);
     }
     return nearest;
 }
@@ -4554,13 +4556,7 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool estimated)
         // a start, and a step the iteration needed several corrections for
         // lies beyond its linearisation: none carries an error across, as a
         // switching does not. None is carried on.
-        std::fill(drift.history.begin(), drift.history.end(), 0.0);
-        drift.ready = false;
-        drift.last = 0.0;
-        drift.growth = 1.0;
-        drift.own = false;
-        drift.share = 1.0;
-        drift.held = 1.0;
+        drift.Forget();
         drift.age = -1;
         drift.spacing = 1;
         return;
@@ -4574,25 +4570,20 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool estimated)
     // The step's own error: its correction beyond the prediction over the
     // order's error constant, k + 1, and the formula's leading coefficient.
     const double constant = estimated ? 1.0 / ((k + 1) * drift.leading) : 0.0;
-    const double nearest = NearestDrift(k, q, estimated);
+    const auto [nearest, carried] = NearestDrift(k, q, estimated);
     // A carried error beyond a share of its value's scale is no small offset
     // that the linearisation carries (a node held by nothing but junctions
     // that are off): the run carries none on.
     const DbSolvedVariable* x = Solved();
     bool trusted = true;
     for (std::size_t j = 0; j < m_n; ++j) {
-        const double carried = drift.next[j] + constant * Of(j)[row];
-        trusted = trusted && std::fabs(carried) <= DriftTrusted * x[j].tolerance;
-        drift.history[j * HistoryRows + row] = carried - drift.predicted[j];
+        const double offset = drift.next[j] + constant * Of(j)[row];
+        trusted = trusted && std::fabs(offset) <= DriftTrusted * x[j].tolerance;
+        drift.history[j * HistoryRows + row] = offset - drift.predicted[j];
     }
     drift.ready = false;
     if (!trusted) {
-        std::fill(drift.history.begin(), drift.history.end(), 0.0);
-        drift.last = 0.0;
-        drift.growth = 1.0;
-        drift.own = false;
-        drift.share = 1.0;
-        drift.held = 1.0;
+        drift.Forget();
         return;
     }
     // Where the steps grow a carried error near the aim, the share looks two
@@ -4600,7 +4591,6 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool estimated)
     // carries, enters the history as an offset at one point, which the next
     // step's prediction swings out once: after such a step only a growth two
     // steps hold in a row is taken to go on.
-    const double carried = NearestDrift(k, q, false);
     const double stepGrowth =
         drift.last >= DriftAim / 4.0 ? std::clamp(carried / drift.last, 1.0, DriftGrowthMost) : 1.0;
     const double growth = drift.own ? std::min(stepGrowth, drift.growth) : stepGrowth;
@@ -4884,10 +4874,8 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     if (transient) {
         std::vector<double> exponents;
         nonlinear.GetExponentArguments(exponents);
-        if (!exponents.empty()) {
-            m_drift = {};
-            m_drift.off = true;
-        }
+        if (!exponents.empty())
+            m_drift.Stop();
     }
     // Whether the last accepted point's equations hold with an EXP above
     // its clamp.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -1050,6 +1051,23 @@ private:
         // The slopes moved: no error is carried in this run.
         bool off = false;
         std::vector<double> product;
+        // The error carried so far dropped, and the aim with it.
+        void Forget()
+        {
+            std::fill(history.begin(), history.end(), 0.0);
+            ready = false;
+            last = 0.0;
+            growth = 1.0;
+            own = false;
+            share = 1.0;
+            held = 1.0;
+        }
+        // No error is carried for the rest of the run.
+        void Stop()
+        {
+            *this = {};
+            off = true;
+        }
     };
     CarriedDrift m_drift;
     // After a converged transient step: the carried error at its end before
@@ -1062,9 +1080,13 @@ private:
     // a step the test did not hold, nor the first after a start).
     void AddStepDrift(int k, int q, bool apart, bool estimated);
     // The largest carried error at the end of the step just solved, beside
-    // EPS of a listed value's scale, with its own error (estimated) or
-    // without.
-    double NearestDrift(int k, int q, bool estimated) const;
+    // EPS of a listed value's scale, with its own error (where estimated)
+    // and without.
+    struct DriftShares {
+        double withOwn = 0.0;
+        double carried = 0.0;
+    };
+    DriftShares NearestDrift(int k, int q, bool estimated) const;
     CBreakpoints m_breakpoints{m_nonlinear};
 };
 
