@@ -1235,8 +1235,9 @@ bool CNonlinearAnalysis::CornersOutpaceSteps(const StepRun& run, bool inRow) con
     return steps > 0.0 && 2.0 * corners > steps;
 }
 
-bool CNonlinearAnalysis::NoteSiteFlips(const StepRun& run)
+bool CNonlinearAnalysis::NoteSiteFlips(const StepRun& run, bool& flippedFast)
 {
+    flippedFast = false;
     if (m_flipReference.size() != m_siteReference.size()) {
         m_flipReference = m_siteReference;
         m_siteFlips.assign(m_siteReference.size(), SiteFlips{});
@@ -1258,6 +1259,7 @@ bool CNonlinearAnalysis::NoteSiteFlips(const StepRun& run)
         flips.changed = t;
         if (!fast)
             continue;
+        flippedFast = true;
         ++flips.fast;
         if (run.belowInRow == 0)
             continue;
@@ -1268,14 +1270,6 @@ bool CNonlinearAnalysis::NoteSiteFlips(const StepRun& run)
         ++flips.fastInRow;
     }
     return changed;
-}
-
-int CNonlinearAnalysis::FastFlipCount() const
-{
-    int count = 0;
-    for (const SiteFlips& flips : m_siteFlips)
-        count += flips.fast;
-    return count;
 }
 
 bool CNonlinearAnalysis::FlipsFast(std::size_t s, const StepRun& run, bool inRow) const
@@ -4323,14 +4317,14 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     run.clampedAccepted = m_clampedAtEnd;
     // Sites of the time alone change where a source would jump; those of
     // the solved values where their own errors place them.
-    const int fastBefore = FastFlipCount();
-    run.pastValueChange = !m_sites.empty() && NoteSiteFlips(run) && m_sitesPastStart;
+    bool flippedFast = false;
+    run.pastValueChange = !m_sites.empty() && NoteSiteFlips(run, flippedFast) && m_sitesPastStart;
     // A located change of a comparison of the solved values a minimal step
     // or more after its last is an edge of its own: the steps below the
     // minimal step before it resolved the one before (a thermostat whose
     // switchings, exact ones too, came 1.4 minimal steps apart stopped there
     // as if it chattered). The run's own count of them still bounds it.
-    if (run.pastValueChange && FastFlipCount() == fastBefore) {
+    if (run.pastValueChange && !flippedFast) {
         run.belowInRow = 0;
         run.siteStepsInRow = 0;
         run.floorAsksInRow = 0;

@@ -918,8 +918,9 @@ private:
     // After an accepted transient step: the stepped sites that changed at
     // it again within a few minimal steps of their last change, faster
     // than the steps follow them. Whether a comparison of the solved values
-    // (not of the time alone) changed at it.
-    bool NoteSiteFlips(const StepRun& run);
+    // (not of the time alone) changed at it; flippedFast: whether one so
+    // changed again.
+    bool NoteSiteFlips(const StepRun& run, bool& flippedFast);
     // The comparisons that so flipped again and again in the row of steps
     // below the minimal step that ended the run (inRow), or in the run, as
     // the problem writes them ("the comparison V.c < 1"); empty where none
@@ -935,8 +936,6 @@ private:
     // run, were cut short to a corner of the time.
     bool CornersOutpaceSteps(const StepRun& run, bool inRow) const;
     bool FlipsFast(std::size_t s, const StepRun& run, bool inRow) const;
-    // The fast flips NoteSiteFlips counted over the run, of all sites.
-    int FastFlipCount() const;
     // After an accepted transient step, the next one planned: where a
     // comparison of the solved values is to cross within a few steps, or
     // crosses again and again, that step is bounded so that the compared
