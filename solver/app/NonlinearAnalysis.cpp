@@ -3763,7 +3763,7 @@ void CNonlinearAnalysis::SolveAttempt(StepRun& run, StepAttempt& step)
     // linearisation does not carry it across a switching, and their
     // build-ups have measures of their own.
     if (run.transient && status == ssConverged && m_sites.empty())
-        CarryDrift(step.k, h);
+        CarryDrift(step.k, h, BelowMinimal(run, step));
     else
         m_drift.ready = false;
 }
@@ -4306,7 +4306,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     INonlinearInterface& nonlinear = *m_nonlinear;
     IntegrationStatistics& statistics = *m_statistics;
     double& h = statistics.step;
-    const bool below = (h < run.hmin && (!step.cut || step.shortOfPeriod || step.toCorner)) || step.Unlocated();
+    const bool below = BelowMinimal(run, step);
     statistics.belowMinimal += below;
     if (below && run.belowInRow == 0)
         run.belowRowFrom = step.from;
@@ -4354,7 +4354,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     ++m_pointsSinceJump;
     const double taken = h;
     if (run.transient && m_sites.empty())
-        AddStepDrift(step.k, step.q, below || statistics.iterationsInStep > DriftIterations,
+        AddStepDrift(step.k, step.q, statistics.iterationsInStep > DriftIterations, below,
                      TestedByIteration(step) && step.status == ssConverged && m_pointsSinceJump > step.k &&
                          !m_standing.held);
     EstimateError(run.transient, step.q, step.beta);
@@ -4423,7 +4423,13 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     return StepOutcome::Go;
 }
 
-void CNonlinearAnalysis::CarryDrift(int k, double h)
+bool CNonlinearAnalysis::BelowMinimal(const StepRun& run, const StepAttempt& step) const
+{
+    const double h = m_statistics->step;
+    return (h < run.hmin && (!step.cut || step.shortOfPeriod || step.toCorner)) || step.Unlocated();
+}
+
+void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
 {
     CarriedDrift& drift = m_drift;
     drift.ready = false;
@@ -4444,7 +4450,7 @@ void CNonlinearAnalysis::CarryDrift(int k, double h)
         const double* e = drift.history.data() + j * HistoryRows;
         double value = e[0];
         double rate = 0.0;
-        for (int i = 0; i < k; ++i) {
+        for (int i = 0; i < k && !alone; ++i) {
             value += betas[static_cast<std::size_t>(i)] * e[i + 1];
             rate += slopes[static_cast<std::size_t>(i)] * e[i + 1];
         }
@@ -4539,17 +4545,16 @@ CNonlinearAnalysis::DriftShares CNonlinearAnalysis::NearestDrift(int k, int q, b
     return nearest;
 }
 
-void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool estimated)
+void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool alone, bool estimated)
 {
     CarriedDrift& drift = m_drift;
     if (drift.history.size() != m_n * HistoryRows)
         return;
     const auto row = static_cast<std::size_t>(q) + 1;
     if (apart) {
-        // Steps below the minimal step resolve an edge, a junction's turn or
-        // a start, and a step the iteration needed several corrections for
-        // lies beyond its linearisation: none carries an error across, as a
-        // switching does not. None is carried on.
+        // A step the iteration needed several corrections for lies beyond
+        // its linearisation: it carries no error across, as a switching
+        // does not. None is carried on.
         drift.Forget();
         drift.age = -1;
         drift.spacing = 1;
@@ -4557,10 +4562,22 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool estimated)
     }
     if (!drift.ready) {
         // Unsolved by the step's own matrix: the carried error as predicted.
-        for (std::size_t j = 0; j < m_n; ++j)
-            drift.history[j * HistoryRows + row] = 0.0;
+        for (std::size_t j = 0; j < m_n; ++j) {
+            double* e = drift.history.data() + j * HistoryRows;
+            if (alone)
+                std::fill_n(e + 1, HistoryRows - 1, 0.0);
+            else
+                e[row] = 0.0;
+        }
         return;
     }
+    // Steps below the minimal step resolve an edge or a start, some from
+    // their halves, not one solve with the step's matrix: the error itself
+    // is carried through them alone (the matrix of any solve within the
+    // step damps a decaying error no more than the step does), its
+    // differences start afresh, and their own errors, which their estimates
+    // do not tell, are not added.
+    estimated = estimated && !alone;
     // The step's own error: its correction beyond the prediction over the
     // order's error constant, k + 1, and the formula's leading coefficient.
     const double constant = estimated ? 1.0 / ((k + 1) * drift.leading) : 0.0;
@@ -4573,7 +4590,13 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool estimated)
     for (std::size_t j = 0; j < m_n; ++j) {
         const double offset = drift.next[j] + constant * Of(j)[row];
         trusted = trusted && std::fabs(offset) <= DriftTrusted * x[j].tolerance;
-        drift.history[j * HistoryRows + row] = offset - drift.predicted[j];
+        double* e = drift.history.data() + j * HistoryRows;
+        if (alone) {
+            e[0] = offset;
+            std::fill_n(e + 1, HistoryRows - 1, 0.0);
+        } else {
+            e[row] = offset - drift.predicted[j];
+        }
     }
     drift.ready = false;
     if (!trusted) {

@@ -1071,13 +1071,16 @@ private:
     CarriedDrift m_drift;
     // After a converged transient step: the carried error at its end before
     // its own error, from the Newton matrix the step was solved with.
-    void CarryDrift(int k, double h);
+    // alone: the error itself is carried, without its differences.
+    void CarryDrift(int k, double h, bool alone);
+    // The step counts as one below the minimal step.
+    bool BelowMinimal(const StepRun& run, const StepAttempt& step) const;
     // At the step's acceptance, before its error estimate shifts the
     // history: its own error added, and the share of EPS the next steps aim at.
-    // apart: the step lies below the minimal step or beyond the reach of its
-    // linearisation; estimated: its correction estimates its error (not so
-    // a step the test did not hold, nor the first after a start).
-    void AddStepDrift(int k, int q, bool apart, bool estimated);
+    // apart: the step lies beyond the reach of its linearisation; alone: below
+    // the minimal step; estimated: its correction estimates its error (not
+    // so a step the test did not hold, nor the first after a start).
+    void AddStepDrift(int k, int q, bool apart, bool alone, bool estimated);
     // The largest carried error at the end of the step just solved, beside
     // EPS of a listed value's scale, with its own error (where estimated)
     // and without.

@@ -338,11 +338,14 @@ TEST_F(Breakpoints, RowsWithinAnEdgeFollowTheClosedFormAsTheStepsDo)
 // off at 201 rows and 5.1e-4 at 2001 (42 and 51 times EPS), with exit 0.
 // Those steps now take their ends from their halves and quarters as well:
 // 2.3e-5 and 6.1e-5 off (a row on a later edge).
+constexpr const char* PulsedLadder =
+    "*SYSTEM;\np / PULSE / L1 = 0, L2 = 100, TD = 2n, TR = 0.5n, TT = 5.5n, TF = 0.3n, P = 50n;\nE1 a = p(time);\n"
+    "R1 a, b = 4k;\nC1 b = 180p;\nR2 b, c = 360k;\nC2 c = 36p;\nR3 c, d = 20k;\nC3 d = 0.45p;\n*TR;\n"
+    "TR 0 3.052e-5;\n";
+
 TEST_F(Breakpoints, AFirstEdgeFromRestIntoALadderFollowsTheFinerRun)
 {
-    const std::string ladder = "*SYSTEM;\np / PULSE / L1 = 0, L2 = 100, TD = 2n, TR = 0.5n, TT = 5.5n, TF = 0.3n, "
-                               "P = 50n;\nE1 a = p(time);\nR1 a, b = 4k;\nC1 b = 180p;\nR2 b, c = 360k;\n"
-                               "C2 c = 36p;\nR3 c, d = 20k;\nC3 d = 0.45p;\n*TR;\nTR 0 3.052e-5;\n";
+    const std::string ladder = PulsedLadder;
     ASSERT_EQ(Solve(ladder + "PRINT b;\nRUN EPS = 1E-8, MIN = 1E8, MAX = 1E4;\n*END;\n", "fine"), 0) << listing;
     const auto fine = Rows();
     ASSERT_GT(fine.size(), 1000u) << listing;
@@ -375,6 +378,39 @@ TEST_F(Breakpoints, AFirstEdgeFromRestIntoALadderFollowsTheFinerRun)
             off = std::max({off, low - row[1], row[1] - high});
         }
         EXPECT_LT(off, 1e-4 * largest);
+    }
+}
+
+// The same train over its 600 periods, into a ladder that remembers some
+// 300 of them. Every edge is shorter than the minimal step, and the steps
+// below it that cross the edge dropped the error that the steps between
+// the edges had carried: b was listed 2.5 and 4.0 times EPS off at EPS
+// 1E-5 and 1E-6, silently. The reference: the same rows at EPS 1E-8.
+TEST_F(Breakpoints, APulseTrainIntoALadderStaysWithinEpsOverItsPeriods)
+{
+    const std::string rows = std::string(PulsedLadder) + "PRINT (2001) b;\nRUN EPS = ";
+    ASSERT_EQ(Solve(rows + "1E-8, MIN = 1E8, MAX = 1E4;\n*END;\n", "fine"), 0) << listing;
+    const auto fine = Rows();
+    ASSERT_EQ(fine.size(), 2001u) << listing;
+    double largest = 0.0;
+    for (const auto& row : fine)
+        largest = std::max(largest, std::fabs(row[1]));
+    // Half the last of a listed value's 7 digits.
+    const auto rounding = [](double v) {
+        return v == 0.0 ? 0.0 : 5e-7 * std::pow(10.0, std::floor(std::log10(std::fabs(v))));
+    };
+    for (const auto& [eps, text] : {std::pair{1e-5, "1E-5"}, std::pair{1e-6, "1E-6"}}) {
+        SCOPED_TRACE(text);
+        const int code = Solve(rows + text + ";\n*END;\n");
+        EXPECT_TRUE(code == 0 || code == 2) << listing;
+        const auto listed = Rows();
+        ASSERT_EQ(listed.size(), fine.size()) << listing;
+        double off = 0.0;
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            ASSERT_EQ(listed[i][0], fine[i][0]);
+            off = std::max(off, std::fabs(listed[i][1] - fine[i][1]) - rounding(listed[i][1]) - rounding(fine[i][1]));
+        }
+        EXPECT_LT(off, eps * largest);
     }
 }
 
