@@ -248,6 +248,9 @@ public:
     bool EvaluateListedParameters(const std::vector<int32_t>& parameters) override;
     void KeepParameterValues(const std::vector<int32_t>& parameters, std::vector<double>& values) override;
     void RestoreParameterValues(const std::vector<int32_t>& parameters, const std::vector<double>& values) override;
+    bool TimeAloneValuesRead(const std::vector<int32_t>& variables, std::vector<int32_t>& fixed,
+                             std::vector<int32_t>& parameters) override;
+    bool SolveTimeAloneValues(double limit) override;
     std::vector<SubstitutedValue> FindSubstitutedValues(const std::vector<DesiredVariable>& listed,
                                                         bool solved) override;
     bool MayHoldSubstitutes() const override;
@@ -796,6 +799,32 @@ private:
         std::vector<int32_t> parameters;
     };
     ListedReads m_listedReads;
+    // What TimeAloneValuesRead found, for the structure, the sorting of the
+    // fixed parameters and the variables it was asked for: the values in the
+    // order they fix each other, each with its equation's terms (counted
+    // from 0: its right-hand side's, then its matrix row's in the values
+    // fixed, each with that value's place), and whether the equations are
+    // linear in them, one correction then settling them.
+    struct TimeAloneReads {
+        SubstitutionKey key;
+        uint64_t generation = 0;
+        std::vector<int32_t> asked;
+        bool valid = false;
+        bool known = false;
+        bool linear = false;
+        std::vector<int32_t> fixed;
+        std::vector<int32_t> parameters;
+        std::vector<uint32_t> rightStart;
+        std::vector<int32_t> rightTerms;
+        std::vector<uint32_t> matrixStart;
+        std::vector<std::array<int32_t, 2>> matrixTerms;
+        // The solution's room, kept so that a row allocates nothing.
+        std::vector<double> values;
+        std::vector<double> corrections;
+    };
+    TimeAloneReads m_timeAloneReads;
+    bool CollectTimeAloneReads(const std::vector<int32_t>& variables);
+    std::vector<char> ValueRolesAndFixings(std::vector<std::array<int32_t, 2>>* fixings) const;
     bool CollectListedReads(const std::vector<DesiredVariable>& listed, std::vector<int32_t>& variables,
                             std::vector<int32_t>& parameters);
     // Walks what the listed values read: each solved variable (by table
