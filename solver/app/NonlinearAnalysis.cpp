@@ -2658,9 +2658,9 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
     }
     // The values the time alone fixes that the rows read, and the range
     // between the step's ends: no step's test holds such a value's
-    // polynomial between the points. Where they cannot be solved on their
-    // own equations, a row that takes one beyond that range (a sine's peak)
-    // is solved whole, on the equations (SettleRowOnEquations).
+    // polynomial between the points, and a row where it leaves that range
+    // (a sine's peak) is solved whole, on the equations
+    // (SettleRowOnEquations).
     std::vector<std::size_t> fixedByTime;
     std::vector<std::pair<double, double>> ends;
     for (std::size_t j = 0; j < m_n && j < m_timeAlone.size(); ++j) {
@@ -2669,15 +2669,12 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
             ends.push_back(std::minmax(Of(j)[0], x[j].value));
         }
     }
-    // Where the equations that fix them are known apart, each row solves
+    // Where the equations that fix them are known apart, every row solves
     // them there, at the cost of those equations alone: a sine's node is the
     // sine's value at the row, wherever the polynomial leaves it.
     const bool timeAloneSolved = !fixedByTime.empty() && PrepareTimeAloneRows(partial ? &rows.variables : nullptr);
     const double limit = m_feps * m_eps;
-    bool settled = false;  // the row's values of the time alone solved
     const auto beyondEnds = [&] {
-        if (settled)
-            return false;
         for (std::size_t k = 0; k < fixedByTime.size(); ++k) {
             const DbSolvedVariable& v = x[fixedByTime[k]];
             if (v.value < ends[k].first - limit * v.tolerance || v.value > ends[k].second + limit * v.tolerance)
@@ -2709,8 +2706,7 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
                 SetPolynomialValuesOf(p - from, &rows.variables);
                 // What a failed attempt reported is the whole row's to say.
                 const CHeldMessages held(m_output);
-                settled = timeAloneSolved && m_nonlinear->SolveTimeAloneValues(limit);
-                listed = (timeAloneSolved ? settled : !beyondEnds()) &&
+                listed = !beyondEnds() && (!timeAloneSolved || m_nonlinear->SolveTimeAloneValues(limit)) &&
                          m_nonlinear->EvaluateListedParameters(rows.parameters);
             }
             if (listed) {
@@ -2721,13 +2717,14 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
             } else {
                 makeWhole();
                 SetPolynomialValuesOf(p - from, nullptr);
+                const bool beyond = beyondEnds();
                 if (timeAloneSolved) {
                     const CHeldMessages held(m_output);
-                    settled = m_nonlinear->SolveTimeAloneValues(limit);
+                    m_nonlinear->SolveTimeAloneValues(limit);
                 }
                 // Where the values between cannot be evaluated, the rows left
                 // are interpolated from the step's ends as before.
-                if (!m_nonlinear->EvaluateParameters() || (beyondEnds() && !SettleRowOnEquations()))
+                if (!m_nonlinear->EvaluateParameters() || (beyond && !SettleRowOnEquations()))
                     break;
                 m_output->WritePointFromInterface(true, *m_nonlinear, desired);
             }

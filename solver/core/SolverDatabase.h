@@ -801,26 +801,25 @@ private:
     ListedReads m_listedReads;
     // What TimeAloneValuesRead found, for the structure, the sorting of the
     // fixed parameters and the variables it was asked for: the values in the
-    // order they fix each other, each with its equation's terms (counted
-    // from 0: its right-hand side's, then its matrix row's in the values
-    // fixed, each with that value's place), and whether the equations are
-    // linear in them, one correction then settling them.
+    // order they fix each other, and by each one's equation its right-hand
+    // side's terms, its terms in its own value, the parameters it is the
+    // first to read, and whether it is linear in its own value.
     struct TimeAloneReads {
         SubstitutionKey key;
         uint64_t generation = 0;
         std::vector<int32_t> asked;
         bool valid = false;
         bool known = false;
-        bool linear = false;
         std::vector<int32_t> fixed;
-        std::vector<int32_t> parameters;
+        std::vector<int32_t> parameters;  // all of them, ascending
         std::vector<uint32_t> rightStart;
         std::vector<int32_t> rightTerms;
-        std::vector<uint32_t> matrixStart;
-        std::vector<std::array<int32_t, 2>> matrixTerms;
-        // The solution's room, kept so that a row allocates nothing.
-        std::vector<double> values;
-        std::vector<double> corrections;
+        std::vector<uint32_t> ownStart;
+        std::vector<int32_t> ownTerms;
+        std::vector<uint32_t> parameterStart;
+        std::vector<int32_t> rowParameters;
+        std::vector<char> rowLinear;
+        std::vector<double> values;  // room for the values set out from
     };
     TimeAloneReads m_timeAloneReads;
     bool CollectTimeAloneReads(const std::vector<int32_t>& variables);

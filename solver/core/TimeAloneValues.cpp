@@ -41,9 +41,12 @@ bool CSolverDatabase::CollectTimeAloneReads(const std::vector<int32_t>& variable
     kept.parameters.clear();
     kept.rightStart.assign(1, 0);
     kept.rightTerms.clear();
-    kept.matrixStart.assign(1, 0);
-    kept.matrixTerms.clear();
-    kept.linear = true;
+    kept.ownStart.assign(1, 0);
+    kept.ownTerms.clear();
+    kept.parameterStart.assign(1, 0);
+    kept.rowParameters.clear();
+    kept.rowLinear.clear();
+    kept.values.clear();
     // A delay's output is formed outside the equations' code.
     if (!m_delays.empty() || m_solved.empty())
         return false;
@@ -101,8 +104,8 @@ bool CSolverDatabase::CollectTimeAloneReads(const std::vector<int32_t>& variable
             columns.push_back(static_cast<int32_t>(column));
     if (columns.empty())
         return true;
-    // In the order they fix each other, each equation's matrix row is lower
-    // triangular: it reads its own value and those fixed before.
+    // In the order they fix each other, each equation reads its own value
+    // and those fixed before it.
     std::sort(columns.begin(), columns.end(), [&order](int32_t a, int32_t b) {
         return order[static_cast<std::size_t>(a)] < order[static_cast<std::size_t>(b)];
     });
@@ -124,8 +127,9 @@ bool CSolverDatabase::CollectTimeAloneReads(const std::vector<int32_t>& variable
             if (node > 0 && static_cast<std::size_t>(node) <= n && place[static_cast<std::size_t>(node)] >= 0)
                 return false;
     }
-    std::vector<int32_t> coefficients;
+    // Each equation's right-hand side terms and its terms in its own value.
     std::vector<std::vector<int32_t>> right(m);
+    std::vector<std::vector<int32_t>> own(m);
     const std::size_t rightSide = n + 1;
     for (int t = rightSide < m_termHeads.size() ? m_termHeads[rightSide] : -1; t >= 0;
          t = m_terms[static_cast<std::size_t>(t)].next) {
@@ -135,61 +139,70 @@ bool CSolverDatabase::CollectTimeAloneReads(const std::vector<int32_t>& variable
         const int32_t k = place[static_cast<std::size_t>(term.row)];
         if (k < 0)
             continue;
-        if ((term.kind & tkTimesValue) &&
-            (term.extra <= 0 || static_cast<std::size_t>(term.extra) > n || (term.kind & tkOfDerivative) ||
-             placeOf[static_cast<std::size_t>(term.extra)] < 0))
-            return false;
-        if (term.kind & tkDerivative)
+        if ((term.kind & tkDerivative) ||
+            ((term.kind & tkTimesValue) &&
+             (term.extra <= 0 || static_cast<std::size_t>(term.extra) > n || (term.kind & tkOfDerivative) ||
+              placeOf[static_cast<std::size_t>(term.extra)] < 0 || placeOf[static_cast<std::size_t>(term.extra)] > k)))
             return false;
         right[static_cast<std::size_t>(k)].push_back(t);
-        coefficients.push_back(term.coefficient);
     }
-    std::vector<std::vector<std::array<int32_t, 2>>> matrix(m);
-    for (std::size_t l = 0; l < m; ++l) {
-        for (int t = m_termHeads[static_cast<std::size_t>(columns[l])]; t >= 0;
+    for (std::size_t k = 0; k < m; ++k) {
+        for (int t = m_termHeads[static_cast<std::size_t>(columns[k])]; t >= 0;
              t = m_terms[static_cast<std::size_t>(t)].next) {
             const EquationTerm& term = m_terms[static_cast<std::size_t>(t)];
-            const int32_t k = term.row > 0 && static_cast<std::size_t>(term.row) <= n
-                                  ? place[static_cast<std::size_t>(term.row)]
-                                  : -1;
-            if (k < 0 || (term.kind & tkExcitation))
+            if (term.row != rowOf[static_cast<std::size_t>(columns[k])] || (term.kind & tkExcitation))
                 continue;
             if (term.kind & tkDerivative)
                 return false;
-            matrix[static_cast<std::size_t>(k)].push_back({t, static_cast<int32_t>(l)});
-            coefficients.push_back(term.coefficient);
+            own[k].push_back(t);
         }
     }
+    // By equation, the parameters its terms read that no equation before it
+    // does, ascending (each sees those before it anew): they read only the
+    // values fixed before it, final by then, and its own, which makes it
+    // nonlinear, to be solved by iterating.
+    std::vector<char> taken(m_parameters.size(), 0);
+    kept.rowLinear.assign(m, 1);
     for (std::size_t k = 0; k < m; ++k) {
+        std::vector<DesiredVariable> listed;
+        for (const std::vector<int32_t>* terms : {&right[k], &own[k]}) {
+            for (const int32_t t : *terms) {
+                const int32_t p = m_terms[static_cast<std::size_t>(t)].coefficient;
+                if (p < 0 || static_cast<std::size_t>(p) >= m_parameters.size())
+                    return false;
+                DesiredVariable coefficient;
+                coefficient.kind = ikParameter;
+                coefficient.index = p;
+                listed.push_back(coefficient);
+            }
+        }
+        std::vector<int32_t> read;
+        std::vector<int32_t> parameters;
+        if (!CollectListedReads(listed, read, parameters))
+            return false;
+        for (const int32_t j : read) {
+            const int32_t at = placeOf[static_cast<std::size_t>(j) + 1];
+            if (at < 0 || static_cast<std::size_t>(at) > k)
+                return false;
+            if (static_cast<std::size_t>(at) == k)
+                kept.rowLinear[k] = 0;
+        }
+        for (const int32_t p : parameters) {
+            if (!taken[static_cast<std::size_t>(p)]) {
+                taken[static_cast<std::size_t>(p)] = 1;
+                kept.rowParameters.push_back(p);
+            }
+        }
+        kept.parameterStart.push_back(static_cast<uint32_t>(kept.rowParameters.size()));
         kept.rightTerms.insert(kept.rightTerms.end(), right[k].begin(), right[k].end());
         kept.rightStart.push_back(static_cast<uint32_t>(kept.rightTerms.size()));
-        kept.matrixTerms.insert(kept.matrixTerms.end(), matrix[k].begin(), matrix[k].end());
-        kept.matrixStart.push_back(static_cast<uint32_t>(kept.matrixTerms.size()));
+        kept.ownTerms.insert(kept.ownTerms.end(), own[k].begin(), own[k].end());
+        kept.ownStart.push_back(static_cast<uint32_t>(kept.ownTerms.size()));
     }
-    // The parameters the terms read, each once; an equation whose
-    // coefficients read a value is solved by iterating.
-    std::sort(coefficients.begin(), coefficients.end());
-    coefficients.erase(std::unique(coefficients.begin(), coefficients.end()), coefficients.end());
-    std::vector<DesiredVariable> listed;
-    for (const int32_t p : coefficients) {
-        if (p < 0 || static_cast<std::size_t>(p) >= m_parameters.size())
-            return false;
-        DesiredVariable coefficient;
-        coefficient.kind = ikParameter;
-        coefficient.index = p;
-        std::vector<int32_t> read;
-        std::vector<int32_t> ignored;
-        if (!CollectListedReads({coefficient}, read, ignored))
-            return false;
-        kept.linear = kept.linear && read.empty();
-        listed.push_back(coefficient);
-    }
-    std::vector<int32_t> read;
-    if (!CollectListedReads(listed, read, kept.parameters))
-        return false;
-    // Anything else they read is no value of the time alone.
-    return std::all_of(read.begin(), read.end(),
-                       [&](int32_t j) { return placeOf[static_cast<std::size_t>(j) + 1] >= 0; });
+    kept.parameters = kept.rowParameters;
+    std::sort(kept.parameters.begin(), kept.parameters.end());
+    kept.values.resize(m);
+    return true;
 }
 
 bool CSolverDatabase::SolveTimeAloneValues(double limit)
@@ -198,12 +211,7 @@ bool CSolverDatabase::SolveTimeAloneValues(double limit)
     if (!(plan.valid && plan.known))
         return false;
     const std::size_t m = plan.fixed.size();
-    if (m == 0)
-        return true;
-    std::vector<double>& kept = plan.values;
-    std::vector<double>& correction = plan.corrections;
-    kept.resize(m);
-    correction.resize(m);
+    double* const kept = plan.values.data();
     for (std::size_t k = 0; k < m; ++k)
         kept[k] = m_solved[static_cast<std::size_t>(plan.fixed[k]) + 1].value;
     const auto restore = [&] {
@@ -211,62 +219,54 @@ bool CSolverDatabase::SolveTimeAloneValues(double limit)
             m_solved[static_cast<std::size_t>(plan.fixed[k]) + 1].value = kept[k];
         return false;
     };
-    const auto coefficient = [this](const EquationTerm& term) {
-        const double c = m_parameters[static_cast<std::size_t>(term.coefficient)].value;
+    const auto contribution = [this](int32_t t) {
+        const EquationTerm& term = m_terms[static_cast<std::size_t>(t)];
+        double c = m_parameters[static_cast<std::size_t>(term.coefficient)].value;
+        if (term.kind & tkTimesValue)
+            c *= m_solved[static_cast<std::size_t>(term.extra)].value;
         return (term.kind & tkSubtract) ? -c : c;
     };
-    // Linear equations settle in one correction: one evaluation.
-    const int maxit = plan.linear ? 1 : std::clamp(SaturateToInt32(GetControlParameter(cpMaxIt)), 1, 1000);
     // By the tapes where they stand, as a pass of all parameters forms
-    // them; the values other tapes share are those of the last pass, which
-    // may read the values solved here.
+    // them; the values other tapes share are those of the last pass, or of
+    // an equation before, which may read the values solved since.
     const bool taped = m_tapesFor == m_fixedGeneration && m_tapes.size() == m_parameters.size();
     const uint64_t substitutes = m_substitutesUsed;
-    for (int iteration = 0; iteration < maxit; ++iteration) {
-        ++m_tapePass;
-        try {
-            for (const int32_t p : plan.parameters)
-                EvaluateByTape(static_cast<uint32_t>(p), taped);
-        } catch (CEvalFailureException* failure) {
-            delete failure;
-            return restore();
-        }
-        if (m_substitutesUsed != substitutes)
-            return restore();
-        // Forward substitution down the triangular matrix.
-        double error = 0.0;
-        for (std::size_t k = 0; k < m; ++k) {
+    int maxit = 0;
+    // Equation by equation, in the order they fix each other: a Newton
+    // correction in its own value, of which a linear one needs one.
+    for (std::size_t k = 0; k < m; ++k) {
+        DbSolvedVariable& v = m_solved[static_cast<std::size_t>(plan.fixed[k]) + 1];
+        if (!plan.rowLinear[k] && maxit == 0)
+            maxit = std::clamp(SaturateToInt32(GetControlParameter(cpMaxIt)), 1, 1000);
+        const int iterations = plan.rowLinear[k] ? 1 : maxit;
+        bool settled = false;
+        for (int iteration = 0; iteration < iterations && !settled; ++iteration) {
+            ++m_tapePass;
+            try {
+                for (uint32_t e = plan.parameterStart[k]; e < plan.parameterStart[k + 1]; ++e)
+                    EvaluateByTape(static_cast<uint32_t>(plan.rowParameters[e]), taped);
+            } catch (CEvalFailureException* failure) {
+                delete failure;
+                return restore();
+            }
+            if (m_substitutesUsed != substitutes)
+                return restore();
             double sum = 0.0;
-            for (uint32_t e = plan.rightStart[k]; e < plan.rightStart[k + 1]; ++e) {
-                const EquationTerm& term = m_terms[static_cast<std::size_t>(plan.rightTerms[e])];
-                double c = coefficient(term);
-                if (term.kind & tkTimesValue)
-                    c *= m_solved[static_cast<std::size_t>(term.extra)].value;
-                sum += c;
-            }
-            double diagonal = 0.0;
-            for (uint32_t e = plan.matrixStart[k]; e < plan.matrixStart[k + 1]; ++e) {
-                const auto [t, l] = plan.matrixTerms[e];
-                const double c = coefficient(m_terms[static_cast<std::size_t>(t)]);
-                if (static_cast<std::size_t>(l) == k)
-                    diagonal += c;
-                else
-                    sum -= c * correction[static_cast<std::size_t>(l)];
-            }
-            const double delta = sum / diagonal;
+            for (uint32_t e = plan.rightStart[k]; e < plan.rightStart[k + 1]; ++e)
+                sum += contribution(plan.rightTerms[e]);
+            double slope = 0.0;
+            for (uint32_t e = plan.ownStart[k]; e < plan.ownStart[k + 1]; ++e)
+                slope += contribution(plan.ownTerms[e]);
+            const double delta = sum / slope;
             if (!std::isfinite(delta))
                 return restore();
-            correction[k] = delta;
-            const DbSolvedVariable& v = m_solved[static_cast<std::size_t>(plan.fixed[k]) + 1];
-            if (std::fabs(delta) >= 1e-10)
-                error = std::max(error, std::fabs(delta) / v.tolerance);
+            v.value += delta;
+            settled = plan.rowLinear[k] || std::fabs(delta) < 1e-10 || std::fabs(delta) <= limit * v.tolerance;
         }
-        for (std::size_t k = 0; k < m; ++k)
-            m_solved[static_cast<std::size_t>(plan.fixed[k]) + 1].value += correction[k];
-        if (plan.linear || error <= limit)
-            return true;
+        if (!settled)
+            return restore();
     }
-    return restore();
+    return true;
 }
 
 }  // namespace qor_solver
