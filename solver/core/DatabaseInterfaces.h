@@ -299,10 +299,11 @@ public:
         return false;
     }
     // Solves the values TimeAloneValuesRead named last on their own
-    // equations at the current time, every other value held, until a
-    // correction is within limit of their tolerances (or 1e-10): false,
-    // with the values as they were, where an evaluation fails or uses a
-    // substitute, or they do not settle.
+    // equations at the current time, every other value held: one equation
+    // at a time, in the order they fix each other, once where it is linear
+    // in its own value, else until a correction is within limit of its
+    // tolerance (or 1e-10). False, with the values as they were, where an
+    // evaluation fails or uses a substitute, or one does not settle.
     virtual bool SolveTimeAloneValues(double /*limit*/) { return false; }
     // At the current values: the substituted values (a clamped EXP, a
     // division by 0) whose difference from the true value, carried into an
