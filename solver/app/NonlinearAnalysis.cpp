@@ -2658,8 +2658,8 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
     }
     // The values the time alone fixes that the rows read, and the range
     // between the step's ends: no step's test holds such a value's
-    // polynomial between the points, and a row that takes it beyond that
-    // range (a sine's peak) is solved whole, on the equations
+    // polynomial between the points, and a row where it leaves that range
+    // (a sine's peak) is solved whole, on the equations
     // (SettleRowOnEquations).
     std::vector<std::size_t> fixedByTime;
     std::vector<std::pair<double, double>> ends;
@@ -2669,8 +2669,12 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
             ends.push_back(std::minmax(Of(j)[0], x[j].value));
         }
     }
+    // Where the equations that fix them are known apart, every row solves
+    // them there, at the cost of those equations alone: a sine's node is the
+    // sine's value at the row, wherever the polynomial leaves it.
+    const bool timeAloneSolved = !fixedByTime.empty() && PrepareTimeAloneRows(partial ? &rows.variables : nullptr);
+    const double limit = m_feps * m_eps;
     const auto beyondEnds = [&] {
-        const double limit = m_feps * m_eps;
         for (std::size_t k = 0; k < fixedByTime.size(); ++k) {
             const DbSolvedVariable& v = x[fixedByTime[k]];
             if (v.value < ends[k].first - limit * v.tolerance || v.value > ends[k].second + limit * v.tolerance)
@@ -2684,6 +2688,8 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
     const auto makeWhole = [&] {
         if (whole)
             return;
+        if (timeAloneSolved)
+            RestoreTimeAloneRows();
         // The variables not read still hold the accepted values.
         std::vector<DbSolvedVariable> all(x, x + m_n);
         for (std::size_t k = 0; k < rows.variables.size(); ++k)
@@ -2700,7 +2706,8 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
                 SetPolynomialValuesOf(p - from, &rows.variables);
                 // What a failed attempt reported is the whole row's to say.
                 const CHeldMessages held(m_output);
-                listed = !beyondEnds() && m_nonlinear->EvaluateListedParameters(rows.parameters);
+                listed = !beyondEnds() && (!timeAloneSolved || m_nonlinear->SolveTimeAloneValues(limit)) &&
+                         m_nonlinear->EvaluateListedParameters(rows.parameters);
             }
             if (listed) {
                 // No substitute in what the row reads: nothing to judge.
@@ -2710,9 +2717,14 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
             } else {
                 makeWhole();
                 SetPolynomialValuesOf(p - from, nullptr);
+                const bool beyond = beyondEnds();
+                if (timeAloneSolved) {
+                    const CHeldMessages held(m_output);
+                    m_nonlinear->SolveTimeAloneValues(limit);
+                }
                 // Where the values between cannot be evaluated, the rows left
                 // are interpolated from the step's ends as before.
-                if (!m_nonlinear->EvaluateParameters() || (beyondEnds() && !SettleRowOnEquations()))
+                if (!m_nonlinear->EvaluateParameters() || (beyond && !SettleRowOnEquations()))
                     break;
                 m_output->WritePointFromInterface(true, *m_nonlinear, desired);
             }
@@ -2728,10 +2740,41 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
         for (std::size_t k = 0; k < rows.variables.size(); ++k)
             x[rows.variables[k]] = accepted[k];
         m_nonlinear->RestoreParameterValues(rows.parameters, rows.parameterValues);
+        if (timeAloneSolved)
+            RestoreTimeAloneRows();
         return true;
     }
     std::copy(accepted.begin(), accepted.end(), x);
     return m_nonlinear->EvaluateParameters();
+}
+
+bool CNonlinearAnalysis::PrepareTimeAloneRows(const std::vector<int32_t>* variables)
+{
+    ListedRows& rows = m_rows;
+    std::vector<int32_t> listed;
+    if (!variables) {
+        for (std::size_t j = 0; j < m_n && j < m_listedReads.size(); ++j)
+            if (m_listedReads[j])
+                listed.push_back(static_cast<int32_t>(j));
+        variables = &listed;
+    }
+    if (!m_nonlinear->TimeAloneValuesRead(*variables, rows.timeAlone, rows.timeAloneParameters))
+        return false;
+    const DbSolvedVariable* x = Solved();
+    rows.timeAloneValues.resize(rows.timeAlone.size());
+    for (std::size_t k = 0; k < rows.timeAlone.size(); ++k)
+        rows.timeAloneValues[k] = x[rows.timeAlone[k]].value;
+    m_nonlinear->KeepParameterValues(rows.timeAloneParameters, rows.timeAloneParameterValues);
+    return true;
+}
+
+void CNonlinearAnalysis::RestoreTimeAloneRows()
+{
+    const ListedRows& rows = m_rows;
+    DbSolvedVariable* x = Solved();
+    for (std::size_t k = 0; k < rows.timeAlone.size(); ++k)
+        x[rows.timeAlone[k]].value = rows.timeAloneValues[k];
+    m_nonlinear->RestoreParameterValues(rows.timeAloneParameters, rows.timeAloneParameterValues);
 }
 
 bool CNonlinearAnalysis::SettleRowOnEquations()

@@ -73,6 +73,12 @@ public:
     bool SolveRowPastChange(double from, double at, bool fromHalves);
     // A row from the step's polynomial, its equations solved from there.
     bool SettleRowOnEquations();
+    // Whether the rows of the step ending at the current values may solve
+    // the values the time alone fixes that they read (SolveTimeAloneValues)
+    // rather than take them from the polynomial: those of variables (all
+    // listed ones where null), kept to be put back after the rows.
+    bool PrepareTimeAloneRows(const std::vector<int32_t>* variables);
+    void RestoreTimeAloneRows();
     // A solution for a row beside the run (solve, given MAXIT): its status;
     // the run keeps nothing of it but the values.
     int SolveRowAside(const std::function<int(int)>& solve);
@@ -905,6 +911,13 @@ private:
         std::vector<double> parameterValues;
         // Whether the last accepted point was evaluated without a substitute.
         bool previousPlain = false;
+        // The values the time alone fixes that the rows solve on their own
+        // equations, and the parameters those read, with their values at
+        // the accepted point.
+        std::vector<int32_t> timeAlone;
+        std::vector<int32_t> timeAloneParameters;
+        std::vector<double> timeAloneValues;
+        std::vector<double> timeAloneParameterValues;
     };
     // Whether the equations at the last accepted values change with the
     // time alone within the next minimal step otherwise than along a line:
