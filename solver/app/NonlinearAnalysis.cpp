@@ -1534,8 +1534,18 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     // does: its end was taken from them, or its estimate measured nothing.
     const bool byHalves = !step.halvesError.empty();
     static const std::vector<double> none;
-    if (estimated && !step.halvable && !below && (measured || byHalves))
+    // Below the minimal step a start's step that the error test led there
+    // (not an edge the iteration did not find at it) crosses no edge: no
+    // test holds it, and once its estimate measures it, it counts as any
+    // other. Uncounted, a buck's ringing, a jump at each clamp of its diode,
+    // took a step 930 times EPS off with no warning of it.
+    const bool untestedStart = below && measured && m_standing.starting && m_standing.resolving &&
+                               !m_standing.belowMinimal && !TestedByIteration(step);
+    if (estimated && !step.halvable && (!below || untestedStart) && (measured || byHalves)) {
+        const std::size_t pending = m_pendingUnmet.size();
         NoteStepError(step.k, listed, byHalves ? step.halvesError : none);
+        m_unmetUntested = m_unmetUntested || (untestedStart && m_pendingUnmet.size() > pending);
+    }
     // The next step's moves are measured from here only where errors wait
     // for them: from the values noted above, or from these.
     if (estimated && !movesNoted && !m_pendingUnmet.empty())
@@ -1960,6 +1970,8 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
         }
     }
     m_unmet.clear();
+    const bool untestedBelow = m_unmetUntested;
+    m_unmetUntested = false;
     const bool carried = m_rowsBeforeUnmet < 0 || m_output->ListedRowCount() > m_rowsBeforeUnmet;
     const HeldSteps heldSteps = m_heldSteps;
     m_heldSteps = {};
@@ -1978,6 +1990,7 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
     const double hmin = m_standing.hmin;
     const std::string min = FormatNumber(m_nonlinear->GetControlParameter(cpMin));
     std::string text = "Steps that could not be shortened to meet EPS = " + FormatNumber(m_eps) + ": ";
+    const std::string below = untestedBelow ? ", some below the minimal step after a start or a jump, untested" : "";
     // The largest error, its variable and its time.
     const auto largest = [&] {
         return FormatNumber(named) + " of " + m_nonlinear->GetVariableName(static_cast<int>(worstOf) + 1, 0, -1) +
@@ -1985,8 +1998,8 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
     };
     if (heldSteps.steps > 0) {
         if (steps > 0)
-            text += ToDecimal(steps) + " whose estimated error exceeds it, the first at t = " + FormatNumber(first) +
-                    ", the largest " + largest() + untested + "; and ";
+            text += ToDecimal(steps) + " whose estimated error exceeds it" + below + ", the first at t = " +
+                    FormatNumber(first) + ", the largest " + largest() + untested + "; and ";
         else if (!untested.empty())
             text += untested.substr(6) + "; and ";
         m_output->WriteWarning(text + ToDecimal(heldSteps.steps) + " held at the minimal step, the span / MIN = " +
@@ -2004,7 +2017,7 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
         forced ? "every step was taken at the minimal step, the span / MIN = " + FormatNumber(hmin) + " (RUN MIN = " +
                      min + "), no shorter than the largest, the span / MAX"
                : "they were taken at the minimal step, the span / MIN = " + FormatNumber(hmin) + " (RUN MIN = " + min +
-                     ")";
+                     ")" + below;
     m_output->WriteWarning(text + ToDecimal(steps) + ", the first at t = " + FormatNumber(first) +
                            ", the largest estimated error " + largest() + untested + "; " + held +
                            ": raise MIN for shorter steps, or EPS to accept larger errors" +
@@ -3481,6 +3494,7 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     m_rescued = {};
     m_unrescuedStallAt = -1;
     m_unmet.clear();
+    m_unmetUntested = false;
     m_pendingUnmet.clear();
     m_moves.clear();
     m_heldSteps = {};

@@ -824,6 +824,9 @@ private:
     // listed a row of its own. A stop that lists none past it leaves no row
     // that carries the errors.
     int32_t m_rowsBeforeUnmet = -1;
+    // Some counted step was a start's below the minimal step, which no test
+    // held.
+    bool m_unmetUntested = false;
     // The steps of this run held at the minimal step where the error test
     // asked for shorter ones throughout: their estimates there do not show
     // the ringing they damp.
