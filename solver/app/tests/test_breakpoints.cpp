@@ -414,6 +414,56 @@ TEST_F(Breakpoints, APulseTrainIntoALadderStaysWithinEpsOverItsPeriods)
     }
 }
 
+// Rows within the steps that cross a pulse's fall at the minimal step, of
+// the first order and their ends taken from their halves, were listed on
+// the line between the ends, and those in the second step after a corner
+// by one backward Euler step from its start: a slow RC's node swinging
+// fast off a far slower one, 9.2 and 22 times EPS off between ends within
+// a tenth of it, silently. The reference: the same rows at EPS 1E-9.
+TEST_F(Breakpoints, RowsWithinTheStepsAcrossAnEdgeFollowTheFinerRun)
+{
+    struct Case {
+        const char* name;
+        const char* system;
+        double eps;
+    };
+    const Case cases[] = {
+        {"1E-6",
+         "*SYSTEM;\np / PULSE / L1 = 0, L2 = 1.504, TD = 1.659u, TR = 257.9n, TT = 5.811u, TF = 407.6n, P = 8.364u;\n"
+         "E1 a = p(time);\nR1 a, b = 9252;\nC1 b = 14.45u;\nR2 b, c = 16.22;\nC2 c = 7.699m;\nR3 c, 0 = 192.6k;\n"
+         "*TR;\nTR 0 16.27m;\n",
+         1e-6},
+        {"1E-5",
+         "*SYSTEM;\np / PULSE / L1 = 0, L2 = 4.146, TD = 37.2u, TR = 510.1n, TT = 179.7u, TF = 17.54u, P = 206u;\n"
+         "E1 a = p(time);\nR1 a, b = 208.5;\nC1 b = 12.86u;\nR2 b, c = 21.39;\nC2 c = 164.3u;\nR3 c, 0 = 379.3;\n"
+         "*TR;\nTR 0 0.5;\n",
+         1e-5},
+    };
+    // Half the last of a listed value's 7 digits.
+    const auto rounding = [](double v) {
+        return v == 0.0 ? 0.0 : 5e-7 * std::pow(10.0, std::floor(std::log10(std::fabs(v))));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string rows = std::string(c.system) + "PRINT (201) b;\nRUN EPS = ";
+        ASSERT_EQ(Solve(rows + "1E-9, MIN = 1E8, MAX = 1E4;\n*END;\n", "fine"), 0) << listing;
+        const auto fine = Rows();
+        ASSERT_EQ(fine.size(), 201u) << listing;
+        double largest = 0.0;
+        for (const auto& row : fine)
+            largest = std::max(largest, std::fabs(row[1]));
+        EXPECT_EQ(Solve(rows + c.name + ";\n*END;\n"), 0) << listing;
+        const auto listed = Rows();
+        ASSERT_EQ(listed.size(), fine.size()) << listing;
+        double off = 0.0;
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            ASSERT_EQ(listed[i][0], fine[i][0]);
+            off = std::max(off, std::fabs(listed[i][1] - fine[i][1]) - rounding(listed[i][1]) - rounding(fine[i][1]));
+        }
+        EXPECT_LT(off, c.eps * largest);
+    }
+}
+
 // A switch closed while a pulse train is above 4 V feeds a 10 us RC from
 // it; the train's fall of 0.1 ns crosses 4 V a fifth of the way down, once
 // every 3.2 ns over 1,250 periods, against the closed form. The step from
