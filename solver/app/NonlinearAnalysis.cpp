@@ -4067,12 +4067,13 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     // less their distances.
     bool consistent = false;
     std::vector<double> halves;
-    std::vector<double> halfMids;
     DbSolvedVariable* x = Solved();
+    // The halves' middles first, bent into the rows' below.
+    m_rowBend.clear();
     if (step.halvesError.size() == m_n) {
         for (std::size_t j = 0; j < m_n; ++j)
             halves.push_back(x[j].value - step.halvesError[j]);
-    } else if (!MeasureByHalves(run, step, consistent, nullptr, &halves, 2, nullptr, &halfMids)) {
+    } else if (!MeasureByHalves(run, step, consistent, nullptr, &halves, 2, nullptr, &m_rowBend)) {
         return false;
     }
     if (halves.size() != m_n)
@@ -4119,13 +4120,14 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     // between ends within it. Its middle is taken from the same halvings:
     // the halves' middle is one step of half the length, as the step's end
     // is one of the whole.
-    m_rowBend.clear();
-    const bool bent = !within && halfMids.size() == m_n && quarterMids.size() == m_n;
+    const bool bent = !within && m_rowBend.size() == m_n && quarterMids.size() == m_n;
+    if (!bent)
+        m_rowBend.clear();
     for (std::size_t j = 0; j < m_n && bent; ++j) {
-        double middle = 2.0 * quarterMids[j] - halfMids[j];
+        double middle = 2.0 * quarterMids[j] - m_rowBend[j];
         if (eighthMids.size() == m_n)
             middle = (4.0 * (2.0 * eighthMids[j] - quarterMids[j]) - middle) / 3.0;
-        m_rowBend.push_back(middle);
+        m_rowBend[j] = middle;
     }
     // Within EPS, what the removal left is below the halves' own error.
     // The correction row takes the shift too: the history goes on from the
@@ -4259,9 +4261,9 @@ bool CNonlinearAnalysis::MeasureByHalves(StepRun& run, const StepAttempt& step, 
                 found = status == ssConverged;
                 failed = status != ssConverged && status != ssNotConverged;
                 if (mids && found && 2 * half == parts) {
-                    mids->clear();
+                    mids->resize(m_n);
                     for (std::size_t j = 0; j < m_n; ++j)
-                        mids->push_back(x[j].value);
+                        (*mids)[j] = x[j].value;
                 }
             }
         } catch (const math_error&) {

@@ -22,7 +22,40 @@ namespace {
 namespace fs = std::filesystem;
 using solver_run::SolverRunTest;
 
-class Breakpoints : public SolverRunTest {};
+class Breakpoints : public SolverRunTest {
+protected:
+    // The first column's rows at each EPS of eps, against the same rows at
+    // EPS fine, beyond what their 7 digits round, as shares of the fine
+    // rows' largest value (offs), with the runs' exit codes; rows is the
+    // problem up to "RUN EPS = ".
+    void OffTheFinerRun(const std::string& rows, const char* fine, std::size_t count,
+                        const std::vector<const char*>& eps, std::vector<double>& offs, std::vector<int>& codes)
+    {
+        ASSERT_EQ(Solve(rows + fine + ", MIN = 1E8, MAX = 1E4;\n*END;\n", "fine"), 0) << listing;
+        const auto reference = Rows();
+        ASSERT_EQ(reference.size(), count) << listing;
+        double largest = 0.0;
+        for (const auto& row : reference)
+            largest = std::max(largest, std::fabs(row[1]));
+        // Half the last of a listed value's 7 digits.
+        const auto rounding = [](double v) {
+            return v == 0.0 ? 0.0 : 5e-7 * std::pow(10.0, std::floor(std::log10(std::fabs(v))));
+        };
+        for (const char* text : eps) {
+            SCOPED_TRACE(text);
+            codes.push_back(Solve(rows + text + ";\n*END;\n"));
+            const auto listed = Rows();
+            ASSERT_EQ(listed.size(), count) << listing;
+            double off = 0.0;
+            for (std::size_t i = 0; i < count; ++i) {
+                ASSERT_EQ(listed[i][0], reference[i][0]);
+                off = std::max(off, std::fabs(listed[i][1] - reference[i][1]) - rounding(listed[i][1]) -
+                                        rounding(reference[i][1]));
+            }
+            offs.push_back(off / largest);
+        }
+    }
+};
 
 std::string Number(double value)
 {
@@ -388,29 +421,15 @@ TEST_F(Breakpoints, AFirstEdgeFromRestIntoALadderFollowsTheFinerRun)
 // 1E-5 and 1E-6, silently. The reference: the same rows at EPS 1E-8.
 TEST_F(Breakpoints, APulseTrainIntoALadderStaysWithinEpsOverItsPeriods)
 {
-    const std::string rows = std::string(PulsedLadder) + "PRINT (2001) b;\nRUN EPS = ";
-    ASSERT_EQ(Solve(rows + "1E-8, MIN = 1E8, MAX = 1E4;\n*END;\n", "fine"), 0) << listing;
-    const auto fine = Rows();
-    ASSERT_EQ(fine.size(), 2001u) << listing;
-    double largest = 0.0;
-    for (const auto& row : fine)
-        largest = std::max(largest, std::fabs(row[1]));
-    // Half the last of a listed value's 7 digits.
-    const auto rounding = [](double v) {
-        return v == 0.0 ? 0.0 : 5e-7 * std::pow(10.0, std::floor(std::log10(std::fabs(v))));
-    };
-    for (const auto& [eps, text] : {std::pair{1e-5, "1E-5"}, std::pair{1e-6, "1E-6"}}) {
-        SCOPED_TRACE(text);
-        const int code = Solve(rows + text + ";\n*END;\n");
-        EXPECT_TRUE(code == 0 || code == 2) << listing;
-        const auto listed = Rows();
-        ASSERT_EQ(listed.size(), fine.size()) << listing;
-        double off = 0.0;
-        for (std::size_t i = 0; i < listed.size(); ++i) {
-            ASSERT_EQ(listed[i][0], fine[i][0]);
-            off = std::max(off, std::fabs(listed[i][1] - fine[i][1]) - rounding(listed[i][1]) - rounding(fine[i][1]));
-        }
-        EXPECT_LT(off, eps * largest);
+    std::vector<double> offs;
+    std::vector<int> codes;
+    ASSERT_NO_FATAL_FAILURE(OffTheFinerRun(std::string(PulsedLadder) + "PRINT (2001) b;\nRUN EPS = ", "1E-8", 2001,
+                                           {"1E-5", "1E-6"}, offs, codes));
+    ASSERT_EQ(offs.size(), 2u);
+    const double eps[] = {1e-5, 1e-6};
+    for (std::size_t i = 0; i < offs.size(); ++i) {
+        EXPECT_TRUE(codes[i] == 0 || codes[i] == 2) << i;
+        EXPECT_LT(offs[i], eps[i]) << i;
     }
 }
 
@@ -439,28 +458,15 @@ TEST_F(Breakpoints, RowsWithinTheStepsAcrossAnEdgeFollowTheFinerRun)
          "*TR;\nTR 0 0.5;\n",
          1e-5},
     };
-    // Half the last of a listed value's 7 digits.
-    const auto rounding = [](double v) {
-        return v == 0.0 ? 0.0 : 5e-7 * std::pow(10.0, std::floor(std::log10(std::fabs(v))));
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string rows = std::string(c.system) + "PRINT (201) b;\nRUN EPS = ";
-        ASSERT_EQ(Solve(rows + "1E-9, MIN = 1E8, MAX = 1E4;\n*END;\n", "fine"), 0) << listing;
-        const auto fine = Rows();
-        ASSERT_EQ(fine.size(), 201u) << listing;
-        double largest = 0.0;
-        for (const auto& row : fine)
-            largest = std::max(largest, std::fabs(row[1]));
-        EXPECT_EQ(Solve(rows + c.name + ";\n*END;\n"), 0) << listing;
-        const auto listed = Rows();
-        ASSERT_EQ(listed.size(), fine.size()) << listing;
-        double off = 0.0;
-        for (std::size_t i = 0; i < listed.size(); ++i) {
-            ASSERT_EQ(listed[i][0], fine[i][0]);
-            off = std::max(off, std::fabs(listed[i][1] - fine[i][1]) - rounding(listed[i][1]) - rounding(fine[i][1]));
-        }
-        EXPECT_LT(off, c.eps * largest);
+        std::vector<double> offs;
+        std::vector<int> codes;
+        ASSERT_NO_FATAL_FAILURE(OffTheFinerRun(std::string(c.system) + "PRINT (201) b;\nRUN EPS = ", "1E-9", 201,
+                                               {c.name}, offs, codes));
+        ASSERT_EQ(offs.size(), 1u);
+        EXPECT_EQ(codes[0], 0);
+        EXPECT_LT(offs[0], c.eps);
     }
 }
 
