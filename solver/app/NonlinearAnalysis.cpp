@@ -2655,6 +2655,11 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
     // is listed on one side of it. Under the debugger, whose iterations
     // are the steps', they stay the line.
     const bool fromChange = m_pointsSinceJump <= 1 && !Connected();
+    // The second step past a source's corner is of the second order, and a
+    // row of it solved by one backward Euler step from its start errs by
+    // the first order's term: its halves remove it, as the step's order
+    // does (a slow RC's rows just past a fall, 12 times EPS off).
+    const bool pastCorner = m_sites.empty() && m_statistics->order > 1;
     const bool partial =
         !fromChange && plainEnds && m_nonlinear->ListedValuesRead(desired, rows.variables, rows.parameters);
     DbSolvedVariable* x = Solved();
@@ -2717,6 +2722,8 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
             bool listed = false;
             if (!whole) {
                 SetPolynomialValuesOf(p - from, &rows.variables);
+                if (fromHalves)
+                    BendRowThroughMiddle(p - from, at - from, &rows.variables);
                 // What a failed attempt reported is the whole row's to say.
                 const CHeldMessages held(m_output);
                 listed = !beyondEnds() && (!timeAloneSolved || m_nonlinear->SolveTimeAloneValues(limit)) &&
@@ -2725,11 +2732,13 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
             if (listed) {
                 // No substitute in what the row reads: nothing to judge.
                 m_output->WritePointFromInterface(true, *m_nonlinear, desired, true, false);
-            } else if (fromChange && SolveRowPastChange(from, p, fromHalves)) {
+            } else if (fromChange && SolveRowPastChange(from, p, fromHalves || pastCorner)) {
                 m_output->WritePointFromInterface(true, *m_nonlinear, desired);
             } else {
                 makeWhole();
                 SetPolynomialValuesOf(p - from, nullptr);
+                if (fromHalves)
+                    BendRowThroughMiddle(p - from, at - from, nullptr);
                 const bool beyond = beyondEnds();
                 if (timeAloneSolved) {
                     const CHeldMessages held(m_output);
@@ -2788,6 +2797,18 @@ void CNonlinearAnalysis::RestoreTimeAloneRows()
     for (std::size_t k = 0; k < rows.timeAlone.size(); ++k)
         x[rows.timeAlone[k]].value = rows.timeAloneValues[k];
     m_nonlinear->RestoreParameterValues(rows.timeAloneParameters, rows.timeAloneParameterValues);
+}
+
+void CNonlinearAnalysis::BendRowThroughMiddle(double reach, double h, const std::vector<int32_t>* only)
+{
+    if (m_rowBend.size() != m_n || m_polynomial.order != 1 || !(h > 0.0))
+        return;
+    const double s = reach / h;
+    DbSolvedVariable* x = Solved();
+    ForEachVariable(m_n, only, [&](std::size_t j) {
+        x[j].value += 4.0 * s * (1.0 - s) * m_rowBend[j];
+        x[j].derivative += 4.0 * (1.0 - 2.0 * s) / h * m_rowBend[j];
+    });
 }
 
 bool CNonlinearAnalysis::SettleRowOnEquations()
@@ -4104,10 +4125,12 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     bool consistent = false;
     std::vector<double> halves;
     DbSolvedVariable* x = Solved();
+    // The halves' middles first, bent into the rows' below.
+    m_rowBend.clear();
     if (step.halvesError.size() == m_n) {
         for (std::size_t j = 0; j < m_n; ++j)
             halves.push_back(x[j].value - step.halvesError[j]);
-    } else if (!MeasureByHalves(run, step, consistent, nullptr, &halves)) {
+    } else if (!MeasureByHalves(run, step, consistent, nullptr, &halves, 2, nullptr, &m_rowBend)) {
         return false;
     }
     if (halves.size() != m_n)
@@ -4131,7 +4154,8 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     // Where the first term alone exceeds what EPS allows, the quarters tell
     // what its removal left.
     std::vector<double> quarters;
-    if (!within && !MeasureByHalves(run, step, consistent, nullptr, &quarters, 4))
+    std::vector<double> quarterMids;
+    if (!within && !MeasureByHalves(run, step, consistent, nullptr, &quarters, 4, nullptr, &quarterMids))
         return false;
     if (!within && quarters.size() != m_n)
         return true;
@@ -4144,8 +4168,24 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     // taken less the same end taken from the halves' side, twice over (the
     // eighths' end errs by at most half as much).
     std::vector<double> eighths;
-    if (apart && !within && !MeasureByHalves(run, step, consistent, nullptr, &eighths, 8))
+    std::vector<double> eighthMids;
+    if (apart && !within && !MeasureByHalves(run, step, consistent, nullptr, &eighths, 8, nullptr, &eighthMids))
         return false;
+    // Rows within the step lie on the line between its ends, which misses
+    // the values' curvature by as much as the first order's term the end
+    // no longer has: a slow RC's rows on a pulse's fall, 14 times EPS off
+    // between ends within it. Its middle is taken from the same halvings:
+    // the halves' middle is one step of half the length, as the step's end
+    // is one of the whole.
+    const bool bent = !within && m_rowBend.size() == m_n && quarterMids.size() == m_n;
+    if (!bent)
+        m_rowBend.clear();
+    for (std::size_t j = 0; j < m_n && bent; ++j) {
+        double middle = 2.0 * quarterMids[j] - m_rowBend[j];
+        if (eighthMids.size() == m_n)
+            middle = (4.0 * (2.0 * eighthMids[j] - quarterMids[j]) - middle) / 3.0;
+        m_rowBend[j] = middle;
+    }
     // Within EPS, what the removal left is below the halves' own error.
     // The correction row takes the shift too: the history goes on from the
     // end taken, not from the step's own.
@@ -4170,6 +4210,8 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
         }
         Of(j)[row] += x[j].value - solved;
         x[j].derivative += alpha * (x[j].value - solved);
+        if (j < m_rowBend.size())
+            m_rowBend[j] -= 0.5 * (Of(j)[0] + x[j].value);
     }
     return m_nonlinear->EvaluateParameters();
 }
@@ -4246,7 +4288,7 @@ bool CNonlinearAnalysis::SitesKeptAt(const std::vector<double>* ends, std::vecto
 
 bool CNonlinearAnalysis::MeasureByHalves(StepRun& run, const StepAttempt& step, bool& consistent,
                                          std::vector<double>* distances, std::vector<double>* ends, int parts,
-                                         const std::vector<double>* offsets)
+                                         const std::vector<double>* offsets, std::vector<double>* mids)
 {
     // The full step's end, and everything the halves move, put back after.
     double& t = Time();
@@ -4275,6 +4317,11 @@ bool CNonlinearAnalysis::MeasureByHalves(StepRun& run, const StepAttempt& step, 
                 const int status = SolveStep(false, m_eps, run.maxit, -1);
                 found = status == ssConverged;
                 failed = status != ssConverged && status != ssNotConverged;
+                if (mids && found && 2 * half == parts) {
+                    mids->resize(m_n);
+                    for (std::size_t j = 0; j < m_n; ++j)
+                        (*mids)[j] = x[j].value;
+                }
             }
         } catch (const math_error&) {
             found = false;

@@ -647,11 +647,13 @@ private:
     // distances each value's distance from theirs (empty where they were not
     // found), signed: the step's value less theirs; into ends their end
     // (parts steps of equal length instead of two), from the start offset
-    // by offsets where given. The step's own values are put back; false
-    // when their evaluation fails.
+    // by offsets where given, and into mids their values at the step's
+    // middle. The step's own values are put back; false when their
+    // evaluation fails.
     bool MeasureByHalves(StepRun& run, const StepAttempt& step, bool& consistent,
                          std::vector<double>* distances = nullptr, std::vector<double>* ends = nullptr,
-                         int parts = 2, const std::vector<double>* offsets = nullptr);
+                         int parts = 2, const std::vector<double>* offsets = nullptr,
+                         std::vector<double>* mids = nullptr);
     // A first-order step between two corners of the time, or past a change
     // of a comparison of the solved values (before its comparisons are
     // read), its end taken from its halves: see the definition; extrapolated:
@@ -961,6 +963,13 @@ private:
     // After the first warning written, the steps not converged are counted.
     void ReportUnconvergedSteps(StepRun& run);
     ListedRows m_rows;
+    // A first-order step whose end was taken from its halves and quarters:
+    // each value's middle, taken from theirs as the end was, less the
+    // middle of the line between the step's ends (empty where not so).
+    std::vector<double> m_rowBend;
+    // The values of a row at reach within such a step bent from the line
+    // through that middle: a parabola through the step's ends and it.
+    void BendRowThroughMiddle(double reach, double h, const std::vector<int32_t>* only);
     // The stepped sites of a transient, their values at the last accepted
     // point, and just past the change the step being taken ends at.
     std::vector<int32_t> m_sites;

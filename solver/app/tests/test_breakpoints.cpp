@@ -22,7 +22,40 @@ namespace {
 namespace fs = std::filesystem;
 using solver_run::SolverRunTest;
 
-class Breakpoints : public SolverRunTest {};
+class Breakpoints : public SolverRunTest {
+protected:
+    // The first column's rows at each EPS of eps, against the same rows at
+    // EPS fine, beyond what their 7 digits round, as shares of the fine
+    // rows' largest value (offs), with the runs' exit codes; rows is the
+    // problem up to "RUN EPS = ".
+    void OffTheFinerRun(const std::string& rows, const char* fine, std::size_t count,
+                        const std::vector<const char*>& eps, std::vector<double>& offs, std::vector<int>& codes)
+    {
+        ASSERT_EQ(Solve(rows + fine + ", MIN = 1E8, MAX = 1E4;\n*END;\n", "fine"), 0) << listing;
+        const auto reference = Rows();
+        ASSERT_EQ(reference.size(), count) << listing;
+        double largest = 0.0;
+        for (const auto& row : reference)
+            largest = std::max(largest, std::fabs(row[1]));
+        // Half the last of a listed value's 7 digits.
+        const auto rounding = [](double v) {
+            return v == 0.0 ? 0.0 : 5e-7 * std::pow(10.0, std::floor(std::log10(std::fabs(v))));
+        };
+        for (const char* text : eps) {
+            SCOPED_TRACE(text);
+            codes.push_back(Solve(rows + text + ";\n*END;\n"));
+            const auto listed = Rows();
+            ASSERT_EQ(listed.size(), count) << listing;
+            double off = 0.0;
+            for (std::size_t i = 0; i < count; ++i) {
+                ASSERT_EQ(listed[i][0], reference[i][0]);
+                off = std::max(off, std::fabs(listed[i][1] - reference[i][1]) - rounding(listed[i][1]) -
+                                        rounding(reference[i][1]));
+            }
+            offs.push_back(off / largest);
+        }
+    }
+};
 
 std::string Number(double value)
 {
@@ -388,29 +421,52 @@ TEST_F(Breakpoints, AFirstEdgeFromRestIntoALadderFollowsTheFinerRun)
 // 1E-5 and 1E-6, silently. The reference: the same rows at EPS 1E-8.
 TEST_F(Breakpoints, APulseTrainIntoALadderStaysWithinEpsOverItsPeriods)
 {
-    const std::string rows = std::string(PulsedLadder) + "PRINT (2001) b;\nRUN EPS = ";
-    ASSERT_EQ(Solve(rows + "1E-8, MIN = 1E8, MAX = 1E4;\n*END;\n", "fine"), 0) << listing;
-    const auto fine = Rows();
-    ASSERT_EQ(fine.size(), 2001u) << listing;
-    double largest = 0.0;
-    for (const auto& row : fine)
-        largest = std::max(largest, std::fabs(row[1]));
-    // Half the last of a listed value's 7 digits.
-    const auto rounding = [](double v) {
-        return v == 0.0 ? 0.0 : 5e-7 * std::pow(10.0, std::floor(std::log10(std::fabs(v))));
+    std::vector<double> offs;
+    std::vector<int> codes;
+    ASSERT_NO_FATAL_FAILURE(OffTheFinerRun(std::string(PulsedLadder) + "PRINT (2001) b;\nRUN EPS = ", "1E-8", 2001,
+                                           {"1E-5", "1E-6"}, offs, codes));
+    ASSERT_EQ(offs.size(), 2u);
+    const double eps[] = {1e-5, 1e-6};
+    for (std::size_t i = 0; i < offs.size(); ++i) {
+        EXPECT_TRUE(codes[i] == 0 || codes[i] == 2) << i;
+        EXPECT_LT(offs[i], eps[i]) << i;
+    }
+}
+
+// Rows within the steps that cross a pulse's fall at the minimal step, of
+// the first order and their ends taken from their halves, were listed on
+// the line between the ends, and those in the second step after a corner
+// by one backward Euler step from its start: a slow RC's node swinging
+// fast off a far slower one, 9.2 and 22 times EPS off between ends within
+// a tenth of it, silently. The reference: the same rows at EPS 1E-9.
+TEST_F(Breakpoints, RowsWithinTheStepsAcrossAnEdgeFollowTheFinerRun)
+{
+    struct Case {
+        const char* name;
+        const char* system;
+        double eps;
     };
-    for (const auto& [eps, text] : {std::pair{1e-5, "1E-5"}, std::pair{1e-6, "1E-6"}}) {
-        SCOPED_TRACE(text);
-        const int code = Solve(rows + text + ";\n*END;\n");
-        EXPECT_TRUE(code == 0 || code == 2) << listing;
-        const auto listed = Rows();
-        ASSERT_EQ(listed.size(), fine.size()) << listing;
-        double off = 0.0;
-        for (std::size_t i = 0; i < listed.size(); ++i) {
-            ASSERT_EQ(listed[i][0], fine[i][0]);
-            off = std::max(off, std::fabs(listed[i][1] - fine[i][1]) - rounding(listed[i][1]) - rounding(fine[i][1]));
-        }
-        EXPECT_LT(off, eps * largest);
+    const Case cases[] = {
+        {"1E-6",
+         "*SYSTEM;\np / PULSE / L1 = 0, L2 = 1.504, TD = 1.659u, TR = 257.9n, TT = 5.811u, TF = 407.6n, P = 8.364u;\n"
+         "E1 a = p(time);\nR1 a, b = 9252;\nC1 b = 14.45u;\nR2 b, c = 16.22;\nC2 c = 7.699m;\nR3 c, 0 = 192.6k;\n"
+         "*TR;\nTR 0 16.27m;\n",
+         1e-6},
+        {"1E-5",
+         "*SYSTEM;\np / PULSE / L1 = 0, L2 = 4.146, TD = 37.2u, TR = 510.1n, TT = 179.7u, TF = 17.54u, P = 206u;\n"
+         "E1 a = p(time);\nR1 a, b = 208.5;\nC1 b = 12.86u;\nR2 b, c = 21.39;\nC2 c = 164.3u;\nR3 c, 0 = 379.3;\n"
+         "*TR;\nTR 0 0.5;\n",
+         1e-5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> offs;
+        std::vector<int> codes;
+        ASSERT_NO_FATAL_FAILURE(OffTheFinerRun(std::string(c.system) + "PRINT (201) b;\nRUN EPS = ", "1E-9", 201,
+                                               {c.name}, offs, codes));
+        ASSERT_EQ(offs.size(), 1u);
+        EXPECT_EQ(codes[0], 0);
+        EXPECT_LT(offs[0], c.eps);
     }
 }
 
