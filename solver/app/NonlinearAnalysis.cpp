@@ -2138,7 +2138,7 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
     const Pass pass = raised ? (plain >= 0 && plain < 6 ? higher[plain] : &EstimateRows<-1, true>)
                              : (plain >= 0 && plain < 7 ? same[plain] : &EstimateRows<-1, false>);
     pass(plain, m_history.data(), x, m_n, weights, errors);
-    if (transient && m_sites.empty() && m_drift.history.size() == m_n * HistoryRows) {
+    if (transient && m_sitesOfTimeAlone && m_drift.history.size() == m_n * HistoryRows) {
         HistoryWeights unused{};
         pass(plain, m_drift.history.data(), x, m_n, weights, unused);
     }
@@ -3759,10 +3759,12 @@ void CNonlinearAnalysis::SolveAttempt(StepRun& run, StepAttempt& step)
     }
     m_standing.EndTrial();
     step.status = status;
-    // Where comparisons may switch the equations no error is carried: a
-    // linearisation does not carry it across a switching, and their
-    // build-ups have measures of their own.
-    if (run.transient && status == ssConverged && m_sites.empty())
+    // Where comparisons of the values may switch the equations no error is
+    // carried: the error a state brings to such a change moves its instant,
+    // and that moves every value the change switches, which no linearisation
+    // of the steps carries. A change the time alone places moves with no
+    // error: the states carry theirs across it.
+    if (run.transient && status == ssConverged && m_sitesOfTimeAlone)
         CarryDrift(step.k, h);
     else
         m_drift.ready = false;
@@ -4353,7 +4355,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(statistics.order, 1, 6) - 1)];
     ++m_pointsSinceJump;
     const double taken = h;
-    if (run.transient && m_sites.empty())
+    if (run.transient && m_sitesOfTimeAlone)
         AddStepDrift(step.k, step.q, below || statistics.iterationsInStep > DriftIterations,
                      TestedByIteration(step) && step.status == ssConverged && m_pointsSinceJump > step.k &&
                          !m_standing.held);
@@ -4396,6 +4398,11 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
         run.transient ? m_breakpoints.Landed(step.from, Time()) : CBreakpoints::Landing::None;
     if (landing == CBreakpoints::Landing::Change && !ReadSitesPastChange(m_breakpoints.PastChange()))
         return StepOutcome::Failed;
+    // A change of a comparison of the time may switch the equations' slopes
+    // for good (a switch the time drives): they are read afresh past it,
+    // and held against themselves only up to the next.
+    if (landing == CBreakpoints::Landing::Change)
+        m_drift.age = -1;
     run.firstOrderPastChange = (run.pastValueChange || run.firstOrderPastChange) &&
                                landing == CBreakpoints::Landing::None && !(step.Restarts() && !run.pastValueChange);
     // Past the last corner within the run the steps no longer lie between

@@ -330,6 +330,63 @@ TEST_F(StepWarnings, ErrorsThatAddUpOverTheStepsStayWithinEps)
     EXPECT_LT(StepCount(), 5400) << listing.substr(listing.find("Statistics: "), 120);
 }
 
+// The same mass from t = 1 s on with its damping doubled by a second
+// damper that a switch of the time connects: the speed and spring force go
+// on from where they were then.
+double SwitchedSpringSpeed(double t)
+{
+    if (t <= 1.0)
+        return SpringSpeed(t);
+    const double v = SpringSpeed(1.0);
+    const double f = SpringForce(1.0) - 10.0;
+    const double w = std::sqrt(96.0);
+    const double s = t - 1.0;
+    return std::exp(-2.0 * s) * (v * std::cos(w * s) - (2.0 * v + f) / w * std::sin(w * s));
+}
+
+double SwitchedSpringForce(double t)
+{
+    if (t <= 1.0)
+        return SpringForce(t);
+    const double v = SpringSpeed(1.0);
+    const double f = SpringForce(1.0) - 10.0;
+    const double w = std::sqrt(96.0);
+    const double s = t - 1.0;
+    return 10.0 + std::exp(-2.0 * s) * (f * std::cos(w * s) + (100.0 * v + 2.0 * f) / w * std::sin(w * s));
+}
+
+// A comparison of the time anywhere in the circuit turned the carried error
+// off for the whole run: the mass-spring-damper beside a flag of the time
+// that feeds nothing was listed 2.3 and 4.5 times EPS off, and with a switch
+// of the time that doubles its damping 2.3 and 4.2 times. Such a change
+// moves with no error of the values, so the states carry theirs across it;
+// the switch changes the slopes the error is carried by, which are read
+// afresh past it.
+TEST_F(StepWarnings, ErrorsThatAddUpAcrossChangesOfTheTimeStayWithinEps)
+{
+    const std::string spring = "*SYSTEM;\nJ1 0, v = 10;\nC1 v = 1;\nL1 v = 1 / 100;\nG1 v = 2;\n";
+    const std::string flag = spring + "Ez z = time > 1;\n*TR;\nTR 0 2;\nPRINT v, I.L1;\n";
+    const std::string switched = spring + "S1 v, w = time > 1;\nG2 w = 2;\n*TR;\nTR 0 2;\nPRINT v, I.L1;\n";
+    const std::vector<Reference> flagColumns = {{SpringSpeed, {}, {}}, {SpringForce, {}, {}}};
+    const std::vector<Reference> switchedColumns = {{SwitchedSpringSpeed, {}, {}}, {SwitchedSpringForce, {}, {}}};
+    const std::string problems[] = {
+        flag + "RUN;\n*END;\n",
+        flag + "RUN EPS = 1E-5;\n*END;\n",
+        switched + "RUN;\n*END;\n",
+        switched + "RUN EPS = 1E-5;\n*END;\n",
+    };
+    const Case cases[] = {
+        {"beside a flag of the time", problems[0].c_str(), 5e-4, flagColumns},
+        {"beside a flag of the time at EPS 1e-5", problems[1].c_str(), 1e-5, flagColumns},
+        {"damped more by a switch of the time", problems[2].c_str(), 5e-4, switchedColumns},
+        {"damped more by a switch of the time at EPS 1e-5", problems[3].c_str(), 1e-5, switchedColumns},
+    };
+    for (const Case& c : cases) {
+        Check(c);
+        EXPECT_LE(RowsOff(c), c.eps) << c.name;
+    }
+}
+
 // A 1 kHz sine sampled for 2 us every 20 us through 100 ohm onto 1 nF, held
 // through 100 Mohm and followed by an ideal amplifier, the steps held at
 // 10 ns: within the first 100 ns of each sampling the listed out is 2.4e-3
