@@ -2138,7 +2138,7 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
     const Pass pass = raised ? (plain >= 0 && plain < 6 ? higher[plain] : &EstimateRows<-1, true>)
                              : (plain >= 0 && plain < 7 ? same[plain] : &EstimateRows<-1, false>);
     pass(plain, m_history.data(), x, m_n, weights, errors);
-    if (transient && m_sitesOfTimeAlone && m_drift.history.size() == m_n * HistoryRows) {
+    if (transient && m_sitesOfTheTime && m_drift.history.size() == m_n * HistoryRows) {
         HistoryWeights unused{};
         pass(plain, m_drift.history.data(), x, m_n, weights, unused);
     }
@@ -2238,8 +2238,9 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
         m_statistics->order = order;
     }
     m_oscillation = w;
-    // The order chosen, its step aims below EPS by the carried error's share.
-    if (m_drift.share < 1.0) {
+    // The order chosen, its step aims below EPS by the carried error's share;
+    // not so the steps that resolve a change, which follow their own rules.
+    if (m_drift.share < 1.0 && !m_drift.switching) {
         const int chosen = m_statistics->order;
         const double aim = m_eps * m_drift.share;
         const double error = std::max(errors[static_cast<std::size_t>(std::clamp(chosen, 0, HistoryRows - 1))],
@@ -3762,9 +3763,9 @@ void CNonlinearAnalysis::SolveAttempt(StepRun& run, StepAttempt& step)
     // Where comparisons of the values may switch the equations no error is
     // carried: the error a state brings to such a change moves its instant,
     // and that moves every value the change switches, which no linearisation
-    // of the steps carries. A change the time alone places moves with no
-    // error: the states carry theirs across it.
-    if (run.transient && status == ssConverged && m_sitesOfTimeAlone)
+    // of the steps carries. A comparison of values of the time alone changes
+    // with no error: the states carry theirs across it.
+    if (run.transient && status == ssConverged && m_sitesOfTheTime)
         CarryDrift(step.k, h);
     else
         m_drift.ready = false;
@@ -4355,7 +4356,15 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(statistics.order, 1, 6) - 1)];
     ++m_pointsSinceJump;
     const double taken = h;
-    if (run.transient && m_sitesOfTimeAlone)
+    // The steps that resolve a located change carry the error the states
+    // held across it; their estimates measure the jumps the change switched,
+    // not their errors, and they add none.
+    const bool resolving = (m_drift.switching || run.pastValueChange || step.Unlocated()) &&
+                           (below || statistics.iterationsInStep > DriftIterations || m_standing.resolving);
+    m_drift.switching = resolving || run.pastValueChange || step.Unlocated();
+    if (run.transient && m_sitesOfTheTime && resolving)
+        AddStepDrift(step.k, step.q, false, false);
+    else if (run.transient && m_sitesOfTheTime)
         AddStepDrift(step.k, step.q, below || statistics.iterationsInStep > DriftIterations,
                      TestedByIteration(step) && step.status == ssConverged && m_pointsSinceJump > step.k &&
                          !m_standing.held);
@@ -4398,11 +4407,11 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
         run.transient ? m_breakpoints.Landed(step.from, Time()) : CBreakpoints::Landing::None;
     if (landing == CBreakpoints::Landing::Change && !ReadSitesPastChange(m_breakpoints.PastChange()))
         return StepOutcome::Failed;
-    // A change of a comparison of the time may switch the equations' slopes
-    // for good (a switch the time drives): they are read afresh past it,
-    // and held against themselves only up to the next.
-    if (landing == CBreakpoints::Landing::Change)
-        m_drift.age = -1;
+    // A change of a comparison may switch the equations' slopes for good (a
+    // switch the time drives): they are read past it, and held against
+    // themselves only up to the next.
+    if (landing == CBreakpoints::Landing::Change || run.pastValueChange || step.Unlocated())
+        m_drift.changed = true;
     run.firstOrderPastChange = (run.pastValueChange || run.firstOrderPastChange) &&
                                landing == CBreakpoints::Landing::None && !(step.Restarts() && !run.pastValueChange);
     // Past the last corner within the run the steps no longer lie between
@@ -4467,7 +4476,7 @@ void CNonlinearAnalysis::CarryDrift(int k, double h)
     // G is read afresh while it moves: reading it costs as much as a Newton
     // matrix, and where it stays (equations linear in the values, or nearly
     // so over the steps) it is read ever more seldom.
-    if (drift.age < 0 || drift.age >= drift.spacing || m_statistics->iterationsInStep > 1) {
+    if (drift.age < 0 || drift.age >= drift.spacing || m_statistics->iterationsInStep > 1 || drift.changed) {
         auto& data = static_cast<TSLEDataInterface<double>&>(*m_nonlinear);
         double& factor = m_nonlinear->GetAuxValueRef();
         const double kept = factor;
@@ -4503,11 +4512,12 @@ void CNonlinearAnalysis::CarryDrift(int k, double h)
             for (std::size_t e = starts[j]; e < starts[j + 1]; ++e)
                 moved = moved || std::fabs(values[e] - drift.values[e]) > DriftSlopesKept * largest;
         }
-        if (moved) {
+        if (moved && !drift.changed) {
             drift.Stop();
             return;
         }
-        drift.spacing = drift.age < 0 ? 1 : std::min(2 * drift.spacing, DriftReadSpacing);
+        drift.spacing = drift.age < 0 || moved ? 1 : std::min(2 * drift.spacing, DriftReadSpacing);
+        drift.changed = false;
         drift.age = 0;
     }
     ++drift.age;
@@ -4608,6 +4618,45 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool estimated)
     // does.
     drift.held = std::min(wanted(nearest), drift.held * DriftRelax);
     drift.share = std::min(wanted(nearest * growth * growth), drift.held);
+}
+
+bool CNonlinearAnalysis::SitesReadTheTimeAlone()
+{
+    if (m_sitesOfTimeAlone || m_drift.off)
+        return m_sitesOfTimeAlone;
+    // The sites' distances at the values moved, all but those of the time
+    // alone: a comparison that reads none of them is not moved.
+    DbSolvedVariable* x = Solved();
+    const std::vector<DbSolvedVariable> kept(x, x + m_n);
+    std::vector<double> values;
+    std::vector<double> at;
+    std::vector<double> moved;
+    bool read = false;
+    {
+        const CHeldMessages held(m_output);
+        try {
+            m_nonlinear->GetSteppedSiteValues(m_sites, values, at);
+            for (std::size_t j = 0; j < m_n; ++j) {
+                if (j >= m_timeAlone.size() || !m_timeAlone[j])
+                    x[j].value += std::max(x[j].tolerance, std::fabs(x[j].value));
+            }
+            read = m_nonlinear->EvaluateParameters();
+            if (read)
+                m_nonlinear->GetSteppedSiteValues(m_sites, values, moved);
+        } catch (const math_error&) {
+            read = false;
+        }
+        std::copy(kept.begin(), kept.end(), x);
+        if (!m_nonlinear->EvaluateParameters())
+            read = false;
+    }
+    if (!read || moved.size() != at.size())
+        return false;
+    for (std::size_t s = 0; s < at.size(); ++s) {
+        if (!(at[s] == moved[s]) && !(std::isnan(at[s]) && std::isnan(moved[s])))
+            return false;
+    }
+    return true;
 }
 
 void CNonlinearAnalysis::BoundStepBeforeCrossing(const StepRun& run, double taken)
@@ -4928,6 +4977,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     if (transient)
         m_sites = nonlinear.SteppedSites(timeAlone);
     m_sitesOfTimeAlone = std::all_of(timeAlone.begin(), timeAlone.end(), [](char alone) { return alone != 0; });
+    m_sitesOfTheTime = m_sitesOfTimeAlone;
     if (!m_sites.empty()) {
         const CHeldMessages held(m_output);
         nonlinear.GetSteppedSiteValues(m_sites, m_siteReference, m_siteDistances);
@@ -4962,6 +5012,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
             m_timeAlone[j] = roles[j] == INonlinearInterface::vrTimeAlone;
             m_states[j] = roles[j] == INonlinearInterface::vrState;
         }
+        m_sitesOfTheTime = SitesReadTheTimeAlone();
     }
     run.connected = Connected();
     if (run.connected)

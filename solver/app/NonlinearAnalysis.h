@@ -1049,6 +1049,13 @@ private:
         int spacing = 1;
         // The slopes moved: no error is carried in this run.
         bool off = false;
+        // A change of a comparison since they were read: they may have moved
+        // for good there, and are read at the next step and held against
+        // themselves from there on.
+        bool changed = false;
+        // From a located change of a comparison up to the first step past it
+        // at or above the minimal step.
+        bool switching = false;
         std::vector<double> product;
         // The error carried so far dropped, and the aim with it.
         void Forget()
@@ -1086,6 +1093,10 @@ private:
         double carried = 0.0;
     };
     DriftShares NearestDrift(int k, int q, bool estimated) const;
+    // Every comparison reads values of the time alone (a triangle's node
+    // against a constant), so that no error of the values moves its changes.
+    bool SitesReadTheTimeAlone();
+    bool m_sitesOfTheTime = false;
     CBreakpoints m_breakpoints{m_nonlinear};
 };
 

@@ -358,7 +358,8 @@ double SwitchedSpringForce(double t)
 // A comparison of the time anywhere in the circuit turned the carried error
 // off for the whole run: the mass-spring-damper beside a flag of the time
 // that feeds nothing was listed 2.3 and 4.5 times EPS off, and with a switch
-// of the time that doubles its damping 2.3 and 4.2 times. Such a change
+// of the time that doubles its damping 2.3 and 4.2 times, the same where
+// the switch compares a node of the time with a constant node. Such a change
 // moves with no error of the values, so the states carry theirs across it;
 // the switch changes the slopes the error is carried by, which are read
 // afresh past it.
@@ -367,6 +368,8 @@ TEST_F(StepWarnings, ErrorsThatAddUpAcrossChangesOfTheTimeStayWithinEps)
     const std::string spring = "*SYSTEM;\nJ1 0, v = 10;\nC1 v = 1;\nL1 v = 1 / 100;\nG1 v = 2;\n";
     const std::string flag = spring + "Ez z = time > 1;\n*TR;\nTR 0 2;\nPRINT v, I.L1;\n";
     const std::string switched = spring + "S1 v, w = time > 1;\nG2 w = 2;\n*TR;\nTR 0 2;\nPRINT v, I.L1;\n";
+    const std::string compared =
+        spring + "Et tri = time;\nEr ref = 1;\nS1 v, w = V.tri > V.ref;\nG2 w = 2;\n*TR;\nTR 0 2;\nPRINT v, I.L1;\n";
     const std::vector<Reference> flagColumns = {{SpringSpeed, {}, {}}, {SpringForce, {}, {}}};
     const std::vector<Reference> switchedColumns = {{SwitchedSpringSpeed, {}, {}}, {SwitchedSpringForce, {}, {}}};
     const std::string problems[] = {
@@ -374,12 +377,16 @@ TEST_F(StepWarnings, ErrorsThatAddUpAcrossChangesOfTheTimeStayWithinEps)
         flag + "RUN EPS = 1E-5;\n*END;\n",
         switched + "RUN;\n*END;\n",
         switched + "RUN EPS = 1E-5;\n*END;\n",
+        compared + "RUN;\n*END;\n",
+        compared + "RUN EPS = 1E-5;\n*END;\n",
     };
     const Case cases[] = {
         {"beside a flag of the time", problems[0].c_str(), 5e-4, flagColumns},
         {"beside a flag of the time at EPS 1e-5", problems[1].c_str(), 1e-5, flagColumns},
         {"damped more by a switch of the time", problems[2].c_str(), 5e-4, switchedColumns},
         {"damped more by a switch of the time at EPS 1e-5", problems[3].c_str(), 1e-5, switchedColumns},
+        {"damped more by a switch of a node of the time", problems[4].c_str(), 5e-4, switchedColumns},
+        {"damped more by a switch of a node of the time at EPS 1e-5", problems[5].c_str(), 1e-5, switchedColumns},
     };
     for (const Case& c : cases) {
         Check(c);
