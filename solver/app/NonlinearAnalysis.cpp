@@ -3765,7 +3765,7 @@ void CNonlinearAnalysis::SolveAttempt(StepRun& run, StepAttempt& step)
     // and that moves every value the change switches, which no linearisation
     // of the steps carries. A comparison of values of the time alone changes
     // with no error: the states carry theirs across it.
-    if (run.transient && status == ssConverged && m_sitesOfTheTime)
+    if (run.transient && status == ssConverged && m_sitesOfTheTime && !m_drift.off)
         CarryDrift(step.k, h);
     else
         m_drift.ready = false;
@@ -4362,9 +4362,10 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     const bool resolving = (m_drift.switching || run.pastValueChange || step.Unlocated()) &&
                            (below || statistics.iterationsInStep > DriftIterations || m_standing.resolving);
     m_drift.switching = resolving || run.pastValueChange || step.Unlocated();
-    if (run.transient && m_sitesOfTheTime && resolving)
+    const bool carried = run.transient && m_sitesOfTheTime && !m_drift.off;
+    if (carried && resolving)
         AddStepDrift(step.k, step.q, false, false);
-    else if (run.transient && m_sitesOfTheTime)
+    else if (carried)
         AddStepDrift(step.k, step.q, below || statistics.iterationsInStep > DriftIterations,
                      TestedByIteration(step) && step.status == ssConverged && m_pointsSinceJump > step.k &&
                          !m_standing.held);
@@ -4620,37 +4621,46 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool estimated)
     drift.share = std::min(wanted(nearest * growth * growth), drift.held);
 }
 
+bool CNonlinearAnalysis::SiteDistancesMovedBy(const std::vector<double>& by, std::vector<double>& moved)
+{
+    DbSolvedVariable* x = Solved();
+    const std::vector<DbSolvedVariable> kept(x, x + m_n);
+    std::vector<double> values;
+    bool read = false;
+    const CHeldMessages held(m_output);
+    try {
+        for (std::size_t j = 0; j < m_n; ++j)
+            x[j].value += by[j];
+        read = m_nonlinear->EvaluateParameters();
+        if (read)
+            m_nonlinear->GetSteppedSiteValues(m_sites, values, moved);
+    } catch (const math_error&) {
+        read = false;
+    }
+    std::copy(kept.begin(), kept.end(), x);
+    return m_nonlinear->EvaluateParameters() && read;
+}
+
 bool CNonlinearAnalysis::SitesReadTheTimeAlone()
 {
     if (m_sitesOfTimeAlone || m_drift.off)
         return m_sitesOfTimeAlone;
     // The sites' distances at the values moved, all but those of the time
     // alone: a comparison that reads none of them is not moved.
-    DbSolvedVariable* x = Solved();
-    const std::vector<DbSolvedVariable> kept(x, x + m_n);
+    const DbSolvedVariable* x = Solved();
     std::vector<double> values;
     std::vector<double> at;
-    std::vector<double> moved;
-    bool read = false;
     {
         const CHeldMessages held(m_output);
-        try {
-            m_nonlinear->GetSteppedSiteValues(m_sites, values, at);
-            for (std::size_t j = 0; j < m_n; ++j) {
-                if (j >= m_timeAlone.size() || !m_timeAlone[j])
-                    x[j].value += std::max(x[j].tolerance, std::fabs(x[j].value));
-            }
-            read = m_nonlinear->EvaluateParameters();
-            if (read)
-                m_nonlinear->GetSteppedSiteValues(m_sites, values, moved);
-        } catch (const math_error&) {
-            read = false;
-        }
-        std::copy(kept.begin(), kept.end(), x);
-        if (!m_nonlinear->EvaluateParameters())
-            read = false;
+        m_nonlinear->GetSteppedSiteValues(m_sites, values, at);
     }
-    if (!read || moved.size() != at.size())
+    std::vector<double> by(m_n, 0.0);
+    for (std::size_t j = 0; j < m_n; ++j) {
+        if (j >= m_timeAlone.size() || !m_timeAlone[j])
+            by[j] = std::max(x[j].tolerance, std::fabs(x[j].value));
+    }
+    std::vector<double> moved;
+    if (!SiteDistancesMovedBy(by, moved) || moved.size() != at.size())
         return false;
     for (std::size_t s = 0; s < at.size(); ++s) {
         if (!(at[s] == moved[s]) && !(std::isnan(at[s]) && std::isnan(moved[s])))
@@ -4739,25 +4749,11 @@ void CNonlinearAnalysis::BoundStepBeforeCrossing(const StepRun& run, double take
     // The differences at the values moved by the next order's error
     // estimate tell each difference's error.
     const int order = std::clamp(m_statistics->order, 1, HistoryRows - 2);
-    const std::vector<DbSolvedVariable> accepted(x, x + m_n);
+    std::vector<double> by(m_n);
+    for (std::size_t j = 0; j < m_n; ++j)
+        by[j] = Of(j)[order + 1];
     std::vector<double> moved;
-    bool read = false;
-    {
-        const CHeldMessages held(m_output);
-        try {
-            for (std::size_t j = 0; j < m_n; ++j)
-                x[j].value += Of(j)[order + 1];
-            read = m_nonlinear->EvaluateParameters();
-            if (read)
-                m_nonlinear->GetSteppedSiteValues(m_sites, values, moved);
-        } catch (const math_error&) {
-            read = false;
-        }
-        std::copy(accepted.begin(), accepted.end(), x);
-        if (!m_nonlinear->EvaluateParameters())
-            read = false;
-    }
-    if (!read || moved.size() != distances.size())
+    if (!SiteDistancesMovedBy(by, moved) || moved.size() != distances.size())
         return;
     double bound = h;
     for (std::size_t s = 0; s < distances.size(); ++s) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "solver/app/tests/SolverRunSupport.h"
@@ -333,27 +334,22 @@ TEST_F(StepWarnings, ErrorsThatAddUpOverTheStepsStayWithinEps)
 // The same mass from t = 1 s on with its damping doubled by a second
 // damper that a switch of the time connects: the speed and spring force go
 // on from where they were then.
-double SwitchedSpringSpeed(double t)
+std::pair<double, double> SwitchedSpring(double t)
 {
     if (t <= 1.0)
-        return SpringSpeed(t);
+        return {SpringSpeed(t), SpringForce(t)};
     const double v = SpringSpeed(1.0);
     const double f = SpringForce(1.0) - 10.0;
     const double w = std::sqrt(96.0);
     const double s = t - 1.0;
-    return std::exp(-2.0 * s) * (v * std::cos(w * s) - (2.0 * v + f) / w * std::sin(w * s));
+    const double c = std::exp(-2.0 * s) * std::cos(w * s);
+    const double n = std::exp(-2.0 * s) * std::sin(w * s);
+    return {v * c - (2.0 * v + f) / w * n, 10.0 + f * c + (100.0 * v + 2.0 * f) / w * n};
 }
 
-double SwitchedSpringForce(double t)
-{
-    if (t <= 1.0)
-        return SpringForce(t);
-    const double v = SpringSpeed(1.0);
-    const double f = SpringForce(1.0) - 10.0;
-    const double w = std::sqrt(96.0);
-    const double s = t - 1.0;
-    return 10.0 + std::exp(-2.0 * s) * (f * std::cos(w * s) + (100.0 * v + 2.0 * f) / w * std::sin(w * s));
-}
+double SwitchedSpringSpeed(double t) { return SwitchedSpring(t).first; }
+
+double SwitchedSpringForce(double t) { return SwitchedSpring(t).second; }
 
 // A comparison of the time anywhere in the circuit turned the carried error
 // off for the whole run: the mass-spring-damper beside a flag of the time
