@@ -390,6 +390,48 @@ TEST_F(StepWarnings, ErrorsThatAddUpAcrossChangesOfTheTimeStayWithinEps)
     }
 }
 
+// A comparator of a 100 kHz triangle's node against 0.3 drives 5 V into a
+// 1 ms RC: 5 V while the triangle lies below 0.3, 1.5 us on each side of
+// every period's start. The RC's voltage, exactly.
+double ComparedRc(double t)
+{
+    const double period = 10e-6;
+    const double tau = 1e-3;
+    const double edges[] = {1.5e-6, 8.5e-6, period};
+    const double drives[] = {5.0, 0.0, 5.0};
+    double o = 0.0;
+    for (double start = 0.0; start < t; start += period) {
+        double from = start;
+        for (int i = 0; i < 3 && from < t; ++i) {
+            const double to = std::min(start + edges[i], t);
+            o = drives[i] + (o - drives[i]) * std::exp(-(to - from) / tau);
+            from = to;
+        }
+    }
+    return o;
+}
+
+// Carried across the comparator's changes, the error asked the steps to aim
+// lower, and so did the first-order steps below the minimal step that
+// resolve each change: held there by the aim, 57,000 of them each erred by
+// a little of one sign, and the RC's voltage ended 2.3e-5 V off (152 times
+// EPS) in 68,194 steps where 30,582 had listed it within the listing's
+// rounding. Those steps keep their own rules.
+TEST_F(StepWarnings, StepsThatResolveAComparatorsChangeAreNotAimedLower)
+{
+    ASSERT_EQ(Solve("*SYSTEM;\ntri / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 5u, TT = 0, TF = 5u, P = 10u;\n"
+                    "Et tri = tri(time);\nEr ref = 0.3;\nEp p = 5 * (V.tri < V.ref);\nR1 p, o = 1k;\nC1 o = 1u;\n"
+                    "*TR;\nTR 0 5m;\nPRINT (2001) o;\nRUN EPS = 1E-7;\n*END;\n"),
+              0)
+        << listing;
+    double worst = 0.0;
+    for (const auto& row : Rows())
+        worst = std::max(worst, std::fabs(row[1] - ComparedRc(row[0])));
+    // The listing's seven digits round values near 1.49 V by up to 5e-7 V.
+    EXPECT_LT(worst, 1e-6);
+    EXPECT_LT(StepCount(), 45000) << listing.substr(listing.find("Statistics: "), 120);
+}
+
 // A 1 kHz sine sampled for 2 us every 20 us through 100 ohm onto 1 nF, held
 // through 100 Mohm and followed by an ideal amplifier, the steps held at
 // 10 ns: within the first 100 ns of each sampling the listed out is 2.4e-3
