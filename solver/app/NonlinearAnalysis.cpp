@@ -4621,16 +4621,16 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool estimated)
     drift.share = std::min(wanted(nearest * growth * growth), drift.held);
 }
 
-bool CNonlinearAnalysis::SiteDistancesMovedBy(const std::vector<double>& by, std::vector<double>& moved)
+template <class Shift>
+bool CNonlinearAnalysis::SiteDistancesMovedBy(Shift by, std::vector<double>& values, std::vector<double>& moved)
 {
     DbSolvedVariable* x = Solved();
     const std::vector<DbSolvedVariable> kept(x, x + m_n);
-    std::vector<double> values;
     bool read = false;
     const CHeldMessages held(m_output);
     try {
         for (std::size_t j = 0; j < m_n; ++j)
-            x[j].value += by[j];
+            x[j].value += by(j);
         read = m_nonlinear->EvaluateParameters();
         if (read)
             m_nonlinear->GetSteppedSiteValues(m_sites, values, moved);
@@ -4647,20 +4647,19 @@ bool CNonlinearAnalysis::SitesReadTheTimeAlone()
         return m_sitesOfTimeAlone;
     // The sites' distances at the values moved, all but those of the time
     // alone: a comparison that reads none of them is not moved.
-    const DbSolvedVariable* x = Solved();
     std::vector<double> values;
     std::vector<double> at;
     {
         const CHeldMessages held(m_output);
         m_nonlinear->GetSteppedSiteValues(m_sites, values, at);
     }
-    std::vector<double> by(m_n, 0.0);
-    for (std::size_t j = 0; j < m_n; ++j) {
-        if (j >= m_timeAlone.size() || !m_timeAlone[j])
-            by[j] = std::max(x[j].tolerance, std::fabs(x[j].value));
-    }
+    const DbSolvedVariable* x = Solved();
+    const auto by = [&](std::size_t j) {
+        const bool timeAlone = j < m_timeAlone.size() && m_timeAlone[j];
+        return timeAlone ? 0.0 : std::max(x[j].tolerance, std::fabs(x[j].value));
+    };
     std::vector<double> moved;
-    if (!SiteDistancesMovedBy(by, moved) || moved.size() != at.size())
+    if (!SiteDistancesMovedBy(by, values, moved) || moved.size() != at.size())
         return false;
     for (std::size_t s = 0; s < at.size(); ++s) {
         if (!(at[s] == moved[s]) && !(std::isnan(at[s]) && std::isnan(moved[s])))
@@ -4749,11 +4748,9 @@ void CNonlinearAnalysis::BoundStepBeforeCrossing(const StepRun& run, double take
     // The differences at the values moved by the next order's error
     // estimate tell each difference's error.
     const int order = std::clamp(m_statistics->order, 1, HistoryRows - 2);
-    std::vector<double> by(m_n);
-    for (std::size_t j = 0; j < m_n; ++j)
-        by[j] = Of(j)[order + 1];
     std::vector<double> moved;
-    if (!SiteDistancesMovedBy(by, moved) || moved.size() != distances.size())
+    if (!SiteDistancesMovedBy([&](std::size_t j) { return Of(j)[order + 1]; }, values, moved) ||
+        moved.size() != distances.size())
         return;
     double bound = h;
     for (std::size_t s = 0; s < distances.size(); ++s) {

@@ -1096,9 +1096,11 @@ private:
     // Every comparison reads values of the time alone (a triangle's node
     // against a constant), so that no error of the values moves its changes.
     bool SitesReadTheTimeAlone();
-    // The sites' distances at the values moved by `by`, which are then put
-    // back; false where the equations cannot be read there.
-    bool SiteDistancesMovedBy(const std::vector<double>& by, std::vector<double>& moved);
+    // The sites' distances at the values moved by `by` (of the value's
+    // index), which are then put back; false where the equations cannot be
+    // read there.
+    template <class Shift>
+    bool SiteDistancesMovedBy(Shift by, std::vector<double>& values, std::vector<double>& moved);
     bool m_sitesOfTheTime = false;
     CBreakpoints m_breakpoints{m_nonlinear};
 };
