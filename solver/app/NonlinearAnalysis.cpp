@@ -1534,8 +1534,18 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     // does: its end was taken from them, or its estimate measured nothing.
     const bool byHalves = !step.halvesError.empty();
     static const std::vector<double> none;
-    if (estimated && !step.halvable && !below && (measured || byHalves))
+    // Below the minimal step a start's step that the error test led there
+    // (not an edge the iteration did not find at it) crosses no edge: no
+    // test holds it, and once its estimate measures it, it counts as any
+    // other. Uncounted, a buck's ringing, a jump at each clamp of its diode,
+    // took a step 930 times EPS off with no warning of it.
+    const bool untestedStart = below && measured && m_standing.starting && m_standing.resolving &&
+                               !m_standing.belowMinimal && !TestedByIteration(step);
+    if (estimated && !step.halvable && (!below || untestedStart) && (measured || byHalves)) {
+        const std::size_t pending = m_pendingUnmet.size();
         NoteStepError(step.k, listed, byHalves ? step.halvesError : none);
+        m_unmetUntested = m_unmetUntested || (untestedStart && m_pendingUnmet.size() > pending);
+    }
     // The next step's moves are measured from here only where errors wait
     // for them: from the values noted above, or from these.
     if (estimated && !movesNoted && !m_pendingUnmet.empty())
@@ -1960,6 +1970,8 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
         }
     }
     m_unmet.clear();
+    const bool untestedBelow = m_unmetUntested;
+    m_unmetUntested = false;
     const bool carried = m_rowsBeforeUnmet < 0 || m_output->ListedRowCount() > m_rowsBeforeUnmet;
     const HeldSteps heldSteps = m_heldSteps;
     m_heldSteps = {};
@@ -1978,6 +1990,7 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
     const double hmin = m_standing.hmin;
     const std::string min = FormatNumber(m_nonlinear->GetControlParameter(cpMin));
     std::string text = "Steps that could not be shortened to meet EPS = " + FormatNumber(m_eps) + ": ";
+    const std::string below = untestedBelow ? ", some below the minimal step after a start or a jump, untested" : "";
     // The largest error, its variable and its time.
     const auto largest = [&] {
         return FormatNumber(named) + " of " + m_nonlinear->GetVariableName(static_cast<int>(worstOf) + 1, 0, -1) +
@@ -1985,8 +1998,8 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
     };
     if (heldSteps.steps > 0) {
         if (steps > 0)
-            text += ToDecimal(steps) + " whose estimated error exceeds it, the first at t = " + FormatNumber(first) +
-                    ", the largest " + largest() + untested + "; and ";
+            text += ToDecimal(steps) + " whose estimated error exceeds it" + below + ", the first at t = " +
+                    FormatNumber(first) + ", the largest " + largest() + untested + "; and ";
         else if (!untested.empty())
             text += untested.substr(6) + "; and ";
         m_output->WriteWarning(text + ToDecimal(heldSteps.steps) + " held at the minimal step, the span / MIN = " +
@@ -2004,7 +2017,7 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
         forced ? "every step was taken at the minimal step, the span / MIN = " + FormatNumber(hmin) + " (RUN MIN = " +
                      min + "), no shorter than the largest, the span / MAX"
                : "they were taken at the minimal step, the span / MIN = " + FormatNumber(hmin) + " (RUN MIN = " + min +
-                     ")";
+                     ")" + below;
     m_output->WriteWarning(text + ToDecimal(steps) + ", the first at t = " + FormatNumber(first) +
                            ", the largest estimated error " + largest() + untested + "; " + held +
                            ": raise MIN for shorter steps, or EPS to accept larger errors" +
@@ -2659,8 +2672,8 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
     }
     // The values the time alone fixes that the rows read, and the range
     // between the step's ends: no step's test holds such a value's
-    // polynomial between the points, and a row that takes it beyond that
-    // range (a sine's peak) is solved whole, on the equations
+    // polynomial between the points, and a row where it leaves that range
+    // (a sine's peak) is solved whole, on the equations
     // (SettleRowOnEquations).
     std::vector<std::size_t> fixedByTime;
     std::vector<std::pair<double, double>> ends;
@@ -2670,8 +2683,12 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
             ends.push_back(std::minmax(Of(j)[0], x[j].value));
         }
     }
+    // Where the equations that fix them are known apart, every row solves
+    // them there, at the cost of those equations alone: a sine's node is the
+    // sine's value at the row, wherever the polynomial leaves it.
+    const bool timeAloneSolved = !fixedByTime.empty() && PrepareTimeAloneRows(partial ? &rows.variables : nullptr);
+    const double limit = m_feps * m_eps;
     const auto beyondEnds = [&] {
-        const double limit = m_feps * m_eps;
         for (std::size_t k = 0; k < fixedByTime.size(); ++k) {
             const DbSolvedVariable& v = x[fixedByTime[k]];
             if (v.value < ends[k].first - limit * v.tolerance || v.value > ends[k].second + limit * v.tolerance)
@@ -2685,6 +2702,8 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
     const auto makeWhole = [&] {
         if (whole)
             return;
+        if (timeAloneSolved)
+            RestoreTimeAloneRows();
         // The variables not read still hold the accepted values.
         std::vector<DbSolvedVariable> all(x, x + m_n);
         for (std::size_t k = 0; k < rows.variables.size(); ++k)
@@ -2701,7 +2720,8 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
                 SetPolynomialValuesOf(p - from, &rows.variables);
                 // What a failed attempt reported is the whole row's to say.
                 const CHeldMessages held(m_output);
-                listed = !beyondEnds() && m_nonlinear->EvaluateListedParameters(rows.parameters);
+                listed = !beyondEnds() && (!timeAloneSolved || m_nonlinear->SolveTimeAloneValues(limit)) &&
+                         m_nonlinear->EvaluateListedParameters(rows.parameters);
             }
             if (listed) {
                 // No substitute in what the row reads: nothing to judge.
@@ -2711,9 +2731,14 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
             } else {
                 makeWhole();
                 SetPolynomialValuesOf(p - from, nullptr);
+                const bool beyond = beyondEnds();
+                if (timeAloneSolved) {
+                    const CHeldMessages held(m_output);
+                    m_nonlinear->SolveTimeAloneValues(limit);
+                }
                 // Where the values between cannot be evaluated, the rows left
                 // are interpolated from the step's ends as before.
-                if (!m_nonlinear->EvaluateParameters() || (beyondEnds() && !SettleRowOnEquations()))
+                if (!m_nonlinear->EvaluateParameters() || (beyond && !SettleRowOnEquations()))
                     break;
                 m_output->WritePointFromInterface(true, *m_nonlinear, desired);
             }
@@ -2729,10 +2754,41 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
         for (std::size_t k = 0; k < rows.variables.size(); ++k)
             x[rows.variables[k]] = accepted[k];
         m_nonlinear->RestoreParameterValues(rows.parameters, rows.parameterValues);
+        if (timeAloneSolved)
+            RestoreTimeAloneRows();
         return true;
     }
     std::copy(accepted.begin(), accepted.end(), x);
     return m_nonlinear->EvaluateParameters();
+}
+
+bool CNonlinearAnalysis::PrepareTimeAloneRows(const std::vector<int32_t>* variables)
+{
+    ListedRows& rows = m_rows;
+    std::vector<int32_t> listed;
+    if (!variables) {
+        for (std::size_t j = 0; j < m_n && j < m_listedReads.size(); ++j)
+            if (m_listedReads[j])
+                listed.push_back(static_cast<int32_t>(j));
+        variables = &listed;
+    }
+    if (!m_nonlinear->TimeAloneValuesRead(*variables, rows.timeAlone, rows.timeAloneParameters))
+        return false;
+    const DbSolvedVariable* x = Solved();
+    rows.timeAloneValues.resize(rows.timeAlone.size());
+    for (std::size_t k = 0; k < rows.timeAlone.size(); ++k)
+        rows.timeAloneValues[k] = x[rows.timeAlone[k]].value;
+    m_nonlinear->KeepParameterValues(rows.timeAloneParameters, rows.timeAloneParameterValues);
+    return true;
+}
+
+void CNonlinearAnalysis::RestoreTimeAloneRows()
+{
+    const ListedRows& rows = m_rows;
+    DbSolvedVariable* x = Solved();
+    for (std::size_t k = 0; k < rows.timeAlone.size(); ++k)
+        x[rows.timeAlone[k]].value = rows.timeAloneValues[k];
+    m_nonlinear->RestoreParameterValues(rows.timeAloneParameters, rows.timeAloneParameterValues);
 }
 
 bool CNonlinearAnalysis::SettleRowOnEquations()
@@ -3439,6 +3495,7 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     m_rescued = {};
     m_unrescuedStallAt = -1;
     m_unmet.clear();
+    m_unmetUntested = false;
     m_pendingUnmet.clear();
     m_moves.clear();
     m_heldSteps = {};
@@ -3766,7 +3823,7 @@ void CNonlinearAnalysis::SolveAttempt(StepRun& run, StepAttempt& step)
     // of the steps carries. A comparison of values of the time alone changes
     // with no error: the states carry theirs across it.
     if (run.transient && status == ssConverged && m_sitesOfTheTime && !m_drift.off)
-        CarryDrift(step.k, h);
+        CarryDrift(step.k, h, BelowMinimal(run, step));
     else
         m_drift.ready = false;
 }
@@ -4309,7 +4366,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     INonlinearInterface& nonlinear = *m_nonlinear;
     IntegrationStatistics& statistics = *m_statistics;
     double& h = statistics.step;
-    const bool below = (h < run.hmin && (!step.cut || step.shortOfPeriod || step.toCorner)) || step.Unlocated();
+    const bool below = BelowMinimal(run, step);
     statistics.belowMinimal += below;
     if (below && run.belowInRow == 0)
         run.belowRowFrom = step.from;
@@ -4364,9 +4421,9 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     m_drift.switching = resolving || run.pastValueChange || step.Unlocated();
     const bool carried = run.transient && m_sitesOfTheTime && !m_drift.off;
     if (carried && resolving)
-        AddStepDrift(step.k, step.q, false, false);
+        AddStepDrift(step.k, step.q, false, below, false);
     else if (carried)
-        AddStepDrift(step.k, step.q, below || statistics.iterationsInStep > DriftIterations,
+        AddStepDrift(step.k, step.q, statistics.iterationsInStep > DriftIterations, below,
                      TestedByIteration(step) && step.status == ssConverged && m_pointsSinceJump > step.k &&
                          !m_standing.held);
     EstimateError(run.transient, step.q, step.beta);
@@ -4440,7 +4497,13 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     return StepOutcome::Go;
 }
 
-void CNonlinearAnalysis::CarryDrift(int k, double h)
+bool CNonlinearAnalysis::BelowMinimal(const StepRun& run, const StepAttempt& step) const
+{
+    const double h = m_statistics->step;
+    return (h < run.hmin && (!step.cut || step.shortOfPeriod || step.toCorner)) || step.Unlocated();
+}
+
+void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
 {
     CarriedDrift& drift = m_drift;
     drift.ready = false;
@@ -4461,7 +4524,7 @@ void CNonlinearAnalysis::CarryDrift(int k, double h)
         const double* e = drift.history.data() + j * HistoryRows;
         double value = e[0];
         double rate = 0.0;
-        for (int i = 0; i < k; ++i) {
+        for (int i = 0; i < k && !alone; ++i) {
             value += betas[static_cast<std::size_t>(i)] * e[i + 1];
             rate += slopes[static_cast<std::size_t>(i)] * e[i + 1];
         }
@@ -4557,17 +4620,16 @@ CNonlinearAnalysis::DriftShares CNonlinearAnalysis::NearestDrift(int k, int q, b
     return nearest;
 }
 
-void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool estimated)
+void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool alone, bool estimated)
 {
     CarriedDrift& drift = m_drift;
     if (drift.history.size() != m_n * HistoryRows)
         return;
     const auto row = static_cast<std::size_t>(q) + 1;
     if (apart) {
-        // Steps below the minimal step resolve an edge, a junction's turn or
-        // a start, and a step the iteration needed several corrections for
-        // lies beyond its linearisation: none carries an error across, as a
-        // switching does not. None is carried on.
+        // A step the iteration needed several corrections for lies beyond
+        // its linearisation: it carries no error across, as a switching
+        // does not. None is carried on.
         drift.Forget();
         drift.age = -1;
         drift.spacing = 1;
@@ -4575,10 +4637,22 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool estimated)
     }
     if (!drift.ready) {
         // Unsolved by the step's own matrix: the carried error as predicted.
-        for (std::size_t j = 0; j < m_n; ++j)
-            drift.history[j * HistoryRows + row] = 0.0;
+        for (std::size_t j = 0; j < m_n; ++j) {
+            double* e = drift.history.data() + j * HistoryRows;
+            if (alone)
+                std::fill_n(e + 1, HistoryRows - 1, 0.0);
+            else
+                e[row] = 0.0;
+        }
         return;
     }
+    // Steps below the minimal step resolve an edge or a start, some from
+    // their halves, not one solve with the step's matrix: the error itself
+    // is carried through them alone (the matrix of any solve within the
+    // step damps a decaying error no more than the step does), its
+    // differences start afresh, and their own errors, which their estimates
+    // do not tell, are not added.
+    estimated = estimated && !alone;
     // The step's own error: its correction beyond the prediction over the
     // order's error constant, k + 1, and the formula's leading coefficient.
     const double constant = estimated ? 1.0 / ((k + 1) * drift.leading) : 0.0;
@@ -4591,7 +4665,13 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool estimated)
     for (std::size_t j = 0; j < m_n; ++j) {
         const double offset = drift.next[j] + constant * Of(j)[row];
         trusted = trusted && std::fabs(offset) <= DriftTrusted * x[j].tolerance;
-        drift.history[j * HistoryRows + row] = offset - drift.predicted[j];
+        double* e = drift.history.data() + j * HistoryRows;
+        if (alone) {
+            e[0] = offset;
+            std::fill_n(e + 1, HistoryRows - 1, 0.0);
+        } else {
+            e[row] = offset - drift.predicted[j];
+        }
     }
     drift.ready = false;
     if (!trusted) {

@@ -73,6 +73,12 @@ public:
     bool SolveRowPastChange(double from, double at, bool fromHalves);
     // A row from the step's polynomial, its equations solved from there.
     bool SettleRowOnEquations();
+    // Whether the rows of the step ending at the current values may solve
+    // the values the time alone fixes that they read (SolveTimeAloneValues)
+    // rather than take them from the polynomial: those of variables (all
+    // listed ones where null), kept to be put back after the rows.
+    bool PrepareTimeAloneRows(const std::vector<int32_t>* variables);
+    void RestoreTimeAloneRows();
     // A solution for a row beside the run (solve, given MAXIT): its status;
     // the run keeps nothing of it but the values.
     int SolveRowAside(const std::function<int(int)>& solve);
@@ -818,6 +824,9 @@ private:
     // listed a row of its own. A stop that lists none past it leaves no row
     // that carries the errors.
     int32_t m_rowsBeforeUnmet = -1;
+    // Some counted step was a start's below the minimal step, which no test
+    // held.
+    bool m_unmetUntested = false;
     // The steps of this run held at the minimal step where the error test
     // asked for shorter ones throughout: their estimates there do not show
     // the ringing they damp.
@@ -905,6 +914,13 @@ private:
         std::vector<double> parameterValues;
         // Whether the last accepted point was evaluated without a substitute.
         bool previousPlain = false;
+        // The values the time alone fixes that the rows solve on their own
+        // equations, and the parameters those read, with their values at
+        // the accepted point.
+        std::vector<int32_t> timeAlone;
+        std::vector<int32_t> timeAloneParameters;
+        std::vector<double> timeAloneValues;
+        std::vector<double> timeAloneParameterValues;
     };
     // Whether the equations at the last accepted values change with the
     // time alone within the next minimal step otherwise than along a line:
@@ -1078,13 +1094,16 @@ private:
     CarriedDrift m_drift;
     // After a converged transient step: the carried error at its end before
     // its own error, from the Newton matrix the step was solved with.
-    void CarryDrift(int k, double h);
+    // alone: the error itself is carried, without its differences.
+    void CarryDrift(int k, double h, bool alone);
+    // The step counts as one below the minimal step.
+    bool BelowMinimal(const StepRun& run, const StepAttempt& step) const;
     // At the step's acceptance, before its error estimate shifts the
     // history: its own error added, and the share of EPS the next steps aim at.
-    // apart: the step lies below the minimal step or beyond the reach of its
-    // linearisation; estimated: its correction estimates its error (not so
-    // a step the test did not hold, nor the first after a start).
-    void AddStepDrift(int k, int q, bool apart, bool estimated);
+    // apart: the step lies beyond the reach of its linearisation; alone: below
+    // the minimal step; estimated: its correction estimates its error (not
+    // so a step the test did not hold, nor the first after a start).
+    void AddStepDrift(int k, int q, bool apart, bool alone, bool estimated);
     // The largest carried error at the end of the step just solved, beside
     // EPS of a listed value's scale, with its own error (where estimated)
     // and without.

@@ -4,6 +4,7 @@
 // here, so that the first listed row shows what the equations give there.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <stdexcept>
@@ -154,6 +155,11 @@ std::vector<int> CSolverDatabase::DerivativeBlockOutputs() const
 
 std::vector<char> CSolverDatabase::ValueRoles() const
 {
+    return ValueRolesAndFixings(nullptr);
+}
+
+std::vector<char> CSolverDatabase::ValueRolesAndFixings(std::vector<std::array<int32_t, 2>>* fixings) const
+{
     if (m_solved.empty())
         return {};
     const std::size_t n = m_solved.size() - 1;
@@ -207,6 +213,8 @@ std::vector<char> CSolverDatabase::ValueRoles() const
             if (fixed[static_cast<std::size_t>(column)])
                 continue;
             fixed[static_cast<std::size_t>(column)] = 1;
+            if (fixings)
+                fixings->push_back({static_cast<int32_t>(row), column});
             for (const int32_t other : rowsOf[static_cast<std::size_t>(column)]) {
                 const auto o = static_cast<std::size_t>(other);
                 if (--open[o] == 1 && !dynamic[o])

@@ -288,6 +288,23 @@ public:
                                         const std::vector<double>& /*values*/)
     {
     }
+    // For rows listed between accepted points: of variables (counted from
+    // 0), those the time alone fixes (vrTimeAlone), with the others of that
+    // kind their equations read, into fixed; into parameters, ascending,
+    // those the equations read. False where that is not known, or where the
+    // equations read another value through their parameters.
+    virtual bool TimeAloneValuesRead(const std::vector<int32_t>& /*variables*/, std::vector<int32_t>& /*fixed*/,
+                                     std::vector<int32_t>& /*parameters*/)
+    {
+        return false;
+    }
+    // Solves the values TimeAloneValuesRead named last on their own
+    // equations at the current time, every other value held: one equation
+    // at a time, in the order they fix each other, once where it is linear
+    // in its own value, else until a correction is within limit of its
+    // tolerance (or 1e-10). False, with the values as they were, where an
+    // evaluation fails or uses a substitute, or one does not settle.
+    virtual bool SolveTimeAloneValues(double /*limit*/) { return false; }
     // At the current values: the substituted values (a clamped EXP, a
     // division by 0) whose difference from the true value, carried into an
     // equation that reads it, matters beside that equation's addends, or

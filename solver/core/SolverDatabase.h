@@ -248,6 +248,9 @@ public:
     bool EvaluateListedParameters(const std::vector<int32_t>& parameters) override;
     void KeepParameterValues(const std::vector<int32_t>& parameters, std::vector<double>& values) override;
     void RestoreParameterValues(const std::vector<int32_t>& parameters, const std::vector<double>& values) override;
+    bool TimeAloneValuesRead(const std::vector<int32_t>& variables, std::vector<int32_t>& fixed,
+                             std::vector<int32_t>& parameters) override;
+    bool SolveTimeAloneValues(double limit) override;
     std::vector<SubstitutedValue> FindSubstitutedValues(const std::vector<DesiredVariable>& listed,
                                                         bool solved) override;
     bool MayHoldSubstitutes() const override;
@@ -796,6 +799,31 @@ private:
         std::vector<int32_t> parameters;
     };
     ListedReads m_listedReads;
+    // What TimeAloneValuesRead found, for the structure, the sorting of the
+    // fixed parameters and the variables it was asked for: the values in the
+    // order they fix each other, and by each one's equation its right-hand
+    // side's terms, its terms in its own value, the parameters it is the
+    // first to read, and whether it is linear in its own value.
+    struct TimeAloneReads {
+        SubstitutionKey key;
+        uint64_t generation = 0;
+        std::vector<int32_t> asked;
+        bool valid = false;
+        bool known = false;
+        std::vector<int32_t> fixed;
+        std::vector<int32_t> parameters;  // all of them, ascending
+        std::vector<uint32_t> rightStart;
+        std::vector<int32_t> rightTerms;
+        std::vector<uint32_t> ownStart;
+        std::vector<int32_t> ownTerms;
+        std::vector<uint32_t> parameterStart;
+        std::vector<int32_t> rowParameters;
+        std::vector<char> rowLinear;
+        std::vector<double> values;  // room for the values set out from
+    };
+    TimeAloneReads m_timeAloneReads;
+    bool CollectTimeAloneReads(const std::vector<int32_t>& variables);
+    std::vector<char> ValueRolesAndFixings(std::vector<std::array<int32_t, 2>>* fixings) const;
     bool CollectListedReads(const std::vector<DesiredVariable>& listed, std::vector<int32_t>& variables,
                             std::vector<int32_t>& parameters);
     // Walks what the listed values read: each solved variable (by table

@@ -338,11 +338,14 @@ TEST_F(Breakpoints, RowsWithinAnEdgeFollowTheClosedFormAsTheStepsDo)
 // off at 201 rows and 5.1e-4 at 2001 (42 and 51 times EPS), with exit 0.
 // Those steps now take their ends from their halves and quarters as well:
 // 2.3e-5 and 6.1e-5 off (a row on a later edge).
+constexpr const char* PulsedLadder =
+    "*SYSTEM;\np / PULSE / L1 = 0, L2 = 100, TD = 2n, TR = 0.5n, TT = 5.5n, TF = 0.3n, P = 50n;\nE1 a = p(time);\n"
+    "R1 a, b = 4k;\nC1 b = 180p;\nR2 b, c = 360k;\nC2 c = 36p;\nR3 c, d = 20k;\nC3 d = 0.45p;\n*TR;\n"
+    "TR 0 3.052e-5;\n";
+
 TEST_F(Breakpoints, AFirstEdgeFromRestIntoALadderFollowsTheFinerRun)
 {
-    const std::string ladder = "*SYSTEM;\np / PULSE / L1 = 0, L2 = 100, TD = 2n, TR = 0.5n, TT = 5.5n, TF = 0.3n, "
-                               "P = 50n;\nE1 a = p(time);\nR1 a, b = 4k;\nC1 b = 180p;\nR2 b, c = 360k;\n"
-                               "C2 c = 36p;\nR3 c, d = 20k;\nC3 d = 0.45p;\n*TR;\nTR 0 3.052e-5;\n";
+    const std::string ladder = PulsedLadder;
     ASSERT_EQ(Solve(ladder + "PRINT b;\nRUN EPS = 1E-8, MIN = 1E8, MAX = 1E4;\n*END;\n", "fine"), 0) << listing;
     const auto fine = Rows();
     ASSERT_GT(fine.size(), 1000u) << listing;
@@ -375,6 +378,39 @@ TEST_F(Breakpoints, AFirstEdgeFromRestIntoALadderFollowsTheFinerRun)
             off = std::max({off, low - row[1], row[1] - high});
         }
         EXPECT_LT(off, 1e-4 * largest);
+    }
+}
+
+// The same train over its 600 periods, into a ladder that remembers some
+// 300 of them. Every edge is shorter than the minimal step, and the steps
+// below it that cross the edge dropped the error that the steps between
+// the edges had carried: b was listed 2.5 and 4.0 times EPS off at EPS
+// 1E-5 and 1E-6, silently. The reference: the same rows at EPS 1E-8.
+TEST_F(Breakpoints, APulseTrainIntoALadderStaysWithinEpsOverItsPeriods)
+{
+    const std::string rows = std::string(PulsedLadder) + "PRINT (2001) b;\nRUN EPS = ";
+    ASSERT_EQ(Solve(rows + "1E-8, MIN = 1E8, MAX = 1E4;\n*END;\n", "fine"), 0) << listing;
+    const auto fine = Rows();
+    ASSERT_EQ(fine.size(), 2001u) << listing;
+    double largest = 0.0;
+    for (const auto& row : fine)
+        largest = std::max(largest, std::fabs(row[1]));
+    // Half the last of a listed value's 7 digits.
+    const auto rounding = [](double v) {
+        return v == 0.0 ? 0.0 : 5e-7 * std::pow(10.0, std::floor(std::log10(std::fabs(v))));
+    };
+    for (const auto& [eps, text] : {std::pair{1e-5, "1E-5"}, std::pair{1e-6, "1E-6"}}) {
+        SCOPED_TRACE(text);
+        const int code = Solve(rows + text + ";\n*END;\n");
+        EXPECT_TRUE(code == 0 || code == 2) << listing;
+        const auto listed = Rows();
+        ASSERT_EQ(listed.size(), fine.size()) << listing;
+        double off = 0.0;
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            ASSERT_EQ(listed[i][0], fine[i][0]);
+            off = std::max(off, std::fabs(listed[i][1] - fine[i][1]) - rounding(listed[i][1]) - rounding(fine[i][1]));
+        }
+        EXPECT_LT(off, eps * largest);
     }
 }
 
@@ -759,32 +795,64 @@ TEST_F(Breakpoints, ASineThatStartsLaterBoundsTheStepsFromItsStartOn)
     }
 }
 
+// The node of a diode fed through 1k from a sine: the solution of its own
+// equation, (s - d) / 1k = 1e-14 (EXP(d / 25.852m) - 1), by bisection.
+double DiodeNode(double s)
+{
+    double low = -5.0;
+    double high = 1.0;
+    for (int k = 0; k < 200; ++k) {
+        const double d = 0.5 * (low + high);
+        ((s - d) / 1000.0 - 1e-14 * (std::exp(d / 0.025852) - 1.0) > 0.0 ? low : high) = d;
+    }
+    return 0.5 * (low + high);
+}
+
 // A sine of 0 to 28.02 V at 11.5 minimal steps a period, whose node feeds a
 // ladder of RCs (the randomized checker's, cut down), listed at 201 rows:
 // the steps' polynomial, of up to the sixth order through points a tenth
-// of a period apart, listed the sine at 28.0577 V and at -0.0395 V, beyond
-// what its equation allows. A row that takes such a value beyond its step's
-// ends now takes the states from the polynomial and solves the other values
-// at them: every row lies within the sine's range, and the rows by its
-// peak (28.0577 V before at 9.3456 ms) are its values there.
-TEST_F(Breakpoints, RowsOfASineBetweenLongStepsStayWithinItsRange)
+// of a period apart, listed the sine at 28.0577 V and at -0.0395 V, and
+// 0.437 V off its value at 5.5224 ms, though its equation gives it at every
+// row. So was the square of such a sine, formed on a node of its own from
+// the sine's node, which the listing does not name (0.854 V off at
+// 4.9383 ms), and the node of a diode that a sine feeds, which its own
+// equation fixes by iterating (3.7e-6 V off). A row now solves the values
+// the time alone fixes on their own equations at its time: every row is
+// the closed form's value, to the listing's seven digits, or for the diode
+// within 1e-6 V beyond them (the rows by its peaks are solved whole, within
+// what the steps' iteration accepts).
+TEST_F(Breakpoints, RowsOfASineBetweenLongStepsAreTheSinesValues)
 {
-    EXPECT_EQ(Solve("*SYSTEM;\nE1 s = 14.01 * (1 - COS(6.283185307 * 8.183e+05 * time));\nR1 s, n2 = 6317;\n"
-                    "C1 n2 = 1.793e-07;\nR3 n2, n3 = 1296;\nC3 n3 = 1.315e-08;\nR4 n2, 0 = 997;\n"
-                    "R5 n3, n5 = 1623;\nC5 n5 = 1.474e-09;\n*TR;\nTR 0 0.01062;\nPRINT (201) s, n2;\n"
-                    "RUN EPS = 1E-5;\n*END;\n"),
-              2)
-        << listing;
-    const auto rows = Rows();
-    ASSERT_EQ(rows.size(), 201u) << listing;
-    const auto sine = [](double t) { return 14.01 * (1.0 - std::cos(6.283185307 * 8.183e+05 * t)); };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row[0]);
-        EXPECT_GE(row[1], 0.0);
-        EXPECT_LE(row[1], 28.02);
-        // Within the time's seven digits (5e-10 s) times the sine's slope.
-        if (std::fabs(row[0] - 9.3456e-3) < 1e-9 || std::fabs(row[0] - 7.6995e-3) < 1e-9) {
-            EXPECT_NEAR(row[1], sine(row[0]), 0.04);
+    const std::string ladder = "R1 s, n2 = 6317;\nC1 n2 = 1.793e-07;\nR3 n2, n3 = 1296;\nC3 n3 = 1.315e-08;\n"
+                               "R4 n2, 0 = 997;\nR5 n3, n5 = 1623;\nC5 n5 = 1.474e-09;\n";
+    const double span = 0.01062;
+    constexpr double omega = 6.283185307 * 8.183e+05;
+    const struct {
+        std::string sources;
+        double (*exact)(double t);
+        double beyond;  // allowed beyond the seven digits' rounding
+    } cases[] = {
+        {"E1 s = 14.01 * (1 - COS(6.283185307 * 8.183e+05 * time));\n" + ladder,
+         [](double t) { return 14.01 * (1.0 - std::cos(omega * t)); }, 0.0},
+        {"E1 u = 3.7 * SIN(6.283185307 * 8.183e+05 * time);\nE2 s = V.u * V.u;\n" + ladder,
+         [](double t) { return 3.7 * 3.7 * std::sin(omega * t) * std::sin(omega * t); }, 0.0},
+        {"E1 u = 3 * SIN(6.283185307 * 8.183e+04 * time);\nR1 u, s = 1000;\n"
+         "J1 s, 0 = 1e-14 * (EXP(V.s / 0.025852) - 1);\nE2 b = V.s;\nR2 b, n2 = 6317;\nC1 n2 = 1.793e-07;\n"
+         "R4 n2, 0 = 997;\n",
+         [](double t) { return DiodeNode(3.0 * std::sin(6.283185307 * 8.183e+04 * t)); }, 1e-6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sources);
+        EXPECT_EQ(Solve("*SYSTEM;\n" + c.sources + "*TR;\nTR 0 " + Number(span) +
+                        ";\nPRINT (201) s, n2;\nRUN EPS = 1E-5;\n*END;\n"),
+                  2)
+            << listing;
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 201u) << listing;
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            // The rows fall on k * span / 200, which seven digits hold.
+            const double exact = c.exact(span * static_cast<double>(k) / 200.0);
+            EXPECT_NEAR(rows[k][1], exact, 5.01e-7 * std::fabs(exact) + c.beyond + 1e-12) << "at t = " << rows[k][0];
         }
     }
 }

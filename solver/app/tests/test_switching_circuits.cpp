@@ -760,6 +760,39 @@ TEST_F(SwitchingCircuits, RingingOnStepsBelowTheMinimalStepIsWarned)
     }
 }
 
+// The buck of BuckListsNoStepThatRestsOnAClampedExponential at EPS 1e-5. Once
+// its inductor current ends each period at zero, the switch node rings at
+// 23 MHz with the diode's 1 pF on steps of about 1.5 ns, below the 10 ns
+// minimal step. Each clamp of the diode at the ringing's foot is a jump, and
+// the steps after it stand as a start's, which no test holds: where the
+// order fell to the first on an estimate that passed a zero, a step at
+// 317.43 us left sw 9.3e-3 of its largest value off (the same equations from
+// that step's start at a relative tolerance of 1e-12), and only the
+// ringing's warning was listed. Such steps count by their estimates, as any
+// step that misses EPS does, and the figure named is no smaller.
+TEST_F(SwitchingCircuits, UntestedStepsOfARingingAfterAJumpAreCounted)
+{
+    CopySubmodel("diode.mod");
+    ASSERT_EQ(Solve("*SYSTEM;\ngate / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 100n, TT = 3.9u, TF = 100n, P = 10u;\n"
+                    "Ein in = 12;\nS1 in, sw = gate(time) > 0.5;\nD1 > @DIODE 0, sw;\nL1 sw, out = 4.7e-05;\n"
+                    "C1 out = 0.0001;\nRL out = 5;\n*TR;\nTR 0 1m;\nPRINT (1001) out, sw, I.L1;\n"
+                    "RUN EPS = 1E-5;\n*END;\n"),
+              2)
+        << listing;
+    const std::size_t at = listing.find("?Warning: Steps that could not be shortened to meet EPS = 1e-005: ");
+    ASSERT_NE(at, std::string::npos) << listing;
+    const std::size_t end = listing.find('\n', at);
+    const std::string warning = listing.substr(at, end - at);
+    EXPECT_NE(warning.find("some below the minimal step after a start or a jump, untested"), std::string::npos)
+        << warning;
+    const std::string largest = "the largest estimated error ";
+    const std::size_t figure = warning.find(largest);
+    ASSERT_NE(figure, std::string::npos) << warning;
+    EXPECT_GE(std::stod(warning.substr(figure + largest.size())), 9.3e-3) << warning;
+    EXPECT_NE(warning.find(" of sw at t = "), std::string::npos) << warning;
+    EXPECT_EQ(Count("?Warning: A ringing of sw at "), 1u) << listing;
+}
+
 // A sine source through an RC mesh (found by the randomized checker): the
 // nodes swing at the source's 248 kHz, which the second to fourth
 // differences read as a ringing, but each step errs only by its own
