@@ -2251,9 +2251,8 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
         m_statistics->order = order;
     }
     m_oscillation = w;
-    // The order chosen, its step aims below EPS by the carried error's share;
-    // not so the steps that resolve a change, which follow their own rules.
-    if (m_drift.share < 1.0 && !m_drift.switching) {
+    // The order chosen, its step aims below EPS by the carried error's share.
+    if (m_drift.share < 1.0) {
         const int chosen = m_statistics->order;
         const double aim = m_eps * m_drift.share;
         const double error = std::max(errors[static_cast<std::size_t>(std::clamp(chosen, 0, HistoryRows - 1))],
@@ -4413,16 +4412,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(statistics.order, 1, 6) - 1)];
     ++m_pointsSinceJump;
     const double taken = h;
-    // The steps that resolve a located change carry the error the states
-    // held across it; their estimates measure the jumps the change switched,
-    // not their errors, and they add none.
-    const bool resolving = (m_drift.switching || run.pastValueChange || step.Unlocated()) &&
-                           (below || statistics.iterationsInStep > DriftIterations || m_standing.resolving);
-    m_drift.switching = resolving || run.pastValueChange || step.Unlocated();
-    const bool carried = run.transient && m_sitesOfTheTime && !m_drift.off;
-    if (carried && resolving)
-        AddStepDrift(step.k, step.q, false, below, false);
-    else if (carried)
+    if (run.transient && m_sitesOfTheTime && !m_drift.off)
         AddStepDrift(step.k, step.q, statistics.iterationsInStep > DriftIterations, below,
                      TestedByIteration(step) && step.status == ssConverged && m_pointsSinceJump > step.k &&
                          !m_standing.held);

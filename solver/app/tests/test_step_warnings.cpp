@@ -411,12 +411,11 @@ double ComparedRc(double t)
     return o;
 }
 
-// Carried across the comparator's changes, the error asked the steps to aim
-// lower, and so did the first-order steps below the minimal step that
-// resolve each change: held there by the aim, 57,000 of them each erred by
-// a little of one sign, and the RC's voltage ended 2.3e-5 V off (152 times
-// EPS) in 68,194 steps where 30,582 had listed it within the listing's
-// rounding. Those steps keep their own rules.
+// Carrying the error across a comparator's changes must not hold the steps
+// that resolve each change below the minimal step: aimed lower there, 57,000
+// first-order steps below it each erred by a little of one sign, and the
+// RC's voltage ended 2.3e-5 V off (152 times EPS) in 68,194 steps, where
+// 30,582 list it within the listing's rounding.
 TEST_F(StepWarnings, StepsThatResolveAComparatorsChangeAreNotAimedLower)
 {
     ASSERT_EQ(Solve("*SYSTEM;\ntri / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 5u, TT = 0, TF = 5u, P = 10u;\n"
