@@ -4558,19 +4558,24 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
         // are the equations' own switching (junctions that turn on and off,
         // a regenerative edge): the errors they carry are not those of a
         // linearisation, and none are carried in this run.
-        bool moved = drift.age >= 0 && (starts != drift.starts || rows != drift.rows);
-        for (std::size_t j = 0; !moved && drift.age >= 0 && j < m_n; ++j) {
+        // A reading past a step apart or a change is held against the last
+        // too: the slopes may have moved for good there, and where they have
+        // not they are read as seldom as before.
+        const bool earlier = starts.size() == m_n + 1;
+        const bool fresh = drift.age < 0 || drift.changed;
+        bool moved = earlier && (starts != drift.starts || rows != drift.rows);
+        for (std::size_t j = 0; !moved && earlier && j < m_n; ++j) {
             double largest = 0.0;
             for (std::size_t e = starts[j]; e < starts[j + 1]; ++e)
                 largest = std::max(largest, std::fabs(values[e]));
             for (std::size_t e = starts[j]; e < starts[j + 1]; ++e)
                 moved = moved || std::fabs(values[e] - drift.values[e]) > DriftSlopesKept * largest;
         }
-        if (moved && !drift.changed) {
+        if (moved && !fresh) {
             drift.Stop();
             return;
         }
-        drift.spacing = drift.age < 0 || moved ? 1 : std::min(2 * drift.spacing, DriftReadSpacing);
+        drift.spacing = !earlier || moved ? 1 : std::min(2 * drift.spacing, DriftReadSpacing);
         drift.changed = false;
         drift.age = 0;
     }
@@ -4622,7 +4627,6 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool alone, bool
         // does not. None is carried on.
         drift.Forget();
         drift.age = -1;
-        drift.spacing = 1;
         return;
     }
     if (!drift.ready) {
