@@ -2151,7 +2151,7 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
     const Pass pass = raised ? (plain >= 0 && plain < 6 ? higher[plain] : &EstimateRows<-1, true>)
                              : (plain >= 0 && plain < 7 ? same[plain] : &EstimateRows<-1, false>);
     pass(plain, m_history.data(), x, m_n, weights, errors);
-    if (transient && m_sites.empty() && m_drift.history.size() == m_n * HistoryRows) {
+    if (transient && m_sitesOfTheTime && m_drift.history.size() == m_n * HistoryRows) {
         HistoryWeights unused{};
         pass(plain, m_drift.history.data(), x, m_n, weights, unused);
     }
@@ -3837,10 +3837,12 @@ void CNonlinearAnalysis::SolveAttempt(StepRun& run, StepAttempt& step)
     }
     m_standing.EndTrial();
     step.status = status;
-    // Where comparisons may switch the equations no error is carried: a
-    // linearisation does not carry it across a switching, and their
-    // build-ups have measures of their own.
-    if (run.transient && status == ssConverged && m_sites.empty())
+    // Where comparisons of the values may switch the equations no error is
+    // carried: the error a state brings to such a change moves its instant,
+    // and that moves every value the change switches, which no linearisation
+    // of the steps carries. A comparison of values of the time alone changes
+    // with no error: the states carry theirs across it.
+    if (run.transient && status == ssConverged && m_sitesOfTheTime && !m_drift.off)
         CarryDrift(step.k, h, BelowMinimal(run, step));
     else
         m_drift.ready = false;
@@ -4457,7 +4459,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(statistics.order, 1, 6) - 1)];
     ++m_pointsSinceJump;
     const double taken = h;
-    if (run.transient && m_sites.empty())
+    if (run.transient && m_sitesOfTheTime && !m_drift.off)
         AddStepDrift(step.k, step.q, statistics.iterationsInStep > DriftIterations, below,
                      TestedByIteration(step) && step.status == ssConverged && m_pointsSinceJump > step.k &&
                          !m_standing.held);
@@ -4500,6 +4502,11 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
         run.transient ? m_breakpoints.Landed(step.from, Time()) : CBreakpoints::Landing::None;
     if (landing == CBreakpoints::Landing::Change && !ReadSitesPastChange(m_breakpoints.PastChange()))
         return StepOutcome::Failed;
+    // A change of a comparison may switch the equations' slopes for good (a
+    // switch the time drives): they are read past it, and held against
+    // themselves only up to the next.
+    if (landing == CBreakpoints::Landing::Change || run.pastValueChange || step.Unlocated())
+        m_drift.changed = true;
     run.firstOrderPastChange = (run.pastValueChange || run.firstOrderPastChange) &&
                                landing == CBreakpoints::Landing::None && !(step.Restarts() && !run.pastValueChange);
     // Past the last corner within the run the steps no longer lie between
@@ -4570,7 +4577,7 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
     // G is read afresh while it moves: reading it costs as much as a Newton
     // matrix, and where it stays (equations linear in the values, or nearly
     // so over the steps) it is read ever more seldom.
-    if (drift.age < 0 || drift.age >= drift.spacing || m_statistics->iterationsInStep > 1) {
+    if (drift.age < 0 || drift.age >= drift.spacing || m_statistics->iterationsInStep > 1 || drift.changed) {
         auto& data = static_cast<TSLEDataInterface<double>&>(*m_nonlinear);
         double& factor = m_nonlinear->GetAuxValueRef();
         const double kept = factor;
@@ -4598,19 +4605,25 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
         // are the equations' own switching (junctions that turn on and off,
         // a regenerative edge): the errors they carry are not those of a
         // linearisation, and none are carried in this run.
-        bool moved = drift.age >= 0 && (starts != drift.starts || rows != drift.rows);
-        for (std::size_t j = 0; !moved && drift.age >= 0 && j < m_n; ++j) {
+        // A reading past a step apart or a change is held against the last
+        // too: the slopes may have moved for good there, and where they have
+        // not they are read as seldom as before.
+        const bool earlier = starts.size() == m_n + 1;
+        const bool fresh = drift.age < 0 || drift.changed;
+        bool moved = earlier && (starts != drift.starts || rows != drift.rows);
+        for (std::size_t j = 0; !moved && earlier && j < m_n; ++j) {
             double largest = 0.0;
             for (std::size_t e = starts[j]; e < starts[j + 1]; ++e)
                 largest = std::max(largest, std::fabs(values[e]));
             for (std::size_t e = starts[j]; e < starts[j + 1]; ++e)
                 moved = moved || std::fabs(values[e] - drift.values[e]) > DriftSlopesKept * largest;
         }
-        if (moved) {
+        if (moved && !fresh) {
             drift.Stop();
             return;
         }
-        drift.spacing = drift.age < 0 ? 1 : std::min(2 * drift.spacing, DriftReadSpacing);
+        drift.spacing = !earlier || moved ? 1 : std::min(2 * drift.spacing, DriftReadSpacing);
+        drift.changed = false;
         drift.age = 0;
     }
     ++drift.age;
@@ -4661,7 +4674,6 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool alone, bool
         // does not. None is carried on.
         drift.Forget();
         drift.age = -1;
-        drift.spacing = 1;
         return;
     }
     if (!drift.ready) {
@@ -4728,6 +4740,53 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool alone, bool
     // does.
     drift.held = std::min(wanted(nearest), drift.held * DriftRelax);
     drift.share = std::min(wanted(nearest * growth * growth), drift.held);
+}
+
+template <class Shift>
+bool CNonlinearAnalysis::SiteDistancesMovedBy(Shift by, std::vector<double>& values, std::vector<double>& moved)
+{
+    DbSolvedVariable* x = Solved();
+    const std::vector<DbSolvedVariable> kept(x, x + m_n);
+    bool read = false;
+    const CHeldMessages held(m_output);
+    try {
+        for (std::size_t j = 0; j < m_n; ++j)
+            x[j].value += by(j);
+        read = m_nonlinear->EvaluateParameters();
+        if (read)
+            m_nonlinear->GetSteppedSiteValues(m_sites, values, moved);
+    } catch (const math_error&) {
+        read = false;
+    }
+    std::copy(kept.begin(), kept.end(), x);
+    return m_nonlinear->EvaluateParameters() && read;
+}
+
+bool CNonlinearAnalysis::SitesReadTheTimeAlone()
+{
+    if (m_sitesOfTimeAlone || m_drift.off)
+        return m_sitesOfTimeAlone;
+    // The sites' distances at the values moved, all but those of the time
+    // alone: a comparison that reads none of them is not moved.
+    std::vector<double> values;
+    std::vector<double> at;
+    {
+        const CHeldMessages held(m_output);
+        m_nonlinear->GetSteppedSiteValues(m_sites, values, at);
+    }
+    const DbSolvedVariable* x = Solved();
+    const auto by = [&](std::size_t j) {
+        const bool timeAlone = j < m_timeAlone.size() && m_timeAlone[j];
+        return timeAlone ? 0.0 : std::max(x[j].tolerance, std::fabs(x[j].value));
+    };
+    std::vector<double> moved;
+    if (!SiteDistancesMovedBy(by, values, moved) || moved.size() != at.size())
+        return false;
+    for (std::size_t s = 0; s < at.size(); ++s) {
+        if (!(at[s] == moved[s]) && !(std::isnan(at[s]) && std::isnan(moved[s])))
+            return false;
+    }
+    return true;
 }
 
 void CNonlinearAnalysis::BoundStepBeforeCrossing(const StepRun& run, double taken)
@@ -4810,25 +4869,9 @@ void CNonlinearAnalysis::BoundStepBeforeCrossing(const StepRun& run, double take
     // The differences at the values moved by the next order's error
     // estimate tell each difference's error.
     const int order = std::clamp(m_statistics->order, 1, HistoryRows - 2);
-    const std::vector<DbSolvedVariable> accepted(x, x + m_n);
     std::vector<double> moved;
-    bool read = false;
-    {
-        const CHeldMessages held(m_output);
-        try {
-            for (std::size_t j = 0; j < m_n; ++j)
-                x[j].value += Of(j)[order + 1];
-            read = m_nonlinear->EvaluateParameters();
-            if (read)
-                m_nonlinear->GetSteppedSiteValues(m_sites, values, moved);
-        } catch (const math_error&) {
-            read = false;
-        }
-        std::copy(accepted.begin(), accepted.end(), x);
-        if (!m_nonlinear->EvaluateParameters())
-            read = false;
-    }
-    if (!read || moved.size() != distances.size())
+    if (!SiteDistancesMovedBy([&](std::size_t j) { return Of(j)[order + 1]; }, values, moved) ||
+        moved.size() != distances.size())
         return;
     double bound = h;
     for (std::size_t s = 0; s < distances.size(); ++s) {
@@ -5048,6 +5091,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     if (transient)
         m_sites = nonlinear.SteppedSites(timeAlone);
     m_sitesOfTimeAlone = std::all_of(timeAlone.begin(), timeAlone.end(), [](char alone) { return alone != 0; });
+    m_sitesOfTheTime = m_sitesOfTimeAlone;
     if (!m_sites.empty()) {
         const CHeldMessages held(m_output);
         nonlinear.GetSteppedSiteValues(m_sites, m_siteReference, m_siteDistances);
@@ -5082,6 +5126,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
             m_timeAlone[j] = roles[j] == INonlinearInterface::vrTimeAlone;
             m_states[j] = roles[j] == INonlinearInterface::vrState;
         }
+        m_sitesOfTheTime = SitesReadTheTimeAlone();
     }
     run.connected = Connected();
     if (run.connected)

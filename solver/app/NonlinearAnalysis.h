@@ -1074,6 +1074,10 @@ private:
         int spacing = 1;
         // The slopes moved: no error is carried in this run.
         bool off = false;
+        // A change of a comparison since they were read: they may have moved
+        // for good there, and are read at the next step and held against
+        // themselves from there on.
+        bool changed = false;
         std::vector<double> product;
         // The error carried so far dropped, and the aim with it.
         void Forget()
@@ -1114,6 +1118,15 @@ private:
         double carried = 0.0;
     };
     DriftShares NearestDrift(int k, int q, bool estimated) const;
+    // Every comparison reads values of the time alone (a triangle's node
+    // against a constant), so that no error of the values moves its changes.
+    bool SitesReadTheTimeAlone();
+    // The sites' distances at the values moved by `by` (of the value's
+    // index), which are then put back; false where the equations cannot be
+    // read there.
+    template <class Shift>
+    bool SiteDistancesMovedBy(Shift by, std::vector<double>& values, std::vector<double>& moved);
+    bool m_sitesOfTheTime = false;
     CBreakpoints m_breakpoints{m_nonlinear};
 };
 

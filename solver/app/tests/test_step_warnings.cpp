@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "solver/app/tests/SolverRunSupport.h"
@@ -328,6 +329,106 @@ TEST_F(StepWarnings, ErrorsThatAddUpOverTheStepsStayWithinEps)
     Check(pulse);
     EXPECT_LE(RowsOff(pulse), pulse.eps);
     EXPECT_LT(StepCount(), 5400) << listing.substr(listing.find("Statistics: "), 120);
+}
+
+// The same mass from t = 1 s on with its damping doubled by a second
+// damper that a switch of the time connects: the speed and spring force go
+// on from where they were then.
+std::pair<double, double> SwitchedSpring(double t)
+{
+    if (t <= 1.0)
+        return {SpringSpeed(t), SpringForce(t)};
+    const double v = SpringSpeed(1.0);
+    const double f = SpringForce(1.0) - 10.0;
+    const double w = std::sqrt(96.0);
+    const double s = t - 1.0;
+    const double c = std::exp(-2.0 * s) * std::cos(w * s);
+    const double n = std::exp(-2.0 * s) * std::sin(w * s);
+    return {v * c - (2.0 * v + f) / w * n, 10.0 + f * c + (100.0 * v + 2.0 * f) / w * n};
+}
+
+double SwitchedSpringSpeed(double t) { return SwitchedSpring(t).first; }
+
+double SwitchedSpringForce(double t) { return SwitchedSpring(t).second; }
+
+// A comparison of the time anywhere in the circuit turned the carried error
+// off for the whole run: the mass-spring-damper beside a flag of the time
+// that feeds nothing was listed 2.3 and 4.5 times EPS off, and with a switch
+// of the time that doubles its damping 2.3 and 4.2 times, the same where
+// the switch compares a node of the time with a constant node. Such a change
+// moves with no error of the values, so the states carry theirs across it;
+// the switch changes the slopes the error is carried by, which are read
+// afresh past it.
+TEST_F(StepWarnings, ErrorsThatAddUpAcrossChangesOfTheTimeStayWithinEps)
+{
+    const std::string spring = "*SYSTEM;\nJ1 0, v = 10;\nC1 v = 1;\nL1 v = 1 / 100;\nG1 v = 2;\n";
+    const std::string flag = spring + "Ez z = time > 1;\n*TR;\nTR 0 2;\nPRINT v, I.L1;\n";
+    const std::string switched = spring + "S1 v, w = time > 1;\nG2 w = 2;\n*TR;\nTR 0 2;\nPRINT v, I.L1;\n";
+    const std::string compared =
+        spring + "Et tri = time;\nEr ref = 1;\nS1 v, w = V.tri > V.ref;\nG2 w = 2;\n*TR;\nTR 0 2;\nPRINT v, I.L1;\n";
+    const std::vector<Reference> flagColumns = {{SpringSpeed, {}, {}}, {SpringForce, {}, {}}};
+    const std::vector<Reference> switchedColumns = {{SwitchedSpringSpeed, {}, {}}, {SwitchedSpringForce, {}, {}}};
+    const std::string problems[] = {
+        flag + "RUN;\n*END;\n",
+        flag + "RUN EPS = 1E-5;\n*END;\n",
+        switched + "RUN;\n*END;\n",
+        switched + "RUN EPS = 1E-5;\n*END;\n",
+        compared + "RUN;\n*END;\n",
+        compared + "RUN EPS = 1E-5;\n*END;\n",
+    };
+    const Case cases[] = {
+        {"beside a flag of the time", problems[0].c_str(), 5e-4, flagColumns},
+        {"beside a flag of the time at EPS 1e-5", problems[1].c_str(), 1e-5, flagColumns},
+        {"damped more by a switch of the time", problems[2].c_str(), 5e-4, switchedColumns},
+        {"damped more by a switch of the time at EPS 1e-5", problems[3].c_str(), 1e-5, switchedColumns},
+        {"damped more by a switch of a node of the time", problems[4].c_str(), 5e-4, switchedColumns},
+        {"damped more by a switch of a node of the time at EPS 1e-5", problems[5].c_str(), 1e-5, switchedColumns},
+    };
+    for (const Case& c : cases) {
+        Check(c);
+        EXPECT_LE(RowsOff(c), c.eps) << c.name;
+    }
+}
+
+// A comparator of a 100 kHz triangle's node against 0.3 drives 5 V into a
+// 1 ms RC: 5 V while the triangle lies below 0.3, 1.5 us on each side of
+// every period's start. The RC's voltage, exactly.
+double ComparedRc(double t)
+{
+    const double period = 10e-6;
+    const double tau = 1e-3;
+    const double edges[] = {1.5e-6, 8.5e-6, period};
+    const double drives[] = {5.0, 0.0, 5.0};
+    double o = 0.0;
+    for (double start = 0.0; start < t; start += period) {
+        double from = start;
+        for (int i = 0; i < 3 && from < t; ++i) {
+            const double to = std::min(start + edges[i], t);
+            o = drives[i] + (o - drives[i]) * std::exp(-(to - from) / tau);
+            from = to;
+        }
+    }
+    return o;
+}
+
+// Carrying the error across a comparator's changes must not hold the steps
+// that resolve each change below the minimal step: aimed lower there, 57,000
+// first-order steps below it each erred by a little of one sign, and the
+// RC's voltage ended 2.3e-5 V off (152 times EPS) in 68,194 steps, where
+// 30,582 list it within the listing's rounding.
+TEST_F(StepWarnings, StepsThatResolveAComparatorsChangeAreNotAimedLower)
+{
+    ASSERT_EQ(Solve("*SYSTEM;\ntri / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 5u, TT = 0, TF = 5u, P = 10u;\n"
+                    "Et tri = tri(time);\nEr ref = 0.3;\nEp p = 5 * (V.tri < V.ref);\nR1 p, o = 1k;\nC1 o = 1u;\n"
+                    "*TR;\nTR 0 5m;\nPRINT (2001) o;\nRUN EPS = 1E-7;\n*END;\n"),
+              0)
+        << listing;
+    double worst = 0.0;
+    for (const auto& row : Rows())
+        worst = std::max(worst, std::fabs(row[1] - ComparedRc(row[0])));
+    // The listing's seven digits round values near 1.49 V by up to 5e-7 V.
+    EXPECT_LT(worst, 1e-6);
+    EXPECT_LT(StepCount(), 45000) << listing.substr(listing.find("Statistics: "), 120);
 }
 
 // A 1 kHz sine sampled for 2 us every 20 us through 100 ohm onto 1 nF, held
