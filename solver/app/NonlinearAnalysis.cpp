@@ -2689,8 +2689,15 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
     }
     // Where the equations that fix them are known apart, every row solves
     // them there, at the cost of those equations alone: a sine's node is the
-    // sine's value at the row, wherever the polynomial leaves it.
-    const bool timeAloneSolved = !fixedByTime.empty() && PrepareTimeAloneRows(partial ? &rows.variables : nullptr);
+    // sine's value at the row, wherever the polynomial leaves it. So are the
+    // values that follow from them and the states, with the states on the
+    // polynomial, where no comparison could change within the step what
+    // its equations held (a divider's node between a sine and a capacitor).
+    const bool throughStates = m_sites.empty();
+    const bool timeAloneSolved = (!fixedByTime.empty() || throughStates) &&
+                                 PrepareTimeAloneRows(partial ? &rows.variables : nullptr, throughStates);
+    if (timeAloneSolved && partial && throughStates)
+        TakeHeldIntoRows(at - from);
     const double limit = m_feps * m_eps;
     const auto beyondEnds = [&] {
         for (std::size_t k = 0; k < fixedByTime.size(); ++k) {
@@ -2770,7 +2777,7 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
     return m_nonlinear->EvaluateParameters();
 }
 
-bool CNonlinearAnalysis::PrepareTimeAloneRows(const std::vector<int32_t>* variables)
+bool CNonlinearAnalysis::PrepareTimeAloneRows(const std::vector<int32_t>* variables, bool throughStates)
 {
     ListedRows& rows = m_rows;
     std::vector<int32_t> listed;
@@ -2780,14 +2787,41 @@ bool CNonlinearAnalysis::PrepareTimeAloneRows(const std::vector<int32_t>* variab
                 listed.push_back(static_cast<int32_t>(j));
         variables = &listed;
     }
-    if (!m_nonlinear->TimeAloneValuesRead(*variables, rows.timeAlone, rows.timeAloneParameters))
+    if (!m_nonlinear->TimeAloneValuesRead(*variables, rows.timeAlone, rows.timeAloneParameters,
+                                          throughStates ? &rows.held : nullptr))
         return false;
+    if (!throughStates)
+        rows.held.clear();
     const DbSolvedVariable* x = Solved();
     rows.timeAloneValues.resize(rows.timeAlone.size());
     for (std::size_t k = 0; k < rows.timeAlone.size(); ++k)
         rows.timeAloneValues[k] = x[rows.timeAlone[k]].value;
     m_nonlinear->KeepParameterValues(rows.timeAloneParameters, rows.timeAloneParameterValues);
     return true;
+}
+
+void CNonlinearAnalysis::TakeHeldIntoRows(double h)
+{
+    // The states those equations read, which a row that forms only what the
+    // listing reads would otherwise leave at the step's end.
+    ListedRows& rows = m_rows;
+    // Both ascending.
+    std::vector<int32_t>& added = rows.heldAdded;
+    added.clear();
+    auto read = rows.variables.begin();
+    for (const int32_t j : rows.held) {
+        read = std::lower_bound(read, rows.variables.end(), j);
+        if (read == rows.variables.end() || *read != j)
+            added.push_back(j);
+    }
+    if (added.empty())
+        return;
+    const DbSolvedVariable* x = Solved();
+    for (const int32_t j : added) {
+        rows.variables.push_back(j);
+        rows.accepted.push_back(x[j]);
+    }
+    PreparePolynomialOf(h, x, &added);
 }
 
 void CNonlinearAnalysis::RestoreTimeAloneRows()

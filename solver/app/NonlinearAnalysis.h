@@ -76,9 +76,13 @@ public:
     // Whether the rows of the step ending at the current values may solve
     // the values the time alone fixes that they read (SolveTimeAloneValues)
     // rather than take them from the polynomial: those of variables (all
-    // listed ones where null), kept to be put back after the rows.
-    bool PrepareTimeAloneRows(const std::vector<int32_t>* variables);
+    // listed ones where null), kept to be put back after the rows; with
+    // throughStates, with the values that follow from them and the states.
+    bool PrepareTimeAloneRows(const std::vector<int32_t>* variables, bool throughStates);
     void RestoreTimeAloneRows();
+    // Adds to a row that forms only what the listing reads the held values
+    // (ListedRows::held) it does not form, on the polynomial of a step of h.
+    void TakeHeldIntoRows(double h);
     // A solution for a row beside the run (solve, given MAXIT): its status;
     // the run keeps nothing of it but the values.
     int SolveRowAside(const std::function<int(int)>& solve);
@@ -923,6 +927,10 @@ private:
         std::vector<int32_t> timeAloneParameters;
         std::vector<double> timeAloneValues;
         std::vector<double> timeAloneParameterValues;
+        // The states and values their equations read as they stand, and
+        // those of them a row forming only the listed values added.
+        std::vector<int32_t> held;
+        std::vector<int32_t> heldAdded;
     };
     // Whether the equations at the last accepted values change with the
     // time alone within the next minimal step otherwise than along a line:

@@ -158,7 +158,8 @@ std::vector<char> CSolverDatabase::ValueRoles() const
     return ValueRolesAndFixings(nullptr);
 }
 
-std::vector<char> CSolverDatabase::ValueRolesAndFixings(std::vector<std::array<int32_t, 2>>* fixings) const
+std::vector<char> CSolverDatabase::ValueRolesAndFixings(std::vector<std::array<int32_t, 2>>* fixings,
+                                                        bool throughStates) const
 {
     if (m_solved.empty())
         return {};
@@ -204,27 +205,45 @@ std::vector<char> CSolverDatabase::ValueRolesAndFixings(std::vector<std::array<i
         if (!dynamic[row] && open[row] == 1)
             ready.push_back(static_cast<int32_t>(row));
     }
-    while (!ready.empty()) {
-        const auto row = static_cast<std::size_t>(ready.back());
-        ready.pop_back();
-        if (open[row] != 1)
-            continue;
-        for (const int32_t column : columnsOf[row]) {
-            if (fixed[static_cast<std::size_t>(column)])
+    const auto settle = [&] {
+        while (!ready.empty()) {
+            const auto row = static_cast<std::size_t>(ready.back());
+            ready.pop_back();
+            if (open[row] != 1)
                 continue;
-            fixed[static_cast<std::size_t>(column)] = 1;
-            if (fixings)
-                fixings->push_back({static_cast<int32_t>(row), column});
-            for (const int32_t other : rowsOf[static_cast<std::size_t>(column)]) {
+            for (const int32_t column : columnsOf[row]) {
+                if (fixed[static_cast<std::size_t>(column)])
+                    continue;
+                fixed[static_cast<std::size_t>(column)] = 1;
+                if (fixings)
+                    fixings->push_back({static_cast<int32_t>(row), column});
+                for (const int32_t other : rowsOf[static_cast<std::size_t>(column)]) {
+                    const auto o = static_cast<std::size_t>(other);
+                    if (--open[o] == 1 && !dynamic[o])
+                        ready.push_back(other);
+                }
+            }
+        }
+    };
+    settle();
+    for (std::size_t j = 1; j <= n; ++j) {
+        if (fixed[j])
+            roles[j - 1] = vrTimeAlone;
+    }
+    // With the states counted as known, the rows go on to fix the values
+    // that follow from them and the time, which keep their role.
+    if (fixings && throughStates) {
+        for (std::size_t column = 1; column <= n; ++column) {
+            if (roles[column - 1] != vrState)
+                continue;
+            fixed[column] = 1;
+            for (const int32_t other : rowsOf[column]) {
                 const auto o = static_cast<std::size_t>(other);
                 if (--open[o] == 1 && !dynamic[o])
                     ready.push_back(other);
             }
         }
-    }
-    for (std::size_t j = 1; j <= n; ++j) {
-        if (fixed[j])
-            roles[j - 1] = vrTimeAlone;
+        settle();
     }
     return roles;
 }

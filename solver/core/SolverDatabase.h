@@ -249,7 +249,7 @@ public:
     void KeepParameterValues(const std::vector<int32_t>& parameters, std::vector<double>& values) override;
     void RestoreParameterValues(const std::vector<int32_t>& parameters, const std::vector<double>& values) override;
     bool TimeAloneValuesRead(const std::vector<int32_t>& variables, std::vector<int32_t>& fixed,
-                             std::vector<int32_t>& parameters) override;
+                             std::vector<int32_t>& parameters, std::vector<int32_t>* held) override;
     bool SolveTimeAloneValues(double limit) override;
     std::vector<SubstitutedValue> FindSubstitutedValues(const std::vector<DesiredVariable>& listed,
                                                         bool solved) override;
@@ -808,9 +808,11 @@ private:
         SubstitutionKey key;
         uint64_t generation = 0;
         std::vector<int32_t> asked;
+        bool throughStates = false;
         bool valid = false;
         bool known = false;
         std::vector<int32_t> fixed;
+        std::vector<int32_t> held;  // the states and values read as they stand
         std::vector<int32_t> parameters;  // all of them, ascending
         std::vector<uint32_t> rightStart;
         std::vector<int32_t> rightTerms;
@@ -822,8 +824,9 @@ private:
         std::vector<double> values;  // room for the values set out from
     };
     TimeAloneReads m_timeAloneReads;
-    bool CollectTimeAloneReads(const std::vector<int32_t>& variables);
-    std::vector<char> ValueRolesAndFixings(std::vector<std::array<int32_t, 2>>* fixings) const;
+    bool CollectTimeAloneReads(const std::vector<int32_t>& variables, bool throughStates);
+    std::vector<char> ValueRolesAndFixings(std::vector<std::array<int32_t, 2>>* fixings,
+                                           bool throughStates = false) const;
     bool CollectListedReads(const std::vector<DesiredVariable>& listed, std::vector<int32_t>& variables,
                             std::vector<int32_t>& parameters);
     // Walks what the listed values read: each solved variable (by table

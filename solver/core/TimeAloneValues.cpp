@@ -17,27 +17,36 @@
 namespace qor_solver {
 
 bool CSolverDatabase::TimeAloneValuesRead(const std::vector<int32_t>& variables, std::vector<int32_t>& fixed,
-                                          std::vector<int32_t>& parameters)
+                                          std::vector<int32_t>& parameters, std::vector<int32_t>* held)
 {
     TimeAloneReads& kept = m_timeAloneReads;
     const SubstitutionKey key{m_instructions.size(), m_parameters.size(), m_terms.size(), m_foldedOriginals.size(),
                               m_constants.size()};
-    if (!(kept.valid && kept.key == key && kept.generation == m_fixedGeneration && kept.asked == variables)) {
+    const bool throughStates = held != nullptr;
+    if (!(kept.valid && kept.key == key && kept.generation == m_fixedGeneration && kept.asked == variables &&
+          kept.throughStates == throughStates)) {
         kept.valid = true;
         kept.key = key;
         kept.generation = m_fixedGeneration;
         kept.asked = variables;
-        kept.known = CollectTimeAloneReads(variables);
+        kept.throughStates = throughStates;
+        // Where a value that follows from the states cannot be solved so,
+        // the rows solve those the time alone fixes, as without the states.
+        kept.known = (throughStates && CollectTimeAloneReads(variables, true)) ||
+                     CollectTimeAloneReads(variables, false);
     }
     fixed = kept.fixed;
     parameters = kept.parameters;
+    if (held)
+        *held = kept.held;
     return kept.known;
 }
 
-bool CSolverDatabase::CollectTimeAloneReads(const std::vector<int32_t>& variables)
+bool CSolverDatabase::CollectTimeAloneReads(const std::vector<int32_t>& variables, bool throughStates)
 {
     TimeAloneReads& kept = m_timeAloneReads;
     kept.fixed.clear();
+    kept.held.clear();
     kept.parameters.clear();
     kept.rightStart.assign(1, 0);
     kept.rightTerms.clear();
@@ -52,7 +61,7 @@ bool CSolverDatabase::CollectTimeAloneReads(const std::vector<int32_t>& variable
         return false;
     const std::size_t n = m_solved.size() - 1;
     std::vector<std::array<int32_t, 2>> fixings;
-    ValueRolesAndFixings(&fixings);
+    const std::vector<char> roles = ValueRolesAndFixings(&fixings, throughStates);
     // By solved variable (from 1): the equation that fixes it, and its place
     // among the fixings; by equation, the variable it fixes.
     std::vector<int32_t> rowOf(n + 1, 0);
@@ -73,6 +82,37 @@ bool CSolverDatabase::CollectTimeAloneReads(const std::vector<int32_t>& variable
                 reads[static_cast<std::size_t>(term.row)].push_back(static_cast<int32_t>(column));
         }
     }
+    // Of the values that follow from the states, only those that read a
+    // value the time alone fixes, at first or through each other, are
+    // solved: the others, like the states, are read as the row holds them,
+    // on the polynomial, whose rows follow their equations where those
+    // read only it (a divider between two states).
+    std::vector<char> heldOk(n + 1, 0);
+    if (throughStates) {
+        std::vector<char> reached(n + 1, 0);
+        for (const auto& [row, column] : fixings) {
+            const auto c = static_cast<std::size_t>(column);
+            if (roles[c - 1] == vrTimeAlone) {
+                reached[c] = 1;
+                continue;
+            }
+            for (const int32_t other : reads[static_cast<std::size_t>(row)])
+                reached[c] = reached[c] || (other != column && reached[static_cast<std::size_t>(other)]);
+            if (!reached[c]) {
+                rowOf[c] = 0;
+                heldOk[c] = 1;
+            }
+        }
+        for (std::size_t column = 1; column <= n; ++column)
+            heldOk[column] = heldOk[column] || (roles[column - 1] == vrState && !rowOf[column]);
+    }
+    std::vector<char> heldRead(n + 1, 0);
+    const auto readHeld = [&](std::size_t column) {
+        if (!heldOk[column])
+            return false;
+        heldRead[column] = 1;
+        return true;
+    };
     // Those asked for, and what their equations read in turn: all fixed by
     // the time alone, since each equation read only such values when it
     // fixed its own.
@@ -90,8 +130,11 @@ bool CSolverDatabase::CollectTimeAloneReads(const std::vector<int32_t>& variable
         open.pop_back();
         for (const int32_t other : reads[static_cast<std::size_t>(rowOf[column])]) {
             const auto o = static_cast<std::size_t>(other);
-            if (!rowOf[o])
-                return false;
+            if (!rowOf[o]) {
+                if (!readHeld(o))
+                    return false;
+                continue;
+            }
             if (!wanted[o]) {
                 wanted[o] = 1;
                 open.push_back(other);
@@ -142,7 +185,9 @@ bool CSolverDatabase::CollectTimeAloneReads(const std::vector<int32_t>& variable
         if ((term.kind & tkDerivative) ||
             ((term.kind & tkTimesValue) &&
              (term.extra <= 0 || static_cast<std::size_t>(term.extra) > n || (term.kind & tkOfDerivative) ||
-              placeOf[static_cast<std::size_t>(term.extra)] < 0 || placeOf[static_cast<std::size_t>(term.extra)] > k)))
+              (placeOf[static_cast<std::size_t>(term.extra)] < 0
+                   ? !readHeld(static_cast<std::size_t>(term.extra))
+                   : placeOf[static_cast<std::size_t>(term.extra)] > k))))
             return false;
         right[static_cast<std::size_t>(k)].push_back(t);
     }
@@ -182,6 +227,8 @@ bool CSolverDatabase::CollectTimeAloneReads(const std::vector<int32_t>& variable
             return false;
         for (const int32_t j : read) {
             const int32_t at = placeOf[static_cast<std::size_t>(j) + 1];
+            if (at < 0 && readHeld(static_cast<std::size_t>(j) + 1))
+                continue;
             if (at < 0 || static_cast<std::size_t>(at) > k)
                 return false;
             if (static_cast<std::size_t>(at) == k)
@@ -201,6 +248,9 @@ bool CSolverDatabase::CollectTimeAloneReads(const std::vector<int32_t>& variable
     }
     kept.parameters = kept.rowParameters;
     std::sort(kept.parameters.begin(), kept.parameters.end());
+    for (std::size_t column = 1; column <= n; ++column)
+        if (heldRead[column])
+            kept.held.push_back(static_cast<int32_t>(column) - 1);
     kept.values.resize(m);
     return true;
 }

@@ -913,4 +913,34 @@ TEST_F(Breakpoints, RowsOfASineBetweenLongStepsAreTheSinesValues)
     }
 }
 
+TEST_F(Breakpoints, RowsOfANodeBetweenASineAndACapacitorFollowItsEquation)
+{
+    // A divider's node m between a sine and a capacitor's node n2: its rows
+    // follow from the sine's and from n2's polynomial, not from its own
+    // polynomial, which the sine's took off by 0.23 V.
+    const std::string system = "*SYSTEM;\nE1 s = 14.01 * (1 - COS(6.283185307 * 8.183e+05 * time));\n"
+                               "R1 s, m = 3000;\nR2 m, n2 = 3317;\nC1 n2 = 1.793e-07;\nR3 n2, n3 = 1296;\n"
+                               "C3 n3 = 1.315e-08;\nR4 n2, 0 = 997;\nR5 n3, n5 = 1623;\nC5 n5 = 1.474e-09;\n*TR;\n";
+    const auto rounding = [](double v) {
+        return v == 0.0 ? 0.0 : 5e-7 * std::pow(10.0, std::floor(std::log10(std::fabs(v))));
+    };
+    EXPECT_EQ(Solve(system + "TR 0 0.01062;\nPRINT (201) s, m, n2;\nRUN EPS = 1E-5;\n*END;\n"), 2) << listing;
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 201u) << listing;
+    for (const auto& row : rows) {
+        const double s = row[1];
+        const double m = row[2];
+        const double n2 = row[3];
+        EXPECT_NEAR(m, (3317.0 * s + 3000.0 * n2) / 6317.0,
+                    rounding(m) + 0.53 * rounding(s) + 0.48 * rounding(n2) + 1e-12)
+            << "at t = " << row[0];
+    }
+    // Listed alone, against a finer run: what n2's steps leave.
+    std::vector<double> offs;
+    std::vector<int> codes;
+    ASSERT_NO_FATAL_FAILURE(OffTheFinerRun(system + "TR 0 0.001062;\nPRINT (201) m;\nRUN EPS = ", "1E-9", 201,
+                                           {"1E-5"}, offs, codes));
+    EXPECT_LT(offs[0], 1e-4);
+}
+
 }  // namespace
