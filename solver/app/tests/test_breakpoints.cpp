@@ -935,11 +935,12 @@ TEST_F(Breakpoints, RowsOfANodeBetweenASineAndACapacitorFollowItsEquation)
                     rounding(m) + 0.53 * rounding(s) + 0.48 * rounding(n2) + 1e-12)
             << "at t = " << row[0];
     }
-    // Listed alone, against a finer run: what n2's steps leave.
+    // Listed alone, its steps as long, against a finer run: what n2's
+    // steps leave (2.9e-5 of its largest value, 1.5e-2 from the polynomial).
     std::vector<double> offs;
     std::vector<int> codes;
     ASSERT_NO_FATAL_FAILURE(OffTheFinerRun(system + "TR 0 0.001062;\nPRINT (201) m;\nRUN EPS = ", "1E-9", 201,
-                                           {"1E-5"}, offs, codes));
+                                           {"1E-5, MIN = 1E4"}, offs, codes));
     EXPECT_LT(offs[0], 1e-4);
 }
 
