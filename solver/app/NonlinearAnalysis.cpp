@@ -2691,9 +2691,10 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
     // them there, at the cost of those equations alone: a sine's node is the
     // sine's value at the row, wherever the polynomial leaves it. So are the
     // values that follow from them and the states, with the states on the
-    // polynomial, where no comparison could change within the step what
-    // its equations held (a divider's node between a sine and a capacitor).
-    const bool throughStates = m_sites.empty();
+    // polynomial, where no comparison reads a value the steps solve, which
+    // could change within the step what its equations held (a divider's
+    // node between a sine and a capacitor).
+    const bool throughStates = m_sitesOfTimeAlone;
     const bool timeAloneSolved = (!fixedByTime.empty() || throughStates) &&
                                  PrepareTimeAloneRows(partial ? &rows.variables : nullptr, throughStates);
     if (timeAloneSolved && partial && throughStates)

@@ -924,16 +924,24 @@ TEST_F(Breakpoints, RowsOfANodeBetweenASineAndACapacitorFollowItsEquation)
     const auto rounding = [](double v) {
         return v == 0.0 ? 0.0 : 5e-7 * std::pow(10.0, std::floor(std::log10(std::fabs(v))));
     };
-    EXPECT_EQ(Solve(system + "TR 0 0.01062;\nPRINT (201) s, m, n2;\nRUN EPS = 1E-5;\n*END;\n"), 2) << listing;
-    const auto rows = Rows();
-    ASSERT_EQ(rows.size(), 201u) << listing;
-    for (const auto& row : rows) {
-        const double s = row[1];
-        const double m = row[2];
-        const double n2 = row[3];
-        EXPECT_NEAR(m, (3317.0 * s + 3000.0 * n2) / 6317.0,
-                    rounding(m) + 0.53 * rounding(s) + 0.48 * rounding(n2) + 1e-12)
-            << "at t = " << row[0];
+    // Alone, and beside a comparison of the time, which reads no value the
+    // steps solve.
+    for (const std::string extra : {"", "Ep p = 5 * (time > 0.005);\nRp p, n2 = 1k;\n"}) {
+        SCOPED_TRACE(extra);
+        EXPECT_EQ(Solve(system.substr(0, system.size() - 5) + extra +
+                        "*TR;\nTR 0 0.01062;\nPRINT (201) s, m, n2;\nRUN EPS = 1E-5;\n*END;\n"),
+                  2)
+            << listing;
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 201u) << listing;
+        for (const auto& row : rows) {
+            const double s = row[1];
+            const double m = row[2];
+            const double n2 = row[3];
+            EXPECT_NEAR(m, (3317.0 * s + 3000.0 * n2) / 6317.0,
+                        rounding(m) + 0.53 * rounding(s) + 0.48 * rounding(n2) + 1e-12)
+                << "at t = " << row[0];
+        }
     }
     // Listed alone, its steps as long, against a finer run: what n2's
     // steps leave (2.9e-5 of its largest value, 1.5e-2 from the polynomial).
