@@ -2724,14 +2724,19 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
         PreparePolynomialOf(at - from, accepted.data(), nullptr);
         whole = true;
     };
+    // A row's values (those of only, or all) on the step's polynomial, bent
+    // through the middle of a step whose end came from its halves.
+    const auto onPolynomial = [&](const std::vector<int32_t>* only) {
+        SetPolynomialValuesOf(p - from, only);
+        if (fromHalves)
+            BendRowThroughMiddle(p - from, at - from, only);
+    };
     try {
         while (p > from && p < within) {
             t = p;
             bool listed = false;
             if (!whole) {
-                SetPolynomialValuesOf(p - from, &rows.variables);
-                if (fromHalves)
-                    BendRowThroughMiddle(p - from, at - from, &rows.variables);
+                onPolynomial(&rows.variables);
                 // What a failed attempt reported is the whole row's to say.
                 const CHeldMessages held(m_output);
                 listed = !beyondEnds() && (!timeAloneSolved || m_nonlinear->SolveTimeAloneValues(limit)) &&
@@ -2744,9 +2749,7 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
                 m_output->WritePointFromInterface(true, *m_nonlinear, desired);
             } else {
                 makeWhole();
-                SetPolynomialValuesOf(p - from, nullptr);
-                if (fromHalves)
-                    BendRowThroughMiddle(p - from, at - from, nullptr);
+                onPolynomial(nullptr);
                 const bool beyond = beyondEnds();
                 if (timeAloneSolved) {
                     const CHeldMessages held(m_output);

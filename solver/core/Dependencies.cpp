@@ -133,8 +133,7 @@ std::vector<Instruction> CSolverDatabase::CheckRecursiveExpressions(int expressi
 
 const std::vector<char>& CSolverDatabase::EquationsListedValuesRead(const std::vector<DesiredVariable>& listed)
 {
-    const SubstitutionKey key{m_instructions.size(), m_parameters.size(), m_terms.size(), m_foldedOriginals.size(),
-                              m_constants.size()};
+    const SubstitutionKey key = CurrentSubstitutionKey();
     const bool sameList = std::equal(listed.begin(), listed.end(), m_listedEquationsFor.begin(),
                                      m_listedEquationsFor.end(), [](const DesiredVariable& v, const auto& kept) {
                                          return v.kind == kept.first && v.index == kept.second;
@@ -207,8 +206,7 @@ bool CSolverDatabase::ListedValuesRead(const std::vector<DesiredVariable>& liste
                                       std::vector<int32_t>& parameters)
 {
     ListedReads& kept = m_listedReads;
-    const SubstitutionKey key{m_instructions.size(), m_parameters.size(), m_terms.size(), m_foldedOriginals.size(),
-                              m_constants.size()};
+    const SubstitutionKey key = CurrentSubstitutionKey();
     const bool sameList = std::equal(listed.begin(), listed.end(), kept.listed.begin(), kept.listed.end(),
                                      [](const DesiredVariable& v, const auto& k) {
                                          return v.kind == k.first && v.index == k.second;

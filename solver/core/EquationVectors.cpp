@@ -290,21 +290,6 @@ struct RightRow {
     double Value() const { return Cancelled(plain, magnitude) ? twoFold.Value() : plain; }
 };
 
-// Contribution of a real plan term.
-template <typename Term>
-inline double RealContribution(const Term& term, const DbParameter* parameters,
-                               const DbSolvedVariable* solved, double factor)
-{
-    double c = parameters[term.coefficient].value;
-    if (term.kind & tkTimesValue) {
-        const DbSolvedVariable& variable = solved[term.extra];
-        c = c * ((term.kind & tkOfDerivative) ? variable.derivative : variable.value);
-    }
-    if (term.kind & tkDerivative)
-        c = c * factor;
-    return c;
-}
-
 // Adds a real plan term to its row, its sign in its scale.
 template <typename Term>
 inline void AddRealTerm(RightRow& row, const Term& term, const DbParameter* parameters,

@@ -18,6 +18,23 @@ enum TermKindBit : int32_t {
     tkExcitation = 32,  // frequency-domain excitation, ignored by the real system
 };
 
+// A real term's contribution to its row, before its sign (tkSubtract):
+// its coefficient, times the value or derivative it reads, times the
+// derivative factor where it has one.
+template <typename Term>
+inline double RealContribution(const Term& term, const DbParameter* parameters, const DbSolvedVariable* solved,
+                               double factor)
+{
+    double c = parameters[term.coefficient].value;
+    if (term.kind & tkTimesValue) {
+        const DbSolvedVariable& variable = solved[term.extra];
+        c = c * ((term.kind & tkOfDerivative) ? variable.derivative : variable.value);
+    }
+    if (term.kind & tkDerivative)
+        c = c * factor;
+    return c;
+}
+
 // The highest order a transfer block's polynomial may have: each order
 // costs a solved variable, and a repetition taken from a huge value would
 // otherwise ask for billions of them.

@@ -777,6 +777,12 @@ private:
         std::size_t constants = 0;
         bool operator==(const SubstitutionKey&) const = default;
     };
+    // The structure as it stands: what is kept for it holds while this does.
+    SubstitutionKey CurrentSubstitutionKey() const
+    {
+        return {m_instructions.size(), m_parameters.size(), m_terms.size(), m_foldedOriginals.size(),
+                m_constants.size()};
+    }
     void MapSubstitutionSites();
     SubstitutionKey m_substitutionKey;
     bool m_substitutionKeyValid = false;

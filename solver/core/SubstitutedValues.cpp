@@ -152,8 +152,7 @@ std::string CSolverDatabase::DescribeSubstitution(int i)
 
 void CSolverDatabase::MapSubstitutionSites()
 {
-    const SubstitutionKey key{m_instructions.size(), m_parameters.size(), m_terms.size(), m_foldedOriginals.size(),
-                              m_constants.size()};
+    const SubstitutionKey key = CurrentSubstitutionKey();
     if (m_substitutionKeyValid && key == m_substitutionKey)
         return;
     m_substitutionKey = key;

@@ -20,8 +20,7 @@ bool CSolverDatabase::TimeAloneValuesRead(const std::vector<int32_t>& variables,
                                           std::vector<int32_t>& parameters, std::vector<int32_t>* held)
 {
     TimeAloneReads& kept = m_timeAloneReads;
-    const SubstitutionKey key{m_instructions.size(), m_parameters.size(), m_terms.size(), m_foldedOriginals.size(),
-                              m_constants.size()};
+    const SubstitutionKey key = CurrentSubstitutionKey();
     const bool throughStates = held != nullptr;
     if (!(kept.valid && kept.key == key && kept.generation == m_fixedGeneration && kept.asked == variables &&
           kept.throughStates == throughStates)) {
@@ -269,11 +268,10 @@ bool CSolverDatabase::SolveTimeAloneValues(double limit)
             m_solved[static_cast<std::size_t>(plan.fixed[k]) + 1].value = kept[k];
         return false;
     };
+    // No term of these equations reads a derivative (CollectTimeAloneReads).
     const auto contribution = [this](int32_t t) {
         const EquationTerm& term = m_terms[static_cast<std::size_t>(t)];
-        double c = m_parameters[static_cast<std::size_t>(term.coefficient)].value;
-        if (term.kind & tkTimesValue)
-            c *= m_solved[static_cast<std::size_t>(term.extra)].value;
+        const double c = RealContribution(term, m_parameters.data(), m_solved.data(), 0.0);
         return (term.kind & tkSubtract) ? -c : c;
     };
     // By the tapes where they stand, as a pass of all parameters forms
