@@ -294,7 +294,8 @@ public:
     // those the equations read. False where that is not known, or where the
     // equations read another value through their parameters. With held, the
     // states count as known: the values that follow from them and from
-    // values the time alone fixes join fixed (in the order they fix each
+    // values the time alone fixes, or from them through an equation whose
+    // slopes move (a diode's), join fixed (in the order they fix each
     // other), and the states and other values their equations read go,
     // ascending, into held, which a row sets before the solve.
     virtual bool TimeAloneValuesRead(const std::vector<int32_t>& /*variables*/, std::vector<int32_t>& /*fixed*/,

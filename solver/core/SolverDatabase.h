@@ -830,7 +830,7 @@ private:
         std::vector<double> values;  // room for the values set out from
     };
     TimeAloneReads m_timeAloneReads;
-    bool CollectTimeAloneReads(const std::vector<int32_t>& variables, bool throughStates);
+    bool CollectTimeAloneReads(const std::vector<int32_t>& variables, bool throughStates, bool bent);
     std::vector<char> ValueRolesAndFixings(std::vector<std::array<int32_t, 2>>* fixings,
                                            bool throughStates = false) const;
     bool CollectListedReads(const std::vector<DesiredVariable>& listed, std::vector<int32_t>& variables,

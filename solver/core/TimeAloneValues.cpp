@@ -29,10 +29,13 @@ bool CSolverDatabase::TimeAloneValuesRead(const std::vector<int32_t>& variables,
         kept.generation = m_fixedGeneration;
         kept.asked = variables;
         kept.throughStates = throughStates;
-        // Where a value that follows from the states cannot be solved so,
-        // the rows solve those the time alone fixes, as without the states.
-        kept.known = (throughStates && CollectTimeAloneReads(variables, true)) ||
-                     CollectTimeAloneReads(variables, false);
+        // Where a value whose equation bends cannot be solved so (it reads
+        // a value no single equation fixes), the rows hold it on the
+        // polynomial; where one that reads a value the time alone fixes
+        // cannot, they solve those alone, as without the states.
+        kept.known = (throughStates && (CollectTimeAloneReads(variables, true, true) ||
+                                        CollectTimeAloneReads(variables, true, false))) ||
+                     CollectTimeAloneReads(variables, false, false);
     }
     fixed = kept.fixed;
     parameters = kept.parameters;
@@ -41,7 +44,7 @@ bool CSolverDatabase::TimeAloneValuesRead(const std::vector<int32_t>& variables,
     return kept.known;
 }
 
-bool CSolverDatabase::CollectTimeAloneReads(const std::vector<int32_t>& variables, bool throughStates)
+bool CSolverDatabase::CollectTimeAloneReads(const std::vector<int32_t>& variables, bool throughStates, bool bent)
 {
     TimeAloneReads& kept = m_timeAloneReads;
     kept.fixed.clear();
@@ -83,15 +86,33 @@ bool CSolverDatabase::CollectTimeAloneReads(const std::vector<int32_t>& variable
     }
     // Of the values that follow from the states, only those that read a
     // value the time alone fixes, at first or through each other, are
-    // solved: the others, like the states, are read as the row holds them,
-    // on the polynomial, whose rows follow their equations where those
-    // read only it (a divider between two states).
+    // solved, and with bent those whose equation bends, its slopes moving
+    // during the run: such a value (a diode's node between two capacitors)
+    // is no fixed sum of the states, and between a step's points its own
+    // polynomial left its equation by twice EPS as the diode turned on.
+    // The others, like the states, are read as the row holds them, on the
+    // polynomial, whose rows follow their equations where those read only
+    // it with fixed slopes (a divider between two states).
     std::vector<char> heldOk(n + 1, 0);
     if (throughStates) {
+        std::vector<char> bends(n + 1, 0);
+        if (bent) {
+            if (m_parameterFixity.size() != m_parameters.size())
+                return false;
+            for (std::size_t column = 1; column <= n && column < m_termHeads.size(); ++column) {
+                for (int t = m_termHeads[column]; t >= 0; t = m_terms[static_cast<std::size_t>(t)].next) {
+                    const EquationTerm& term = m_terms[static_cast<std::size_t>(t)];
+                    const auto p = static_cast<std::size_t>(term.coefficient);
+                    if (term.row > 0 && static_cast<std::size_t>(term.row) <= n && !(term.kind & tkExcitation) &&
+                        term.coefficient >= 0 && p < m_parameters.size() && m_parameterFixity[p] == pfEvaluate)
+                        bends[static_cast<std::size_t>(term.row)] = 1;
+                }
+            }
+        }
         std::vector<char> reached(n + 1, 0);
         for (const auto& [row, column] : fixings) {
             const auto c = static_cast<std::size_t>(column);
-            if (roles[c - 1] == vrTimeAlone) {
+            if (roles[c - 1] == vrTimeAlone || bends[static_cast<std::size_t>(row)]) {
                 reached[c] = 1;
                 continue;
             }

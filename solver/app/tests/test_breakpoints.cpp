@@ -952,4 +952,66 @@ TEST_F(Breakpoints, RowsOfANodeBetweenASineAndACapacitorFollowItsEquation)
     EXPECT_LT(offs[0], 1e-4);
 }
 
+// A diode's node m between a ringing tank's capacitor a and a large
+// capacitor b follows from those states alone, through the diode's
+// exponential. Between a step's points m's own polynomial left its
+// equation with the listed a and b by twice EPS as the diode turned on,
+// and the diode's current, formed from a's and m's polynomials, was 9 times
+// EPS off the resistor's, which carries the same current.
+TEST_F(Breakpoints, RowsOfADiodesNodeBetweenTwoCapacitorsFollowItsEquation)
+{
+    const auto diode = [](double a, double m) { return 1e-12 * (std::exp((a - m) / 0.0259) - 1.0); };
+    const auto rounding = [](double v) {
+        return v == 0.0 ? 0.0 : 5e-7 * std::pow(10.0, std::floor(std::log10(std::fabs(v))));
+    };
+    const double eps = 5e-4;
+    // Alone, and beside a comparison of the time, which reads no value the
+    // steps solve.
+    for (const std::string extra : {"", "Ep p = 5 * (time > 0.0005);\nRp p, b = 1k;\n"}) {
+        SCOPED_TRACE(extra);
+        ASSERT_EQ(Solve("*SYSTEM;\nC1 a = 1u;\nL1 a, 0 = 1m;\nJ1 a, m = 1e-12 * (EXP((V.a - V.m) / 0.0259) - 1);\n"
+                        "R2 m, b = 1k;\nC2 b = 1m;\nRL b = 1k;\n" +
+                        extra +
+                        "*TR;\nINIT a = 2, I.L1 = 0, b = 0;\nTR 0 1m;\nPRINT (10001) a, m, b, I.J1;\nRUN;\n*END;\n"),
+                  0)
+            << listing;
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 10001u) << listing;
+        // The start lists the INIT values, m not yet solved.
+        double mLargest = 0.0;
+        double iLargest = 0.0;
+        for (std::size_t k = 1; k < rows.size(); ++k) {
+            mLargest = std::max(mLargest, std::fabs(rows[k][2]));
+            iLargest = std::max(iLargest, std::fabs(rows[k][4]));
+        }
+        int offEquation = 0;
+        int offCurrent = 0;
+        for (std::size_t k = 1; k < rows.size(); ++k) {
+            const double a = rows[k][1];
+            const double m = rows[k][2];
+            const double b = rows[k][3];
+            const double i = rows[k][4];
+            // The diode's current less the resistor's falls with m.
+            double low = std::min(a, b) - 1.0;
+            double high = std::max(a, b) + 1.0;
+            for (int step = 0; step < 200; ++step) {
+                const double middle = 0.5 * (low + high);
+                (diode(a, middle) > (middle - b) / 1e3 ? low : high) = middle;
+            }
+            // m moves with a and b by shares that add up to 1.
+            const bool mOff = std::fabs(m - 0.5 * (low + high)) >
+                              rounding(m) + rounding(a) + rounding(b) + 0.1 * eps * mLargest;
+            const bool iOff =
+                std::fabs(i - (m - b) / 1e3) > rounding(i) + (rounding(m) + rounding(b)) / 1e3 + 0.1 * eps * iLargest;
+            if ((mOff && offEquation == 0) || (iOff && offCurrent == 0))
+                ADD_FAILURE() << "at t = " << rows[k][0] << ": m " << m << " for " << 0.5 * (low + high) << ", I.J1 "
+                              << i << " for " << (m - b) / 1e3;
+            offEquation += mOff;
+            offCurrent += iOff;
+        }
+        EXPECT_EQ(offEquation, 0);
+        EXPECT_EQ(offCurrent, 0);
+    }
+}
+
 }  // namespace
