@@ -547,8 +547,13 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
         if (converged && !held && !ResidualSettled(ratio)) {
             converged = false;
             ++statistics.iterationsInStep;
-            // The next step's prediction discards what was applied.
-            if (mayReject)
+            // The next step's prediction discards what was applied. Past a
+            // change the step's start only reached, the first correction
+            // read the comparison's old side at the prediction, and the
+            // second is the first on its new side: refused, a thermostat's
+            // steps past its switchings were halved until the old side held,
+            // 2 us, and each switching counted back and forth within them.
+            if (mayReject && !(m_sitesPastStart && statistics.iterationsInStep == 1))
                 return ssRejected;
         }
         if (!converged && m_watch && !m_watch->Going(*m_nonlinear)) {
