@@ -1281,9 +1281,13 @@ TEST_F(SwitchingCircuits, ThermostatRunsToItsEndWhereItsSwitchingsAreFarApart)
 // step past a switching started a hair before the sensor's crossing, each
 // such step was refused at its first correction, read on the heater's old
 // side, down to 2 us, and the switching counted back and forth within them:
-// the run stopped at 2701 s (5E-4) and 2745 s (1E-5). The swing is T's
-// range over the last 100 rows: their rms, a row a second on a sawtooth of
-// a fifth of a second, moved by a tenth with where the rows fell on it.
+// the run stopped at 2701 s (5E-4) and 2745 s (1E-5). Refused at its
+// second correction, the first on the new side, which moves by the
+// switching's jump, such a step was still halved at 1E-7, to 0.14 ms, and
+// T's swing over the last 100 s shrank to half the exact one's. The swing
+// is T's range over the last 100 rows: their rms, a row a second on a
+// sawtooth of a fifth of a second, moved by a tenth with where the rows
+// fell on it.
 TEST_F(SwitchingCircuits, ThermostatRunsWhileItsSwitchingsStayAboveTheMinimalStep)
 {
     const ThermostatExact exact(2790.0);
@@ -1293,7 +1297,8 @@ TEST_F(SwitchingCircuits, ThermostatRunsWhileItsSwitchingsStayAboveTheMinimalSte
         double swing;  // T's swing over the exact one's, within 1 +- this
     };
     for (const Case& c : {Case{"5E-4", 2650, 0.4}, Case{"1E-6", 2650, 0.1}, Case{"1E-7", 2650, 0.2},
-                          Case{"1E-6", 2790, 0.15}, Case{"5E-4", 2790, 0.4}, Case{"1E-5", 2790, 0.3}}) {
+                          Case{"1E-6", 2790, 0.15}, Case{"5E-4", 2790, 0.4}, Case{"1E-5", 2790, 0.3},
+                          Case{"1E-7", 2790, 0.2}}) {
         SCOPED_TRACE(std::string(c.eps) + " to " + std::to_string(c.end));
         // The minimal step of the cases' span, 0.036 s.
         const std::string min = c.end == 2650 ? "7.36E4" : "7.75E4";
