@@ -450,6 +450,7 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
     }
     bool thrownFar = false;
     bool restarted = false;
+    bool newSide = false;
     for (;;) {
         // A static solution reports no progress of its own while it iterates.
         if (m_static)
@@ -503,8 +504,9 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
         bool converged = error <= limit;
         if (!converged) {
             ++statistics.iterationsInStep;
-            if (m_standing.Refuses(mayReject, statistics.iterationsInStep == 1, error))
+            if (m_standing.Refuses(mayReject && !newSide, statistics.iterationsInStep == 1, error))
                 return ssRejected;
+            newSide = false;
         }
         const double alpha = m_nonlinear->GetAuxValueRef();
         for (std::size_t j = 0; j < m_n; ++j) {
@@ -547,8 +549,15 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
         if (converged && !held && !ResidualSettled(ratio)) {
             converged = false;
             ++statistics.iterationsInStep;
-            // The next step's prediction discards what was applied.
-            if (mayReject)
+            // The next step's prediction discards what was applied. Past a
+            // change the step's start only reached, the first correction
+            // read the comparison's old side at the prediction, and the
+            // second, the first on its new side, moves by the switching's
+            // jump: refused, a thermostat's steps past its switchings were
+            // halved until the old side held, 2 us, and each switching
+            // counted back and forth within them.
+            newSide = m_sitesPastStart && statistics.iterationsInStep == 1;
+            if (mayReject && !newSide)
                 return ssRejected;
         }
         if (!converged && m_watch && !m_watch->Going(*m_nonlinear)) {

@@ -1277,7 +1277,17 @@ TEST_F(SwitchingCircuits, ThermostatRunsToItsEndWhereItsSwitchingsAreFarApart)
 // narrower than its swing about 30, and the run stopped at 2427 s. Up to
 // 2790 s the switchings stay a minimal step apart; every switching needs
 // steps below it, and their count in a row, never ended by a switching,
-// stopped the run at 2746 s (1E-6) as if the comparison chattered.
+// stopped the run at 2746 s (1E-6) as if the comparison chattered. Where a
+// step past a switching started a hair before the sensor's crossing, each
+// such step was refused at its first correction, read on the heater's old
+// side, down to 2 us, and the switching counted back and forth within them:
+// the run stopped at 2701 s (5E-4) and 2745 s (1E-5). Refused at its
+// second correction, the first on the new side, which moves by the
+// switching's jump, such a step was still halved at 1E-7, to 0.14 ms, and
+// T's swing over the last 100 s shrank to half the exact one's. The swing
+// is T's range over the last 100 rows: their rms, a row a second on a
+// sawtooth of a fifth of a second, moved by a tenth with where the rows
+// fell on it.
 TEST_F(SwitchingCircuits, ThermostatRunsWhileItsSwitchingsStayAboveTheMinimalStep)
 {
     const ThermostatExact exact(2790.0);
@@ -1287,22 +1297,55 @@ TEST_F(SwitchingCircuits, ThermostatRunsWhileItsSwitchingsStayAboveTheMinimalSte
         double swing;  // T's swing over the exact one's, within 1 +- this
     };
     for (const Case& c : {Case{"5E-4", 2650, 0.4}, Case{"1E-6", 2650, 0.1}, Case{"1E-7", 2650, 0.2},
-                          Case{"1E-6", 2790, 0.15}}) {
+                          Case{"1E-6", 2790, 0.15}, Case{"5E-4", 2790, 0.4}, Case{"1E-5", 2790, 0.3},
+                          Case{"1E-7", 2790, 0.2}}) {
         SCOPED_TRACE(std::string(c.eps) + " to " + std::to_string(c.end));
         // The minimal step of the cases' span, 0.036 s.
         const std::string min = c.end == 2650 ? "7.36E4" : "7.75E4";
         ASSERT_EQ(Solve(ThermostatProblem(c.end, "MIN = " + min + ", EPS = " + c.eps)), 0) << listing;
         const auto rows = Rows();
         ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.end + 1)) << listing;
-        double swing = 0.0, exactSwing = 0.0;
+        double low = HUGE_VAL, high = -HUGE_VAL, exactLow = HUGE_VAL, exactHigh = -HUGE_VAL;
         for (const auto& row : rows) {
             if (row[0] < c.end - 100.0)
                 continue;
             const double t = exact(row[0])[0];
-            swing += (row[1] - 30.0) * (row[1] - 30.0);
-            exactSwing += (t - 30.0) * (t - 30.0);
+            low = std::min(low, row[1]);
+            high = std::max(high, row[1]);
+            exactLow = std::min(exactLow, t);
+            exactHigh = std::max(exactHigh, t);
         }
-        EXPECT_NEAR(std::sqrt(swing / exactSwing), 1.0, c.swing);
+        EXPECT_NEAR((high - low) / (exactHigh - exactLow), 1.0, c.swing);
+    }
+}
+
+// Over the cases' span of 3600 s the switchings come closer than the minimal
+// step (0.036 s) first at 2801.3 s, and there every other one, 0.084 s
+// apart beside 0.036 s. The stop that blames the comparison comes after:
+// it came at 2701 s (5E-4), where the exact switchings are 0.052 and
+// 0.122 s apart, after the switchings counted back and forth within the
+// 2 us steps past them had stopped the count of steps below the minimal
+// step from ending at each switching.
+TEST_F(SwitchingCircuits, ThermostatIsBlamedForChatterOnlyWhereItsSwitchingsComeCloserThanTheMinimalStep)
+{
+    const ThermostatExact exact(2810.0);
+    const double hmin = 3600.0 / 1e5;
+    double closer = 0.0;
+    for (std::size_t i = 1; closer == 0.0 && exact.Switching(i + 1) < 2810.0; ++i)
+        if (exact.Switching(i + 1) - exact.Switching(i) < hmin)
+            closer = exact.Switching(i);
+    ASSERT_NEAR(closer, 2801.33, 0.01);
+    for (const char* eps : {"5E-4", "1E-6"}) {
+        SCOPED_TRACE(eps);
+        ASSERT_EQ(Solve(ThermostatProblem(3600, std::string("EPS = ") + eps)), 5) << listing;
+        const std::string stop = "!Error: The run stopped at t = ";
+        const std::size_t at = listing.find(stop);
+        ASSERT_NE(at, std::string::npos) << listing;
+        EXPECT_GE(std::stod(listing.substr(at + stop.size())), closer) << listing.substr(at, 300);
+        EXPECT_TRUE(Lists("; the comparison Ts<30 changes back and forth faster than the minimal step follows: give "
+                          "it hysteresis"))
+            << listing.substr(at, 400);
+        EXPECT_GE(Rows().size(), 2801u) << listing.substr(at, 300);
     }
 }
 
