@@ -2251,8 +2251,10 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
         m_statistics->order = order;
     }
     m_oscillation = w;
-    // The order chosen, its step aims below EPS by the carried error's share.
-    if (m_drift.share < 1.0) {
+    // The order chosen, its step aims below EPS by the carried error's share;
+    // not so the steps that resolve a change: aimed lower, the first-order
+    // steps below the minimal step there would each err a little, all one way.
+    if (m_drift.share < 1.0 && !m_drift.switching) {
         const int chosen = m_statistics->order;
         const double aim = m_eps * m_drift.share;
         const double error = std::max(errors[static_cast<std::size_t>(std::clamp(chosen, 0, HistoryRows - 1))],
@@ -4497,7 +4499,17 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(statistics.order, 1, 6) - 1)];
     ++m_pointsSinceJump;
     const double taken = h;
-    if (run.transient && m_sitesOfTheTime && !m_drift.off)
+    // The steps that resolve a located change carry the error the states
+    // held across it: the corrections beyond the usual that the first of them
+    // needs take the change, not a curve of the equations. Their estimates
+    // measure the jumps the change switched, not their errors: they add none.
+    const bool resolving = (m_drift.switching || run.pastValueChange || step.Unlocated()) &&
+                           (below || statistics.iterationsInStep > DriftIterations || m_standing.resolving);
+    m_drift.switching = resolving || run.pastValueChange || step.Unlocated();
+    const bool carried = run.transient && m_sitesOfTheTime && !m_drift.off;
+    if (carried && resolving)
+        AddStepDrift(step.k, step.q, false, below, false);
+    else if (carried)
         AddStepDrift(step.k, step.q, statistics.iterationsInStep > DriftIterations, below,
                      TestedByIteration(step) && step.status == ssConverged && m_pointsSinceJump > step.k &&
                          !m_standing.held);

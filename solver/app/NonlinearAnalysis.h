@@ -1086,6 +1086,9 @@ private:
         // for good there, and are read at the next step and held against
         // themselves from there on.
         bool changed = false;
+        // From a located change of a comparison up to the first step past it
+        // at or above the minimal step.
+        bool switching = false;
         std::vector<double> product;
         // The error carried so far dropped, and the aim with it.
         void Forget()
