@@ -4601,6 +4601,13 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
     HistoryWeights slopes{};
     DifferenceWeights(k, h, betas, slopes);
     const double alpha = LeadingCoefficient(k, h);
+    // A step's own error is its correction over the order's error constant
+    // at even steps; past uneven ones, as the steps grow again after each
+    // change of a comparison, it is larger by k! h^k over the product of the
+    // distances to the k points before.
+    drift.spread = 1.0;
+    for (int i = 0; i < k && !m_sites.empty(); ++i)
+        drift.spread *= (i + 1) * h / (h + m_tau[static_cast<std::size_t>(i)]);
     // Solved from a history off by the carried error, the step's end is off
     // by e = u - M^-1 G u, u = e_p - e'_p / alpha: M = G + alpha C is the
     // Newton matrix the step was solved with, G its part of the values.
@@ -4693,7 +4700,7 @@ CNonlinearAnalysis::DriftShares CNonlinearAnalysis::NearestDrift(int k, int q, b
     const CarriedDrift& drift = m_drift;
     const DbSolvedVariable* x = m_n > 0 ? &m_nonlinear->GetSolvedVariable(0) : nullptr;
     const auto row = static_cast<std::size_t>(q) + 1;
-    const double constant = estimated ? 1.0 / ((k + 1) * drift.leading) : 0.0;
+    const double constant = estimated ? drift.spread / ((k + 1) * drift.leading) : 0.0;
     DriftShares nearest;
     // The states' errors are judged: what follows from them errs by theirs,
     // and a node that only junctions that are off hold errs by what no
@@ -4746,7 +4753,7 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool alone, bool
     estimated = estimated && !alone;
     // The step's own error: its correction beyond the prediction over the
     // order's error constant, k + 1, and the formula's leading coefficient.
-    const double constant = estimated ? 1.0 / ((k + 1) * drift.leading) : 0.0;
+    const double constant = estimated ? drift.spread / ((k + 1) * drift.leading) : 0.0;
     const auto [nearest, carried] = NearestDrift(k, q, estimated);
     // A carried error beyond a share of its value's scale is no small offset
     // that the linearisation carries (a node held by nothing but junctions

@@ -1062,6 +1062,8 @@ private:
         std::vector<double> predicted;
         // The step's alpha h, the leading coefficient of its formula.
         double leading = 1.0;
+        // How much more than at even steps its correction tells of its error.
+        double spread = 1.0;
         bool ready = false;
         double share = 1.0;
         // The share the carried error itself asks for, let go slowly.

@@ -417,19 +417,21 @@ std::pair<double, double> SpringUnderATriangle(double t, double period, double l
 
 // The first step past each change of the push needs a correction more, to
 // take the change: it was counted as a step beyond its linearisation and
-// the error carried so far dropped, at every change. The rows came 1.6
-// times EPS off at EPS 1e-5, silently. Carried through the steps that
-// resolve each change, they must not hold those steps below the minimal
-// step by a lower aim: so held, the rows of the first case ended 15.7 times
-// EPS off.
+// the error carried so far dropped, at every change. The rows came 1.1 to
+// 1.8 times EPS off, silently. Carried on, the error must take in the steps'
+// own errors as the steps grow again after each change, which their
+// corrections tell at even steps only: without, the first case stayed 1.14
+// times EPS off. And the steps that resolve each change must not be held
+// below the minimal step by a lower aim: so held, the second case ended 16
+// times EPS off.
 TEST_F(StepWarnings, ErrorsThatAddUpAcrossAComparatorOfTwoSourcesStayWithinEps)
 {
-    const auto problem = [](const char* period, const char* half, const char* level, const char* run) {
+    const auto problem = [](const char* period, const char* half, const char* level, const char* end,
+                            const char* run) {
         return std::string("*SYSTEM;\ntri / PULSE / L1 = 0, L2 = 1, TD = 0, TR = ") + half + ", TT = 0, TF = " + half +
                ", P = " + period + ";\nEt tri = tri(time);\nEr ref = " + level +
-               ";\nJ1 0, v = 10 * (V.tri < V.ref);\nC1 v = 1;\nL1 v = 1 / 100;\nG1 v = 2;\n*TR;\nTR 0 10;\n"
-               "PRINT (2001) v, I.L1;\n" +
-               run + "\n*END;\n";
+               ";\nJ1 0, v = 10 * (V.tri < V.ref);\nC1 v = 1;\nL1 v = 1 / 100;\nG1 v = 2;\n*TR;\nTR 0 " + end +
+               ";\nPRINT (2001) v, I.L1;\n" + run + "\n*END;\n";
     };
     const auto columns = [](double period, double level) {
         return std::vector<Reference>{
@@ -437,14 +439,14 @@ TEST_F(StepWarnings, ErrorsThatAddUpAcrossAComparatorOfTwoSourcesStayWithinEps)
             {[=](double t) { return SpringUnderATriangle(t, period, level).second; }, {}, {}}};
     };
     const std::string problems[] = {
-        problem("0.5", "0.25", "0.5", "RUN;"),
-        problem("0.5", "0.25", "0.5", "RUN EPS = 1E-5;"),
-        problem("1", "0.5", "0.7", "RUN EPS = 1E-5;"),
+        problem("1", "0.5", "0.7", "10", "RUN;"),
+        problem("1", "0.5", "0.7", "10", "RUN EPS = 1E-5;"),
+        problem("0.5", "0.25", "0.3", "4", "RUN EPS = 1E-5;"),
     };
     const Case cases[] = {
-        {"a triangle of 0.5 s against 0.5", problems[0].c_str(), 5e-4, columns(0.5, 0.5)},
-        {"a triangle of 0.5 s against 0.5 at EPS 1e-5", problems[1].c_str(), 1e-5, columns(0.5, 0.5)},
-        {"a triangle of 1 s against 0.7 at EPS 1e-5", problems[2].c_str(), 1e-5, columns(1.0, 0.7)},
+        {"a triangle of 1 s against 0.7", problems[0].c_str(), 5e-4, columns(1.0, 0.7)},
+        {"a triangle of 1 s against 0.7 at EPS 1e-5", problems[1].c_str(), 1e-5, columns(1.0, 0.7)},
+        {"a triangle of 0.5 s against 0.3 at EPS 1e-5", problems[2].c_str(), 1e-5, columns(0.5, 0.3)},
     };
     for (const Case& c : cases) {
         Check(c);
