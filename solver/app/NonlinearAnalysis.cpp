@@ -2260,8 +2260,10 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
         m_statistics->order = order;
     }
     m_oscillation = w;
-    // The order chosen, its step aims below EPS by the carried error's share.
-    if (m_drift.share < 1.0) {
+    // The order chosen, its step aims below EPS by the carried error's share;
+    // not so the steps that resolve a change: aimed lower, the first-order
+    // steps below the minimal step there would each err a little, all one way.
+    if (m_drift.share < 1.0 && !m_drift.switching) {
         const int chosen = m_statistics->order;
         const double aim = m_eps * m_drift.share;
         const double error = std::max(errors[static_cast<std::size_t>(std::clamp(chosen, 0, HistoryRows - 1))],
@@ -4506,7 +4508,17 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(statistics.order, 1, 6) - 1)];
     ++m_pointsSinceJump;
     const double taken = h;
-    if (run.transient && m_sitesOfTheTime && !m_drift.off)
+    // The steps that resolve a located change carry the error the states
+    // held across it: the corrections beyond the usual that the first of them
+    // needs take the change, not a curve of the equations. Their estimates
+    // measure the jumps the change switched, not their errors: they add none.
+    const bool resolving = (m_drift.switching || run.pastValueChange || step.Unlocated()) &&
+                           (below || statistics.iterationsInStep > DriftIterations || m_standing.resolving);
+    m_drift.switching = resolving || run.pastValueChange || step.Unlocated();
+    const bool carried = run.transient && m_sitesOfTheTime && !m_drift.off;
+    if (carried && resolving)
+        AddStepDrift(step.k, step.q, false, below, false);
+    else if (carried)
         AddStepDrift(step.k, step.q, statistics.iterationsInStep > DriftIterations, below,
                      TestedByIteration(step) && step.status == ssConverged && m_pointsSinceJump > step.k &&
                          !m_standing.held);
@@ -4598,6 +4610,13 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
     HistoryWeights slopes{};
     DifferenceWeights(k, h, betas, slopes);
     const double alpha = LeadingCoefficient(k, h);
+    // A step's own error is its correction over the order's error constant
+    // at even steps; past uneven ones, as the steps grow again after each
+    // change of a comparison, it is larger by k! h^k over the product of the
+    // distances to the k points before.
+    drift.spread = 1.0;
+    for (int i = 0; i < k && !m_sites.empty(); ++i)
+        drift.spread *= (i + 1) * h / (h + m_tau[static_cast<std::size_t>(i)]);
     // Solved from a history off by the carried error, the step's end is off
     // by e = u - M^-1 G u, u = e_p - e'_p / alpha: M = G + alpha C is the
     // Newton matrix the step was solved with, G its part of the values.
@@ -4690,7 +4709,7 @@ CNonlinearAnalysis::DriftShares CNonlinearAnalysis::NearestDrift(int k, int q, b
     const CarriedDrift& drift = m_drift;
     const DbSolvedVariable* x = m_n > 0 ? &m_nonlinear->GetSolvedVariable(0) : nullptr;
     const auto row = static_cast<std::size_t>(q) + 1;
-    const double constant = estimated ? 1.0 / ((k + 1) * drift.leading) : 0.0;
+    const double constant = estimated ? drift.spread / ((k + 1) * drift.leading) : 0.0;
     DriftShares nearest;
     // The states' errors are judged: what follows from them errs by theirs,
     // and a node that only junctions that are off hold errs by what no
@@ -4743,7 +4762,7 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool alone, bool
     estimated = estimated && !alone;
     // The step's own error: its correction beyond the prediction over the
     // order's error constant, k + 1, and the formula's leading coefficient.
-    const double constant = estimated ? 1.0 / ((k + 1) * drift.leading) : 0.0;
+    const double constant = estimated ? drift.spread / ((k + 1) * drift.leading) : 0.0;
     const auto [nearest, carried] = NearestDrift(k, q, estimated);
     // A carried error beyond a share of its value's scale is no small offset
     // that the linearisation carries (a node held by nothing but junctions

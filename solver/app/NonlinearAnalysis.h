@@ -1062,6 +1062,8 @@ private:
         std::vector<double> predicted;
         // The step's alpha h, the leading coefficient of its formula.
         double leading = 1.0;
+        // How much more than at even steps its correction tells of its error.
+        double spread = 1.0;
         bool ready = false;
         double share = 1.0;
         // The share the carried error itself asks for, let go slowly.
@@ -1086,6 +1088,9 @@ private:
         // for good there, and are read at the next step and held against
         // themselves from there on.
         bool changed = false;
+        // From a located change of a comparison up to the first step past it
+        // at or above the minimal step.
+        bool switching = false;
         std::vector<double> product;
         // The error carried so far dropped, and the aim with it.
         void Forget()

@@ -390,6 +390,70 @@ TEST_F(StepWarnings, ErrorsThatAddUpAcrossChangesOfTheTimeStayWithinEps)
     }
 }
 
+// The mass-spring-damper pushed by 10 N while a triangle from 0 to 1 and
+// back, a period long, lies below a level: speed and spring force, from one
+// change of the push to the next.
+std::pair<double, double> SpringUnderATriangle(double t, double period, double level)
+{
+    const double wd = std::sqrt(99.0);
+    const double edges[] = {level * period / 2.0, period - level * period / 2.0, period};
+    const double pushes[] = {10.0, 0.0, 10.0};
+    double v = 0.0;
+    double f = 0.0;
+    double from = 0.0;
+    for (double start = 0.0; from < t; start += period) {
+        for (int i = 0; i < 3 && from < t; ++i) {
+            const double to = std::min(start + edges[i], t);
+            const double w = f - pushes[i];
+            const double c = std::exp(-(to - from)) * std::cos(wd * (to - from));
+            const double n = std::exp(-(to - from)) * std::sin(wd * (to - from));
+            f = pushes[i] + w * c + (100.0 * v + w) / wd * n;
+            v = v * c - (v + w) / wd * n;
+            from = to;
+        }
+    }
+    return {v, f};
+}
+
+// The first step past each change of the push needs a correction more, to
+// take the change: it was counted as a step beyond its linearisation and
+// the error carried so far dropped, at every change. The rows came 1.1 to
+// 1.8 times EPS off, silently. Carried on, the error must take in the steps'
+// own errors as the steps grow again after each change, which their
+// corrections tell at even steps only: without, the first case stayed 1.14
+// times EPS off. And the steps that resolve each change must not be held
+// below the minimal step by a lower aim: so held, the second case ended 16
+// times EPS off.
+TEST_F(StepWarnings, ErrorsThatAddUpAcrossAComparatorOfTwoSourcesStayWithinEps)
+{
+    const auto problem = [](const char* period, const char* half, const char* level, const char* end,
+                            const char* run) {
+        return std::string("*SYSTEM;\ntri / PULSE / L1 = 0, L2 = 1, TD = 0, TR = ") + half + ", TT = 0, TF = " + half +
+               ", P = " + period + ";\nEt tri = tri(time);\nEr ref = " + level +
+               ";\nJ1 0, v = 10 * (V.tri < V.ref);\nC1 v = 1;\nL1 v = 1 / 100;\nG1 v = 2;\n*TR;\nTR 0 " + end +
+               ";\nPRINT (2001) v, I.L1;\n" + run + "\n*END;\n";
+    };
+    const auto columns = [](double period, double level) {
+        return std::vector<Reference>{
+            {[=](double t) { return SpringUnderATriangle(t, period, level).first; }, {}, {}},
+            {[=](double t) { return SpringUnderATriangle(t, period, level).second; }, {}, {}}};
+    };
+    const std::string problems[] = {
+        problem("1", "0.5", "0.7", "10", "RUN;"),
+        problem("1", "0.5", "0.7", "10", "RUN EPS = 1E-5;"),
+        problem("0.5", "0.25", "0.3", "4", "RUN EPS = 1E-5;"),
+    };
+    const Case cases[] = {
+        {"a triangle of 1 s against 0.7", problems[0].c_str(), 5e-4, columns(1.0, 0.7)},
+        {"a triangle of 1 s against 0.7 at EPS 1e-5", problems[1].c_str(), 1e-5, columns(1.0, 0.7)},
+        {"a triangle of 0.5 s against 0.3 at EPS 1e-5", problems[2].c_str(), 1e-5, columns(0.5, 0.3)},
+    };
+    for (const Case& c : cases) {
+        Check(c);
+        EXPECT_LE(RowsOff(c), c.eps) << c.name;
+    }
+}
+
 // A comparator of a 100 kHz triangle's node against 0.3 drives 5 V into a
 // 1 ms RC: 5 V while the triangle lies below 0.3, 1.5 us on each side of
 // every period's start. The RC's voltage, exactly.
