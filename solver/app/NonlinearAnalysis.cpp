@@ -4228,7 +4228,9 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     // between ends within it. Its middle is taken from the same halvings:
     // the halves' middle is one step of half the length, as the step's end
     // is one of the whole.
-    const bool bent = !within && m_rowBend.size() == m_n && quarterMids.size() == m_n;
+    if (within && !MiddleFromQuarters(run, step, halves, quarterMids))
+        return false;
+    const bool bent = m_rowBend.size() == m_n && quarterMids.size() == m_n;
     if (!bent)
         m_rowBend.clear();
     for (std::size_t j = 0; j < m_n && bent; ++j) {
@@ -4265,6 +4267,31 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
             m_rowBend[j] -= 0.5 * (Of(j)[0] + x[j].value);
     }
     return m_nonlinear->EvaluateParameters();
+}
+
+bool CNonlinearAnalysis::MiddleFromQuarters(StepRun& run, const StepAttempt& step, const std::vector<double>& halves,
+                                            std::vector<double>& quarterMids)
+{
+    // An end whose halves lie within FEPS x EPS takes their first removal
+    // alone, but its rows are held to EPS: on the line between the ends
+    // they miss a curving value by the halves' middle's own first-order
+    // term, half the halves' distance (a step of half the length errs by a
+    // quarter of the whole's term), up to half of FEPS x EPS. Where that
+    // term could pass EPS the quarters' middle removes it, as it does where
+    // the end takes the quarters too; elsewhere, and in a step no row
+    // falls in, the line stays and costs nothing.
+    const double row = m_output->NextPrintPoint();
+    if (!(row > step.from && row < Time()))
+        return true;
+    const DbSolvedVariable* x = Solved();
+    bool curving = false;
+    for (std::size_t j = 0; j < m_n && j < halves.size() && !curving; ++j)
+        curving = 0.5 * std::fabs(halves[j] - x[j].value) > m_eps * x[j].tolerance;
+    if (!curving || m_rowBend.size() != m_n)
+        return true;
+    bool consistent = false;
+    std::vector<double> quarters;
+    return MeasureByHalves(run, step, consistent, nullptr, &quarters, 4, nullptr, &quarterMids);
 }
 
 bool CNonlinearAnalysis::SmoothByHalving(const std::vector<double>& halves, const std::vector<double>& quarters)

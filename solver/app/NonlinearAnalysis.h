@@ -673,6 +673,11 @@ private:
     // end given, lies within EPS of its largest distance over the run from
     // its threshold, and moves less than that in a minimal step.
     bool NearsThreshold(const std::vector<double>& distances, double hmin) const;
+    // The quarters' middles of a step whose end takes its halves' first
+    // removal alone, into quarterMids, where the halves' middle could leave
+    // a row beyond EPS: see the definition. False when the evaluation fails.
+    bool MiddleFromQuarters(StepRun& run, const StepAttempt& step, const std::vector<double>& halves,
+                            std::vector<double>& quarterMids);
     // Whether the step's end, its halves' and its quarters' ends (given)
     // fall off as backward Euler's error series does: no switch within.
     bool SmoothByHalving(const std::vector<double>& halves, const std::vector<double>& quarters);

@@ -470,6 +470,52 @@ TEST_F(Breakpoints, RowsWithinTheStepsAcrossAnEdgeFollowTheFinerRun)
     }
 }
 
+// A 1 ms RC fed by a pulse train of the same period at RUN MIN = 100: the
+// steps between the corners are held at the minimal step, a tenth of the
+// time constant, and of the first order take their ends from their halves.
+// Where the halves lay within FEPS x EPS of the end it took their first
+// removal alone, and the rows lay on the line between the ends, which
+// misses the curving node by the first order's term of half the step, up
+// to half of FEPS x EPS: rows 2.4 to 3.1 times EPS off in every period,
+// up to 1.9 times EPS farther than the step ends around them. Against the
+// closed form, listed at every 1 us so that each step's ends are rows, a
+// row is now as far off as its step's ends. The steps past the last fall
+// are not taken from their halves (the run warns of them): left out.
+TEST_F(Breakpoints, RowsWithinStepsAtTheMinimalStepAreAsTrueAsTheirEnds)
+{
+    Solve("*SYSTEM;\np / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 1u, TT = 0.5m, TF = 1u, P = 1m;\nE1 in = p(time);\n"
+          "R1 in, out = 1k;\nC1 out = 1u;\n*TR;\nTR 0 10m;\nPRINT (10001) out;\nRUN MIN = 100;\n*END;\n");
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 10001u) << listing;
+    std::vector<double> off;
+    double largest = 0.0;
+    for (const auto& row : rows) {
+        const double exact = TrapezoidsIntoRc(row[0], 1.0, 0.0, 1e-6, 0.5e-3, 1e-6, 1e-3, 1e-3);
+        largest = std::max(largest, std::fabs(exact));
+        off.push_back(std::fabs(row[1] - exact));
+    }
+    // The steps' ends, as rows: from each period's rise and fall on, every
+    // minimal step, and the period's end.
+    std::vector<std::size_t> ends;
+    for (std::size_t period = 0; period < 10; ++period) {
+        for (const std::size_t end : {1, 101, 201, 301, 401, 501, 502, 602, 702, 802, 902, 1000})
+            ends.push_back(1000 * period + end);
+    }
+    const std::size_t lastFall = 9502;
+    const double eps = 5e-4 * largest;
+    double beyondEnds = 0.0;
+    double worst = 0.0;
+    for (std::size_t e = 0; e + 1 < ends.size() && ends[e + 1] <= lastFall; ++e) {
+        const double bound = std::max(off[ends[e]], off[ends[e + 1]]);
+        for (std::size_t i = ends[e] + 1; i < ends[e + 1]; ++i)
+            beyondEnds = std::max(beyondEnds, off[i] - bound);
+        worst = std::max(worst, bound);
+    }
+    EXPECT_LT(beyondEnds, 0.25 * eps);
+    // The ends carry what the steps at the minimal step could not bound.
+    EXPECT_LT(worst, 2.0 * eps);
+}
+
 // A switch closed while a pulse train is above 4 V feeds a 10 us RC from
 // it; the train's fall of 0.1 ns crosses 4 V a fifth of the way down, once
 // every 3.2 ns over 1,250 periods, against the closed form. The step from
