@@ -10,6 +10,7 @@
 #include "utils/MessageSink.h"
 
 #include <QAbstractEventDispatcher>
+#include <QKeyEvent>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QWhatsThis>
@@ -201,6 +202,13 @@ bool CApplication::notify(QObject* receiver, QEvent* event)
     if (!m_inIdle && receiver != &m_idleTimer && StartsIdle(event))
         m_idleDue = true;
     try {
+        // Before the shortcut is looked up: the update pass waits for the
+        // program to be idle, and a key typed right behind the change that
+        // enables its command (Save after a Redo) would reach the focused
+        // widget instead. Only the focused widget's copy of the event, so
+        // that a key updates once.
+        if (event->type() == QEvent::ShortcutOverride && receiver->isWidgetType())
+            m_commands->UpdateForKey(static_cast<Qt::Key>(static_cast<QKeyEvent*>(event)->key()));
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
         ReportError(error);

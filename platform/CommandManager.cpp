@@ -9,6 +9,8 @@
 #include <QToolBar>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -140,7 +142,11 @@ void CCommandManager::AddAccelerators(QWidget* window, std::span<const Accelerat
     for (const Accelerator& accelerator : accelerators) {
         QAction* action = Action(accelerator.id);
         QList<QKeySequence> keys = action->shortcuts();
-        keys.append(QKeySequence(QString::fromStdString(accelerator.keys), QKeySequence::PortableText));
+        // A frame built again adds no second copy: the key would be
+        // ambiguous and do nothing.
+        const QKeySequence key(QString::fromStdString(accelerator.keys), QKeySequence::PortableText);
+        if (!keys.contains(key))
+            keys.append(key);
         action->setShortcuts(keys);
         action->setShortcutContext(Qt::WindowShortcut);
         if (!window->actions().contains(action))
@@ -179,6 +185,16 @@ void CCommandManager::UpdateMenu(QMenu* menu)
 {
     for (QAction* action : menu->actions())
         Update(action);
+}
+
+void CCommandManager::UpdateForKey(Qt::Key key)
+{
+    for (const auto& entry : m_actions) {
+        const QList<QKeySequence> shortcuts = entry.second->shortcuts();
+        if (std::any_of(shortcuts.begin(), shortcuts.end(),
+                        [key](const QKeySequence& keys) { return !keys.isEmpty() && keys[0].key() == key; }))
+            Update(entry.second);
+    }
 }
 
 }  // namespace platform

@@ -54,6 +54,9 @@ public:
     void Update(QAction* action);
     void UpdateAll();
     void UpdateMenu(QMenu* menu);
+    // The actions with a shortcut on the key, whatever its modifiers: a key
+    // acts on its command's state at the key, not at the last update pass.
+    void UpdateForKey(Qt::Key key);
 
 signals:
     // A table menu is about to open, before its update pass: the place to

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPrinter>
 #include <QDialog>
@@ -163,6 +164,46 @@ TEST_F(FrameTest, UpdatePassEnablesToolBarAction)
     EXPECT_FALSE(save->isEnabled());
     emit file->aboutToShow();
     EXPECT_TRUE(save->isEnabled());
+}
+
+// The update pass runs when the program is idle; a key typed right behind
+// the change that enables or disables its command (Save after a Redo) acts
+// on the command's state at the key: it runs the command now enabled and
+// leaves the one now disabled to the focused widget.
+TEST_F(FrameTest, AShortcutActsOnItsCommandsStateAtTheKey)
+{
+    ASSERT_TRUE(ProcessUntil([this] { return m_frame->isActiveWindow(); }));
+    bool ready = false;
+    int ran = 0;
+    m_frame->OnCommand(kToolId, [&ran] { ++ran; });
+    m_frame->OnUpdate(kToolId, [&ready](CmdUI& ui) { ui.Enable(ready); });
+    QAction* tool = App().Commands().FindAction(kToolId);
+    ASSERT_NE(tool, nullptr);
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "enabled after the pass" : "disabled after the pass");
+        ready = !enabled;
+        App().OnIdle(0);
+        ASSERT_EQ(tool->isEnabled(), !enabled);
+        ready = enabled;
+        ran = 0;
+        QWidget* target = m_frame->focusWidget() ? m_frame->focusWidget() : m_frame;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+        QCoreApplication::sendEvent(target, &press);
+        EXPECT_EQ(ran, enabled ? 1 : 0);
+        EXPECT_EQ(tool->isEnabled(), enabled);
+    }
+}
+
+// The frame's keys live on actions the whole program shares.
+TEST_F(FrameTest, AFrameBuiltAgainKeepsOneCopyOfEachKey)
+{
+    {
+        CMDIFrame other;
+        other.BuildFromTables(Tables());
+    }
+    QAction* tool = App().Commands().FindAction(kToolId);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(QKeySequence::listToString(tool->shortcuts(), QKeySequence::PortableText).toStdString(), "Ctrl+Shift+T");
 }
 
 TEST_F(FrameTest, IdlePassesStopWhenNothingHappens)

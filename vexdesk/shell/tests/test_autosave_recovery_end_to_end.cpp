@@ -29,6 +29,8 @@ using vexdesk_e2e::Contains;
 using vexdesk_e2e::ReadText;
 
 constexpr auto kPause = std::chrono::milliseconds(100);
+// With vexdesk_e2e::kPatientTries, a wait that ends early only on a fault.
+constexpr auto kPatientPause = std::chrono::milliseconds(50);
 
 void Put(const fs::path& path, const std::string& text)
 {
@@ -59,6 +61,12 @@ void PutDrawings(const fs::path& work)
 fs::path CopyOf(const fs::path& file)
 {
     return file.parent_path() / (file.stem().string() + ".backup" + file.extension().string());
+}
+
+// The Save item of the File menu: the window's document unsaved or not.
+std::string SaveItem(bool enabled)
+{
+    return std::string("{\"id\":57603,\"text\":\"&Save\\tCtrl+S\",\"enabled\":") + (enabled ? "true" : "false");
 }
 
 std::string Question(const fs::path& file)
@@ -118,12 +126,23 @@ TEST(AutosaveRecoveryEndToEnd, ACrashedSessionsCopyIsOfferedWhenTheFileIsOpenedB
     EXPECT_EQ(program.Ask("syskey Ctrl+Z"), "ok");
     EXPECT_EQ(AskUntil([&] { return program.Ask("doctext"); }, "\"// u\\r\\n\"", 50, kPause), "\"// u\\r\\n\"");
     EXPECT_TRUE(fs::exists(copy));
-    EXPECT_EQ(program.Ask("syskey Ctrl+Y"), "ok");
-    EXPECT_EQ(AskUntil([&] { return program.Ask("doctext"); }, "typed", 50, kPause), "\"// typed\\r\\n// u\\r\\n\"");
-    EXPECT_EQ(program.Ask("syskey Ctrl+S"), "ok");
-    AskUntil([&] { return program.Ask("state"); }, "\"title\":\"u.prb\"", 100, kPause);
+    // Undone, the window shows the file as saved and Save is off.
+    const auto askState = [&program] { return program.Ask("state"); };
+    const std::string undone = AskUntil(askState, "\"title\":\"u.prb\"", vexdesk_e2e::kPatientTries, kPatientPause);
+    ASSERT_TRUE(Contains(undone, "\"title\":\"u.prb\"")) << undone;
+    EXPECT_TRUE(Contains(undone, SaveItem(false))) << undone;
+    // Redo and Save typed at once, before the program is idle again: the
+    // save is written when the key's answer comes.
+    program.Send("syskey Ctrl+Y");
+    program.Send("syskey Ctrl+S");
+    EXPECT_EQ(program.ReadLine(), "ok");
+    EXPECT_EQ(program.ReadLine(), "ok");
     EXPECT_EQ(ReadText(problem), "// typed\n// u\n");
     EXPECT_FALSE(fs::exists(copy));
+    EXPECT_EQ(program.Ask("doctext"), "\"// typed\\r\\n// u\\r\\n\"");
+    const std::string saved = AskUntil(askState, "\"title\":\"u.prb\"", vexdesk_e2e::kPatientTries, kPatientPause);
+    EXPECT_TRUE(Contains(saved, "\"title\":\"u.prb\"")) << saved;
+    EXPECT_TRUE(Contains(saved, SaveItem(false))) << saved;
     EXPECT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0);
 }
@@ -276,10 +295,6 @@ TEST(AutosaveRecoveryEndToEnd, ACopyOlderThanTheFileLosesNeitherByDefault)
         return Contains(AskUntil([&] { return program.Ask("state"); }, "\"windows\":[]", 100, kPause),
                         "\"windows\":[]");
     };
-    // The window's document unsaved or not, by its Save command.
-    const auto saveEnabled = [](bool enabled) {
-        return std::string("{\"id\":57603,\"text\":\"&Save\\tCtrl+S\",\"enabled\":") + (enabled ? "true" : "false");
-    };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.file.string());
         const std::string name = row.file.filename().string();
@@ -295,7 +310,7 @@ TEST(AutosaveRecoveryEndToEnd, ACopyOlderThanTheFileLosesNeitherByDefault)
         EXPECT_TRUE(Contains(box, ", after the copy was saved at ")) << box;
         EXPECT_TRUE(Contains(box, "Cancel opens the file as saved and keeps the copy.\",\"style\":547,\"answer\":2}"))
             << box;
-        EXPECT_TRUE(Contains(state, saveEnabled(false))) << state;
+        EXPECT_TRUE(Contains(state, SaveItem(false))) << state;
         EXPECT_TRUE(fs::exists(CopyOf(row.file)));
         EXPECT_EQ(ReadText(row.file), row.later);
         EXPECT_EQ(program.Ask("cmd 57602"), "ok");
@@ -305,8 +320,8 @@ TEST(AutosaveRecoveryEndToEnd, ACopyOlderThanTheFileLosesNeitherByDefault)
         EXPECT_EQ(program.Ask("answer 6"), "ok");
         EXPECT_EQ(program.Ask("file " + row.file.string()), "ok");
         EXPECT_EQ(program.Ask("cmd 57601"), "ok");
-        EXPECT_TRUE(Contains(AskUntil([&] { return program.Ask("state"); }, saveEnabled(true), 100, kPause),
-                             saveEnabled(true)));
+        EXPECT_TRUE(Contains(AskUntil([&] { return program.Ask("state"); }, SaveItem(true), 100, kPause),
+                             SaveItem(true)));
         if (row.file.extension() == ".prb") {
             EXPECT_EQ(program.Ask("caret 0 0"), "0 0");
             ASSERT_TRUE(vexdesk_e2e::WaitForActiveFrame(program));
@@ -429,7 +444,10 @@ TEST(AutosaveRecoveryEndToEnd, ADocumentWhoseCopyNameIsTakenStillHasARecoverable
         EXPECT_EQ(program.Ask("doctext"), "\"// typed\\r\\n// u\\r\\n\"");
         // Saved, the program's copy goes; the user's file never moved.
         EXPECT_EQ(program.Ask("cmd 57603"), "ok");
-        AskUntil([&] { return program.Ask("state"); }, "\"title\":\"" + std::string(row.name) + ".prb\"", 100, kPause);
+        const std::string title = "\"title\":\"" + std::string(row.name) + ".prb\"";
+        const std::string saved =
+            AskUntil([&] { return program.Ask("state"); }, title, vexdesk_e2e::kPatientTries, kPatientPause);
+        EXPECT_TRUE(Contains(saved, title)) << saved;
         EXPECT_EQ(ReadText(problem), "// typed\n// u\n");
         EXPECT_TRUE(programCopy().empty());
         EXPECT_EQ(fs::file_size(users), row.size ? row.size : usersText.size());

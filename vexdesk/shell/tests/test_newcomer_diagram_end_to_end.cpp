@@ -213,7 +213,8 @@ TEST(NewcomerDiagramEndToEnd, FromAnEmptySheetToThePlotAndAgainAfterSaveAs)
     EXPECT_EQ(e2e::ReadText(elsewhere / "rc2.prb"), text);
     click(5000, 3000);
     ASSERT_EQ(program.Ask("syskey Ctrl+F5"), "ok");
-    NewcomerState(program, "{\"title\":\"Plot: rc2.o\",\"kind\":4");
+    state = NewcomerState(program, "{\"title\":\"Plot: rc2.o\",\"kind\":4");
+    ASSERT_TRUE(e2e::Contains(state, "{\"title\":\"Plot: rc2.o\",\"kind\":4")) << state;
     const std::string moved = e2e::ReadText(elsewhere / "rc2.o");
     EXPECT_NEAR(NewcomerValueAt(moved, 1e-3), NewcomerValueAt(listing, 1e-3), 1e-12) << moved;
 
