@@ -3335,6 +3335,31 @@ void CNonlinearAnalysis::NoteSiteTurns()
     m_turns.second = m_siteDistances;
 }
 
+template <class Value>
+bool CNonlinearAnalysis::SiteDistancesAt(double at, Value value, std::vector<double>& values,
+                                         std::vector<double>& distances)
+{
+    double& t = Time();
+    const double now = t;
+    DbSolvedVariable* x = Solved();
+    const std::vector<DbSolvedVariable> kept(x, x + m_n);
+    bool read = false;
+    const CHeldMessages held(m_output);
+    try {
+        for (std::size_t j = 0; j < m_n; ++j)
+            x[j].value = value(j);
+        t = at;
+        read = m_nonlinear->EvaluateParameters();
+        if (read)
+            m_nonlinear->GetSteppedSiteValues(m_sites, values, distances);
+    } catch (const math_error&) {
+        read = false;
+    }
+    std::copy(kept.begin(), kept.end(), x);
+    t = now;
+    return m_nonlinear->EvaluateParameters() && read;
+}
+
 bool CNonlinearAnalysis::ReachesChange(double from)
 {
     double& t = Time();
@@ -3344,25 +3369,7 @@ bool CNonlinearAnalysis::ReachesChange(double from)
     const std::vector<double> endDistances = m_siteDistances;
     std::vector<double> startValues;
     std::vector<double> startDistances;
-    DbSolvedVariable* x = Solved();
-    const std::vector<DbSolvedVariable> accepted(x, x + m_n);
-    bool read = false;
-    {
-        const CHeldMessages held(m_output);
-        try {
-            for (std::size_t j = 0; j < m_n; ++j)
-                x[j].value = Of(j)[0];
-            t = from;
-            read = m_nonlinear->EvaluateParameters();
-            if (read)
-                m_nonlinear->GetSteppedSiteValues(m_sites, startValues, startDistances);
-        } catch (const math_error&) {
-            read = false;
-        }
-        std::copy(accepted.begin(), accepted.end(), x);
-        t = end;
-    }
-    if (!m_nonlinear->EvaluateParameters() || !read)
+    if (!SiteDistancesAt(from, [&](std::size_t j) { return Of(j)[0]; }, startValues, startDistances))
         return true;
     // Within this time of the step's end a change counts as reached: its
     // instant then errs by no more than EPS of the step, or of the minimal
@@ -4539,16 +4546,14 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     // held across it: the corrections beyond the usual that the first of them
     // needs take the change, not a curve of the equations. Their estimates
     // measure the jumps the change switched, not their errors: they add none.
-    const bool resolving = (m_drift.switching || run.pastValueChange || step.Unlocated()) &&
+    const bool atChange = run.pastValueChange || step.Unlocated();
+    const bool resolving = (m_drift.switching || atChange) &&
                            (below || statistics.iterationsInStep > DriftIterations || m_standing.resolving);
-    m_drift.switching = resolving || run.pastValueChange || step.Unlocated();
-    const bool carried = run.transient && m_sitesOfTheTime && !m_drift.off;
-    if (carried && resolving)
-        AddStepDrift(step.k, step.q, false, below, false);
-    else if (carried)
-        AddStepDrift(step.k, step.q, statistics.iterationsInStep > DriftIterations, below,
-                     TestedByIteration(step) && step.status == ssConverged && m_pointsSinceJump > step.k &&
-                         !m_standing.held);
+    m_drift.switching = resolving || atChange;
+    if (run.transient && m_sitesOfTheTime && !m_drift.off)
+        AddStepDrift(step.k, step.q, !resolving && statistics.iterationsInStep > DriftIterations, below,
+                     !resolving && TestedByIteration(step) && step.status == ssConverged &&
+                         m_pointsSinceJump > step.k && !m_standing.held);
     EstimateError(run.transient, step.q, step.beta);
     run.floorAsksInRow = below ? run.floorAsksInRow + (taken <= run.hfloor * (1.0 + 1e-9) && h < run.hfloor) : 0;
     if (run.transient)
@@ -4591,7 +4596,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     // A change of a comparison may switch the equations' slopes for good (a
     // switch the time drives): they are read past it, and held against
     // themselves only up to the next.
-    if (landing == CBreakpoints::Landing::Change || run.pastValueChange || step.Unlocated())
+    if (landing == CBreakpoints::Landing::Change || atChange)
         m_drift.changed = true;
     run.firstOrderPastChange = (run.pastValueChange || run.firstOrderPastChange) &&
                                landing == CBreakpoints::Landing::None && !(step.Restarts() && !run.pastValueChange);
@@ -4835,26 +4840,6 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool alone, bool
     drift.share = std::min(wanted(nearest * growth * growth), drift.held);
 }
 
-template <class Shift>
-bool CNonlinearAnalysis::SiteDistancesMovedBy(Shift by, std::vector<double>& values, std::vector<double>& moved)
-{
-    DbSolvedVariable* x = Solved();
-    const std::vector<DbSolvedVariable> kept(x, x + m_n);
-    bool read = false;
-    const CHeldMessages held(m_output);
-    try {
-        for (std::size_t j = 0; j < m_n; ++j)
-            x[j].value += by(j);
-        read = m_nonlinear->EvaluateParameters();
-        if (read)
-            m_nonlinear->GetSteppedSiteValues(m_sites, values, moved);
-    } catch (const math_error&) {
-        read = false;
-    }
-    std::copy(kept.begin(), kept.end(), x);
-    return m_nonlinear->EvaluateParameters() && read;
-}
-
 bool CNonlinearAnalysis::SitesReadTheTimeAlone()
 {
     if (m_sitesOfTimeAlone || m_drift.off)
@@ -4868,12 +4853,12 @@ bool CNonlinearAnalysis::SitesReadTheTimeAlone()
         m_nonlinear->GetSteppedSiteValues(m_sites, values, at);
     }
     const DbSolvedVariable* x = Solved();
-    const auto by = [&](std::size_t j) {
+    const auto moves = [&](std::size_t j) {
         const bool timeAlone = j < m_timeAlone.size() && m_timeAlone[j];
-        return timeAlone ? 0.0 : std::max(x[j].tolerance, std::fabs(x[j].value));
+        return timeAlone ? x[j].value : x[j].value + std::max(x[j].tolerance, std::fabs(x[j].value));
     };
     std::vector<double> moved;
-    if (!SiteDistancesMovedBy(by, values, moved) || moved.size() != at.size())
+    if (!SiteDistancesAt(Time(), moves, values, moved) || moved.size() != at.size())
         return false;
     for (std::size_t s = 0; s < at.size(); ++s) {
         if (!(at[s] == moved[s]) && !(std::isnan(at[s]) && std::isnan(moved[s])))
@@ -4963,7 +4948,7 @@ void CNonlinearAnalysis::BoundStepBeforeCrossing(const StepRun& run, double take
     // estimate tell each difference's error.
     const int order = std::clamp(m_statistics->order, 1, HistoryRows - 2);
     std::vector<double> moved;
-    if (!SiteDistancesMovedBy([&](std::size_t j) { return Of(j)[order + 1]; }, values, moved) ||
+    if (!SiteDistancesAt(Time(), [&](std::size_t j) { return x[j].value + Of(j)[order + 1]; }, values, moved) ||
         moved.size() != distances.size())
         return;
     double bound = h;

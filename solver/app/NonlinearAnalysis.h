@@ -1139,11 +1139,11 @@ private:
     // Every comparison reads values of the time alone (a triangle's node
     // against a constant), so that no error of the values moves its changes.
     bool SitesReadTheTimeAlone();
-    // The sites' distances at the values moved by `by` (of the value's
-    // index), which are then put back; false where the equations cannot be
-    // read there.
-    template <class Shift>
-    bool SiteDistancesMovedBy(Shift by, std::vector<double>& values, std::vector<double>& moved);
+    // The sites' distances with each solved value set to `value` (of its
+    // index) and the time to at; the values and the time are then put back.
+    // False where the equations cannot be read there or back.
+    template <class Value>
+    bool SiteDistancesAt(double at, Value value, std::vector<double>& values, std::vector<double>& distances);
     bool m_sitesOfTheTime = false;
     CBreakpoints m_breakpoints{m_nonlinear};
 };

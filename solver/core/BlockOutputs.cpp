@@ -205,6 +205,16 @@ std::vector<char> CSolverDatabase::ValueRolesAndFixings(std::vector<std::array<i
         if (!dynamic[row] && open[row] == 1)
             ready.push_back(static_cast<int32_t>(row));
     }
+    // A value known: each equation it leaves with one value open is ready
+    // to fix that one.
+    const auto know = [&](std::size_t column) {
+        fixed[column] = 1;
+        for (const int32_t other : rowsOf[column]) {
+            const auto o = static_cast<std::size_t>(other);
+            if (--open[o] == 1 && !dynamic[o])
+                ready.push_back(other);
+        }
+    };
     const auto settle = [&] {
         while (!ready.empty()) {
             const auto row = static_cast<std::size_t>(ready.back());
@@ -214,14 +224,9 @@ std::vector<char> CSolverDatabase::ValueRolesAndFixings(std::vector<std::array<i
             for (const int32_t column : columnsOf[row]) {
                 if (fixed[static_cast<std::size_t>(column)])
                     continue;
-                fixed[static_cast<std::size_t>(column)] = 1;
                 if (fixings)
                     fixings->push_back({static_cast<int32_t>(row), column});
-                for (const int32_t other : rowsOf[static_cast<std::size_t>(column)]) {
-                    const auto o = static_cast<std::size_t>(other);
-                    if (--open[o] == 1 && !dynamic[o])
-                        ready.push_back(other);
-                }
+                know(static_cast<std::size_t>(column));
             }
         }
     };
@@ -234,14 +239,8 @@ std::vector<char> CSolverDatabase::ValueRolesAndFixings(std::vector<std::array<i
     // that follow from them and the time, which keep their role.
     if (fixings && throughStates) {
         for (std::size_t column = 1; column <= n; ++column) {
-            if (roles[column - 1] != vrState)
-                continue;
-            fixed[column] = 1;
-            for (const int32_t other : rowsOf[column]) {
-                const auto o = static_cast<std::size_t>(other);
-                if (--open[o] == 1 && !dynamic[o])
-                    ready.push_back(other);
-            }
+            if (roles[column - 1] == vrState)
+                know(column);
         }
         settle();
     }
