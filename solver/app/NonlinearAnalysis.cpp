@@ -112,6 +112,12 @@ constexpr double LightEntry = 1e-9;
 // is taken for a jump where the steps are held: no step of a smooth
 // solution errs so much.
 constexpr double JumpShare = 0.1;
+// A run opens with four steps at the first order before its order rises;
+// one still at it after this many is held there by a motion faster than the
+// minimal step: a sine of a quarter period a step, whose halves read it
+// where the step does not, taken from them was listed 3.6 times its
+// amplitude off.
+constexpr int64_t OpeningSteps = 8;
 // The steps that may carry an untested step's error before it is counted:
 // see JudgeCarriedUntested.
 constexpr int CarriedSteps = 16;
@@ -4129,6 +4135,26 @@ bool CNonlinearAnalysis::EndsAtLocatedChange(const StepAttempt& step)
            (step.cut && m_breakpoints.Landed(step.from, Time()) == CBreakpoints::Landing::Change);
 }
 
+bool CNonlinearAnalysis::OpeningAtFirstOrder(const StepRun& run)
+{
+    // The run's opening steps, at the first order until it first rises, are
+    // taken at the minimal step and err by its square times half the
+    // curvature, all one way: over a span of many minimal steps a plain
+    // spring was 5.7 times EPS off. They are taken from their halves, as
+    // those after a corner; not where comparisons switch the equations.
+    // A step beyond the minimal one ends the opening, though the order stay
+    // (a level at rest, later the minimal step resolving a table's kink,
+    // where the series does not hold), and so does a start afresh: a square
+    // of a comparison of the time, its every step half a period, keeps the
+    // first order throughout.
+    if (!run.transient || !m_sites.empty() || m_statistics->order != 1 || m_pointsSinceJump != m_statistics->steps ||
+        m_statistics->steps >= OpeningSteps)
+        return false;
+    const auto& counts = m_statistics->stepsPerOrder;
+    return std::all_of(counts.begin() + 1, counts.end(), [](int64_t count) { return count == 0; }) &&
+           Time() - run.start <= static_cast<double>(m_statistics->steps + 1) * run.hmin * (1.0 + 1e-9);
+}
+
 bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bool beforeSites, bool& extrapolated)
 {
     // Between two corners of the time the sources are smooth, but the steps
@@ -4162,7 +4188,8 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     const bool toChange = !beforeSites && EndsAtLocatedChange(step);
     const bool starting = m_standing.starting && !m_standing.resolving && !m_standing.belowMinimal;
     const bool shortenedByHalves = starting && run.halvesRetakes > 0;
-    const bool between = run.betweenCorners && (full || step.toCorner || toChange || shortenedByHalves);
+    const bool between = (run.betweenCorners && (full || step.toCorner || toChange || shortenedByHalves)) ||
+                         (full && !step.cut && OpeningAtFirstOrder(run));
     const bool pastChange = run.firstOrderPastChange && !run.betweenCorners;
     const bool after = between || (pastChange && full);
     if (!run.transient || !(beforeSites ? pastChange : after) || extrapolated || step.k != 1 ||

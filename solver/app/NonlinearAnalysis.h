@@ -688,6 +688,8 @@ private:
     // Whether the step ended just before a change of a comparison that was
     // located, by the time or by the values.
     bool EndsAtLocatedChange(const StepAttempt& step);
+    // The run's steps so far were all of the first order: those it opens with.
+    bool OpeningAtFirstOrder(const StepRun& run);
     // A first-order step whose prediction reaches back to a restart, its own
     // estimate beyond what NoteStepError counts: its error as its halves
     // tell it, into step.halvesError. False when their evaluation fails.

@@ -276,7 +276,10 @@ double RlcCurrent(double t)
 // their sign over half its period and add up: the speed was listed 2.3 and
 // 4.2 times EPS off its largest value, the RLC's current 1.15 and 1.7 times,
 // silently. The run carries each step's error through the steps after it
-// and aims its steps lower while what it carries nears EPS.
+// and aims its steps lower while what it carries nears EPS. Over 16 s the
+// run opens with first-order steps at the minimal step, span / MIN, each
+// off by its square times half the curvature, all one way: the speed was
+// 5.5 times EPS off.
 TEST_F(StepWarnings, ErrorsThatAddUpOverTheStepsStayWithinEps)
 {
     const char* const spring = "*SYSTEM;\nJ1 0, v = 10;\nC1 v = 1;\nL1 v = 1 / 100;\nG1 v = 2;\n*TR;\nTR 0 2;\n"
@@ -290,12 +293,15 @@ TEST_F(StepWarnings, ErrorsThatAddUpOverTheStepsStayWithinEps)
         {"mass-spring-damper at EPS 1e-5", nullptr, 1e-5, springColumns},
         {"series RLC", nullptr, 5e-4, rlcColumns},
         {"series RLC at EPS 1e-5", nullptr, 1e-5, rlcColumns},
+        {"mass-spring-damper over 16 s at EPS 1e-6", nullptr, 1e-6, springColumns},
     };
     const std::string problems[] = {
         std::string(spring) + "RUN;\n*END;\n",
         std::string(spring) + "RUN EPS = 1E-5;\n*END;\n",
         std::string(rlc) + "RUN;\n*END;\n",
         std::string(rlc) + "RUN EPS = 1E-5;\n*END;\n",
+        "*SYSTEM;\nJ1 0, v = 10;\nC1 v = 1;\nL1 v = 1 / 100;\nG1 v = 2;\n*TR;\nTR 0 16;\nPRINT (401) v, I.L1;\n"
+        "RUN EPS = 1E-6;\n*END;\n",
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         Case c = cases[i];
