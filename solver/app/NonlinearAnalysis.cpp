@@ -254,9 +254,15 @@ constexpr double DriftTrusted = 1e-2;
 constexpr int DriftIterations = 2;
 // The most steps over which the carried error is moved by one reading of
 // the equations' slopes in the values, and how far a slope may move between
-// readings, beside its column's largest, for an error to be carried.
+// readings, beside its column's largest, for one reading to serve twice as
+// many steps: the error carried is an estimate, and a slope that far off
+// moves it by as small a share.
 constexpr int DriftReadSpacing = 64;
-constexpr double DriftSlopesKept = 1e-12;
+constexpr double DriftSlopesKept = 1e-3;
+// How far a slope may move within one step, beside the largest of its
+// column at either end, for the error carried through the step to follow
+// the reading at its end: beyond 1 only a slope that turns over.
+constexpr double DriftSlopesJump = 1.0;
 
 std::string ToDecimal(long long value) { return std::to_string(value); }
 
@@ -4726,28 +4732,31 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
             drift.starts.push_back(drift.rows.size());
         }
         factor = kept;
-        // Slopes that move by more than a share of their column's largest
-        // are the equations' own switching (junctions that turn on and off,
-        // a regenerative edge): the errors they carry are not those of a
-        // linearisation, and none are carried in this run.
+        // Slopes that move are followed: the steps carry the error by the
+        // latest reading, read again as often as the slopes move. Across a
+        // kink (a table's row) the equations stay continuous, and the error
+        // passes it as it is; only the part of the step on each side is not
+        // known, which the reading at its end misses by the slope's move over
+        // that part. A slope that turned over since the last reading beyond
+        // its column's largest (ABS across its kink where it dominates) does
+        // not even tell the sign of what the steps went through: the error
+        // carried so far is dropped there, and the next reading starts
+        // afresh.
         // A reading past a step apart or a change is held against the last
         // too: the slopes may have moved for good there, and where they have
         // not they are read as seldom as before.
         const bool earlier = starts.size() == m_n + 1;
         const bool fresh = drift.age < 0 || drift.changed;
-        bool moved = earlier && (starts != drift.starts || rows != drift.rows);
-        for (std::size_t j = 0; !moved && earlier && j < m_n; ++j) {
-            double largest = 0.0;
-            for (std::size_t e = starts[j]; e < starts[j + 1]; ++e)
-                largest = std::max(largest, std::fabs(values[e]));
-            for (std::size_t e = starts[j]; e < starts[j + 1]; ++e)
-                moved = moved || std::fabs(values[e] - drift.values[e]) > DriftSlopesKept * largest;
-        }
-        if (moved && !fresh) {
-            drift.Stop();
+        const double jump = SlopesJump(starts, rows, values);
+        if (earlier && !fresh && jump > DriftSlopesJump) {
+            drift.changed = false;
+            drift.age = -1;
+            drift.Forget();
             return;
         }
-        drift.spacing = !earlier || moved ? 1 : std::min(2 * drift.spacing, DriftReadSpacing);
+        drift.spacing = !earlier                ? 1
+                        : jump > DriftSlopesKept ? std::max(1, drift.spacing / 2)
+                                                 : std::min(2 * drift.spacing, DriftReadSpacing);
         drift.changed = false;
         drift.age = 0;
     }
@@ -4761,6 +4770,25 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
         drift.next[j] -= drift.product[j];
     drift.leading = alpha * h;
     drift.ready = true;
+}
+
+double CNonlinearAnalysis::SlopesJump(const std::vector<std::size_t>& starts, const std::vector<int>& rows,
+                                      const std::vector<double>& values) const
+{
+    const CarriedDrift& drift = m_drift;
+    if (starts.size() != m_n + 1)
+        return 0.0;
+    if (starts != drift.starts || rows != drift.rows)
+        return std::numeric_limits<double>::infinity();
+    double jump = 0.0;
+    for (std::size_t j = 0; j < m_n; ++j) {
+        double largest = 0.0;
+        for (std::size_t e = starts[j]; e < starts[j + 1]; ++e)
+            largest = std::max({largest, std::fabs(values[e]), std::fabs(drift.values[e])});
+        for (std::size_t e = starts[j]; e < starts[j + 1] && largest > 0.0; ++e)
+            jump = std::max(jump, std::fabs(values[e] - drift.values[e]) / largest);
+    }
+    return jump;
 }
 
 CNonlinearAnalysis::DriftShares CNonlinearAnalysis::NearestDrift(int k, int q, bool estimated) const

@@ -1089,7 +1089,8 @@ private:
         std::vector<double> values;
         int age = -1;
         int spacing = 1;
-        // The slopes moved: no error is carried in this run.
+        // Junctions switch by their own equations: no error is carried in
+        // this run.
         bool off = false;
         // A change of a comparison since they were read: they may have moved
         // for good there, and are read at the next step and held against
@@ -1122,6 +1123,11 @@ private:
     // its own error, from the Newton matrix the step was solved with.
     // alone: the error itself is carried, without its differences.
     void CarryDrift(int k, double h, bool alone);
+    // The largest move of a slope of the equations in the values between
+    // the reading held (m_drift's) and the one given, beside its column's
+    // largest; infinite where the slopes' places differ.
+    double SlopesJump(const std::vector<std::size_t>& starts, const std::vector<int>& rows,
+                      const std::vector<double>& values) const;
     // The step counts as one below the minimal step.
     bool BelowMinimal(const StepRun& run, const StepAttempt& step) const;
     // At the step's acceptance, before its error estimate shifts the
