@@ -676,8 +676,9 @@ TEST_F(TransientRuns, LightlyDampedRingingDiesAwayAsItsEquationsSay)
         // off at EPS 1e-3.
         EXPECT_LT(early, 100.0 * std::stod(eps)) << "EPS " << eps;
         // Silent at 1e-5, within EPS of x's largest value, 1.96.
-        if (std::string(eps) == "1E-5")
+        if (std::string(eps) == "1E-5") {
             EXPECT_LT(early, 1e-5 * 1.96);
+        }
     }
 }
 
