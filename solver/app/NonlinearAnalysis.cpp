@@ -4682,6 +4682,12 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
     drift.spread = 1.0;
     for (int i = 0; i < k && !m_sites.empty(); ++i)
         drift.spread *= (i + 1) * h / (h + m_tau[static_cast<std::size_t>(i)]);
+    // Elsewhere the constant is taken at the step's own spacing: the
+    // correction spans the k + 1 points the prediction read, the formula's
+    // error the k it keeps, and the two part by the first span, h + tau_k,
+    // not k + 1 steps of this one's length.
+    if (m_sites.empty())
+        drift.spread = (k + 1) * h / (h + m_tau[static_cast<std::size_t>(k)]);
     // Solved from a history off by the carried error, the step's end is off
     // by e = u - M^-1 G u, u = e_p - e'_p / alpha: M = G + alpha C is the
     // Newton matrix the step was solved with, G its part of the values.
@@ -4876,11 +4882,16 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool alone, bool
     // steps on. A step's own error, where it is most of what the step
     // carries, enters the history as an offset at one point, which the next
     // step's prediction swings out once: after such a step only a growth two
-    // steps hold in a row is taken to go on.
-    const double stepGrowth =
-        drift.last >= DriftAim / 4.0 ? std::clamp(carried / drift.last, 1.0, DriftGrowthMost) : 1.0;
-    const double growth = drift.own ? std::min(stepGrowth, drift.growth) : stepGrowth;
+    // steps hold in a row is taken to go on. Without comparisons, a step
+    // whose carried error was too small to tell its growth holds none back:
+    // a ringing's first swing at order 6 grew it threefold a step from
+    // there, past EPS before the share fell.
+    const bool told = drift.last >= DriftAim / 4.0;
+    const double stepGrowth = told ? std::clamp(carried / drift.last, 1.0, DriftGrowthMost) : 1.0;
+    const bool holdsBack = drift.own && (drift.told || !m_sites.empty());
+    const double growth = holdsBack ? std::min(stepGrowth, drift.growth) : stepGrowth;
     drift.growth = stepGrowth;
+    drift.told = told;
     drift.own = nearest > DriftOwn * carried;
     drift.last = nearest;
     const auto wanted = [](double ahead) {

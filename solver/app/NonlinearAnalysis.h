@@ -1079,6 +1079,8 @@ private:
         // of the carried error over that step.
         double last = 0.0;
         double growth = 1.0;
+        // That growth was told: the error it grew from was large enough.
+        bool told = false;
         // That step's own error was most of what it carried.
         bool own = false;
         // The slopes of the equations in the values (G), by column; the

@@ -280,11 +280,15 @@ double RlcCurrent(double t)
 // and aims its steps lower while what it carries nears EPS. Over 16 s the
 // run opens with first-order steps at the minimal step, span / MIN, each
 // off by its square times half the curvature, all one way: the speed was
-// 5.5 times EPS off.
+// 5.5 times EPS off. Over the first swing the sixth order's steps reach
+// uneven spacings, whose error constant is not that of even steps: the
+// speed was listed 1.45 times EPS off at 0.35 s (rows at exact instants).
 TEST_F(StepWarnings, ErrorsThatAddUpOverTheStepsStayWithinEps)
 {
     const char* const spring = "*SYSTEM;\nJ1 0, v = 10;\nC1 v = 1;\nL1 v = 1 / 100;\nG1 v = 2;\n*TR;\nTR 0 2;\n"
                                "PRINT v, I.L1;\n";
+    const char* const longer = "*SYSTEM;\nJ1 0, v = 10;\nC1 v = 1;\nL1 v = 1 / 100;\nG1 v = 2;\n*TR;\nTR 0 4;\n"
+                               "PRINT (401) v, I.L1;\n";
     const char* const rlc = "*SYSTEM;\nE1 in = 1;\nR1 in, a = 10;\nL1 a, b = 1m;\nC1 b = 10u;\n"
                             "INIT b = 0, I.L1 = 0;\n*TR;\nTR 0 5m;\nPRINT V.C1, I.L1;\n";
     const std::vector<Reference> springColumns = {{SpringSpeed, {}, {}}, {SpringForce, {}, {}}};
@@ -295,6 +299,7 @@ TEST_F(StepWarnings, ErrorsThatAddUpOverTheStepsStayWithinEps)
         {"series RLC", nullptr, 5e-4, rlcColumns},
         {"series RLC at EPS 1e-5", nullptr, 1e-5, rlcColumns},
         {"mass-spring-damper over 16 s at EPS 1e-6", nullptr, 1e-6, springColumns},
+        {"mass-spring-damper over 4 s", nullptr, 5e-4, springColumns},
     };
     const std::string problems[] = {
         std::string(spring) + "RUN;\n*END;\n",
@@ -303,6 +308,7 @@ TEST_F(StepWarnings, ErrorsThatAddUpOverTheStepsStayWithinEps)
         std::string(rlc) + "RUN EPS = 1E-5;\n*END;\n",
         "*SYSTEM;\nJ1 0, v = 10;\nC1 v = 1;\nL1 v = 1 / 100;\nG1 v = 2;\n*TR;\nTR 0 16;\nPRINT (401) v, I.L1;\n"
         "RUN EPS = 1E-6;\n*END;\n",
+        std::string(longer) + "RUN;\n*END;\n",
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         Case c = cases[i];
@@ -430,7 +436,8 @@ std::pair<double, double> SpringUnderATriangle(double t, double period, double l
 // corrections tell at even steps only: without, the first case stayed 1.14
 // times EPS off. And the steps that resolve each change must not be held
 // below the minimal step by a lower aim: so held, the second case ended 16
-// times EPS off.
+// times EPS off. A growth too small to tell still holds back the next: not
+// held back, the last case went from 0.91 to 1.25 times EPS off.
 TEST_F(StepWarnings, ErrorsThatAddUpAcrossAComparatorOfTwoSourcesStayWithinEps)
 {
     const auto problem = [](const char* period, const char* half, const char* level, const char* end,
@@ -449,11 +456,13 @@ TEST_F(StepWarnings, ErrorsThatAddUpAcrossAComparatorOfTwoSourcesStayWithinEps)
         problem("1", "0.5", "0.7", "10", "RUN;"),
         problem("1", "0.5", "0.7", "10", "RUN EPS = 1E-5;"),
         problem("0.5", "0.25", "0.3", "4", "RUN EPS = 1E-5;"),
+        problem("0.5", "0.25", "0.5", "4", "RUN EPS = 1E-5;"),
     };
     const Case cases[] = {
         {"a triangle of 1 s against 0.7", problems[0].c_str(), 5e-4, columns(1.0, 0.7)},
         {"a triangle of 1 s against 0.7 at EPS 1e-5", problems[1].c_str(), 1e-5, columns(1.0, 0.7)},
         {"a triangle of 0.5 s against 0.3 at EPS 1e-5", problems[2].c_str(), 1e-5, columns(0.5, 0.3)},
+        {"a triangle of 0.5 s against 0.5 at EPS 1e-5", problems[3].c_str(), 1e-5, columns(0.5, 0.5)},
     };
     for (const Case& c : cases) {
         Check(c);
