@@ -175,6 +175,12 @@ constexpr double CrossingShare = 0.1;
 // EPS, and a tighter EPS, its band narrower than the sensor's own swing,
 // stopped a thermostat 350 s earlier than the default.
 constexpr double GrazingEps = 5e-4;
+// A comparison's difference grazes its threshold where it swings between two
+// changes no farther than this many times FEPS x EPS of its largest over the
+// run: its changes' instants then move by its errors over a slow rate. A
+// thermostat's sensor still swinging five times as far had already taken T
+// 33 times EPS off at EPS 1e-6.
+constexpr double GrazingBand = 10.0;
 // The two halves of a step confirm it where they reach its end to within
 // this share of how far it moved; backward Euler's halves from rest reach a
 // quarter of it.
@@ -2452,16 +2458,16 @@ void CNonlinearAnalysis::ReportRingingDrift()
 
 void CNonlinearAnalysis::NoteGrazingChanges(const StepRun& run, double taken)
 {
-    // A difference that swings no farther from its threshold than FEPS x
-    // EPS of its largest between two changes crosses it slowly: its error
-    // over its rate moves the instant, and the values the change switches
-    // by their slopes' jump times that, for good. A thermostat's sensor,
-    // grazing 30 by 1e-4 K, switched later each cycle by errors of 1e-10 of
-    // its 30 K, and the heater's extra on-times, all one way, added up over
-    // thousands of switchings; T then drifted out of phase with the exact
-    // one (at EPS 1e-6 1122 times EPS off, silently). Once what the steps'
-    // estimates so move the values adds up beyond EPS, their phase is
-    // unknown, and they may be off by up to their range between changes.
+    // A difference that swings within the band of its threshold between two
+    // changes crosses it slowly: its error over its rate moves the instant,
+    // and the values the change switches by their slopes' jump times that,
+    // for good. A thermostat's sensor, grazing 30 by 1e-4 K, switched later
+    // each cycle by errors of 1e-10 of its 30 K, and the heater's extra
+    // on-times, all one way, added up over thousands of switchings: T
+    // drifted out of phase with the exact one (at EPS 1e-6 1122 times EPS
+    // off, silently). Once what the steps' estimates so move the values adds
+    // up beyond EPS, their phase is unknown, and they may be off by up to
+    // their range between changes.
     GrazingChanges& g = m_grazing;
     if (!run.transient || m_sites.empty() || m_sitesOfTimeAlone || !(taken > 0.0))
         return;
@@ -2512,7 +2518,7 @@ void CNonlinearAnalysis::NoteGrazingChanges(const StepRun& run, double taken)
         g.largest[s] = std::max(g.largest[s], d);
         g.swing[s] = std::max(g.swing[s], d);
         within = within || (!(s < m_siteTimeAlone.size() && m_siteTimeAlone[s] != 0) &&
-                            g.swing[s] <= m_feps * m_eps * g.largest[s]);
+                            g.swing[s] <= GrazingBand * m_feps * m_eps * g.largest[s]);
     }
     std::vector<double> moved;
     const int order = std::clamp(m_statistics->order, 1, HistoryRows - 2);
@@ -2537,7 +2543,7 @@ void CNonlinearAnalysis::NoteGrazingChanges(const StepRun& run, double taken)
             continue;
         changed = true;
         const double rate = std::fabs(distances[s] - g.distances[s]) / taken;
-        if (g.swing[s] <= m_feps * m_eps * g.largest[s] && g.largest[s] > 0.0 && rate > 0.0) {
+        if (g.swing[s] <= GrazingBand * m_feps * m_eps * g.largest[s] && g.largest[s] > 0.0 && rate > 0.0) {
             shift = std::max(shift, g.error[s] / rate);
             if (g.count++ == 0)
                 g.first = t;
@@ -2579,7 +2585,8 @@ void CNonlinearAnalysis::ReportGrazingChanges()
     m_output->WriteWarning(
         comparisons + " changed " + ToDecimal(g.count) + " times, the first at t = " + FormatNumber(g.first) +
         ", after " + (several ? "their differences" : "its difference") +
-        " had swung from the threshold by no more than FEPS x EPS of the largest over the run: the instants of "
+        " had swung from the threshold by no more than " + FormatNumber(GrazingBand * m_feps * m_eps) +
+        " of the largest over the run: the instants of "
         "such changes are not resolved at EPS = " +
         FormatNumber(m_eps) + ", and the values they switch may differ from the equations' by up to " +
         FormatNumber(g.worst) + " of " + m_nonlinear->GetVariableName(static_cast<int>(g.worstOf) + 1, 0, -1) +

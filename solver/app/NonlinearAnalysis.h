@@ -986,8 +986,9 @@ private:
     // changed again.
     bool NoteSiteFlips(const StepRun& run, bool& flippedFast);
     // After each accepted step: a change of a comparison of the values
-    // whose difference swung, since its last change, within FEPS x EPS of
-    // its largest over the run, and what the values it switched moved by.
+    // whose difference swung, since its last change, within a band of FEPS
+    // x EPS of its largest over the run, and what the values it switched
+    // moved by.
     void NoteGrazingChanges(const StepRun& run, double taken);
     // The comparisons that so flipped again and again in the row of steps
     // below the minimal step that ended the run (inRow), or in the run, as

@@ -1371,15 +1371,16 @@ TEST_F(SwitchingCircuits, ThermostatIsBlamedForChatterOnlyWhereItsSwitchingsCome
     }
 }
 
-// Once the thermostat's sensor swings about 30 by no more than FEPS x EPS of
-// its 30 K (1e-4 K at 1800 s), each switching comes where the steps' errors
-// put it, and they all came late: the heater's extra on-time each cycle
-// added up over thousands of switchings, and the exact problem carries a
-// change of T on (1e-6 K at 1800 s is 5e-4 K at 2600 s). T drifted out of
-// phase, beyond EPS at any EPS, up to its sawtooth's swing off, silently.
-// The run warns once the instants' errors told by the steps' estimates
-// move the values beyond EPS, naming T up to its swing between switchings.
-// Earlier runs whose switchings are resolved stay silent and within EPS.
+// Once the thermostat's sensor swings about 30 by no more than 50 times EPS
+// of its 30 K (1.5e-3 K at 1530 s at EPS 1e-6), each switching comes where
+// the steps' errors put it, and they all came late: the heater's extra
+// on-time each cycle added up over thousands of switchings, and the exact
+// problem carries a change of T on (1e-6 K at 1800 s is 5e-4 K at 2600 s).
+// T drifted out of phase, beyond EPS at any EPS, up to its sawtooth's swing
+// off, silently. The run warns once the instants' errors told by the steps'
+// estimates move the values beyond EPS, naming T up to its swing between
+// switchings. Earlier runs whose switchings are resolved stay silent and
+// within EPS.
 TEST_F(SwitchingCircuits, ThermostatWarnsWhereItsSwitchingsGrazeTheirThreshold)
 {
     const ThermostatExact exact(2610.0);
@@ -1388,7 +1389,8 @@ TEST_F(SwitchingCircuits, ThermostatWarnsWhereItsSwitchingsGrazeTheirThreshold)
         int end;
         bool warns;
     };
-    for (const Case& c : {Case{"1E-6", 2600, true}, Case{"1E-5", 2300, true}, Case{"5E-4", 2200, true},
+    for (const Case& c : {Case{"1E-6", 2600, true}, Case{"1E-6", 2000, true}, Case{"1E-5", 2300, true},
+                          Case{"5E-4", 2200, true},
                           Case{"1E-3", 1500, false}, Case{"5E-4", 1500, false}, Case{"1E-4", 1500, false}}) {
         SCOPED_TRACE(std::string(c.eps) + " to " + std::to_string(c.end));
         const int code = Solve(ThermostatProblem(c.end, std::string("EPS = ") + c.eps));
