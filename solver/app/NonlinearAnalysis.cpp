@@ -181,6 +181,9 @@ constexpr double GrazingEps = 5e-4;
 // thermostat's sensor still swinging five times as far had already taken T
 // 33 times EPS off at EPS 1e-6.
 constexpr double GrazingBand = 10.0;
+// Nor farther than this share of its largest, whatever EPS: a difference
+// swinging by a tenth of its largest crosses at no slow rate.
+constexpr double GrazingBandMost = 1e-2;
 // The two halves of a step confirm it where they reach its end to within
 // this share of how far it moved; backward Euler's halves from rest reach a
 // quarter of it.
@@ -2471,6 +2474,7 @@ void CNonlinearAnalysis::NoteGrazingChanges(const StepRun& run, double taken)
     GrazingChanges& g = m_grazing;
     if (!run.transient || m_sites.empty() || m_sitesOfTimeAlone || !(taken > 0.0))
         return;
+    const double band = std::min(GrazingBand * m_feps * m_eps, GrazingBandMost);
     // The distances at this point, as the bound of the step before a
     // crossing read them just now where it did.
     std::vector<double> values;
@@ -2518,7 +2522,7 @@ void CNonlinearAnalysis::NoteGrazingChanges(const StepRun& run, double taken)
         g.largest[s] = std::max(g.largest[s], d);
         g.swing[s] = std::max(g.swing[s], d);
         within = within || (!(s < m_siteTimeAlone.size() && m_siteTimeAlone[s] != 0) &&
-                            g.swing[s] <= GrazingBand * m_feps * m_eps * g.largest[s]);
+                            g.swing[s] <= band * g.largest[s]);
     }
     std::vector<double> moved;
     const int order = std::clamp(m_statistics->order, 1, HistoryRows - 2);
@@ -2543,7 +2547,7 @@ void CNonlinearAnalysis::NoteGrazingChanges(const StepRun& run, double taken)
             continue;
         changed = true;
         const double rate = std::fabs(distances[s] - g.distances[s]) / taken;
-        if (g.swing[s] <= GrazingBand * m_feps * m_eps * g.largest[s] && g.largest[s] > 0.0 && rate > 0.0) {
+        if (g.swing[s] <= band * g.largest[s] && g.largest[s] > 0.0 && rate > 0.0) {
             shift = std::max(shift, g.error[s] / rate);
             if (g.count++ == 0)
                 g.first = t;
@@ -2585,7 +2589,8 @@ void CNonlinearAnalysis::ReportGrazingChanges()
     m_output->WriteWarning(
         comparisons + " changed " + ToDecimal(g.count) + " times, the first at t = " + FormatNumber(g.first) +
         ", after " + (several ? "their differences" : "its difference") +
-        " had swung from the threshold by no more than " + FormatNumber(GrazingBand * m_feps * m_eps) +
+        " had swung from the threshold by no more than " +
+        FormatNumber(std::min(GrazingBand * m_feps * m_eps, GrazingBandMost)) +
         " of the largest over the run: the instants of "
         "such changes are not resolved at EPS = " +
         FormatNumber(m_eps) + ", and the values they switch may differ from the equations' by up to " +
