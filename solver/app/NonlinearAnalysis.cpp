@@ -2521,7 +2521,7 @@ void CNonlinearAnalysis::NoteGrazingChanges(const StepRun& run, double taken)
         const double d = std::isfinite(distances[s]) ? std::fabs(distances[s]) : 0.0;
         g.largest[s] = std::max(g.largest[s], d);
         g.swing[s] = std::max(g.swing[s], d);
-        within = within || (!(s < m_siteTimeAlone.size() && m_siteTimeAlone[s] != 0) &&
+        within = within || (!(s < m_siteTimeAlone.size() && m_siteTimeAlone[s] != 0) && g.largest[s] > 0.0 &&
                             g.swing[s] <= band * g.largest[s]);
     }
     std::vector<double> moved;
