@@ -181,6 +181,15 @@ constexpr double CrossingShare = 0.1;
 // EPS, and a tighter EPS, its band narrower than the sensor's own swing,
 // stopped a thermostat 350 s earlier than the default.
 constexpr double GrazingEps = 5e-4;
+// A comparison's difference grazes its threshold where it swings between two
+// changes no farther than this many times FEPS x EPS of its largest over the
+// run: its changes' instants then move by its errors over a slow rate. A
+// thermostat's sensor still swinging five times as far had already taken T
+// 33 times EPS off at EPS 1e-6.
+constexpr double GrazingBand = 10.0;
+// Nor farther than this share of its largest, whatever EPS: a difference
+// swinging by a tenth of its largest crosses at no slow rate.
+constexpr double GrazingBandMost = 1e-2;
 // The two halves of a step confirm it where they reach its end to within
 // this share of how far it moved; backward Euler's halves from rest reach a
 // quarter of it.
@@ -2462,6 +2471,146 @@ void CNonlinearAnalysis::ReportRingingDrift()
                : ""));
 }
 
+void CNonlinearAnalysis::NoteGrazingChanges(const StepRun& run, double taken)
+{
+    // A difference that swings within the band of its threshold between two
+    // changes crosses it slowly: its error over its rate moves the instant,
+    // and the values the change switches by their slopes' jump times that,
+    // for good. A thermostat's sensor, grazing 30 by 1e-4 K, switched later
+    // each cycle by errors of 1e-10 of its 30 K, and the heater's extra
+    // on-times, all one way, added up over thousands of switchings: T
+    // drifted out of phase with the exact one (at EPS 1e-6 1122 times EPS
+    // off, silently). Once what the steps' estimates so move the values adds
+    // up beyond EPS, their phase is unknown, and they may be off by up to
+    // their range between changes.
+    GrazingChanges& g = m_grazing;
+    if (!run.transient || m_sites.empty() || m_sitesOfTimeAlone || !(taken > 0.0))
+        return;
+    const double band = std::min(GrazingBand * m_feps * m_eps, GrazingBandMost);
+    // The distances at this point, as the bound of the step before a
+    // crossing read them just now where it did.
+    std::vector<double> values;
+    std::vector<double> distances = m_crossingDistances;
+    if (distances.size() != m_sites.size()) {
+        const CHeldMessages held(m_output);
+        m_nonlinear->GetSteppedSiteValues(m_sites, values, distances);
+    }
+    const DbSolvedVariable* x = Solved();
+    const double t = Time();
+    const std::size_t sites = m_siteReference.size();
+    if (g.reference.size() != sites || g.low.size() != m_n || distances.size() != sites) {
+        g = {};
+        g.reference = m_siteReference;
+        g.largest.assign(sites, 0.0);
+        g.swing.assign(sites, 0.0);
+        g.error.assign(sites, 0.0);
+        g.distances = distances;
+        g.low.resize(m_n);
+        for (std::size_t j = 0; j < m_n; ++j)
+            g.low[j] = x[j].value;
+        g.high = g.low;
+        g.gathered.assign(m_n, 0.0);
+        g.since = t;
+        return;
+    }
+    // The first point past such a change tells its slopes' jump.
+    if (g.slopes.size() == m_n && t > g.pendingAt) {
+        for (std::size_t j = 0; j < m_n; ++j) {
+            g.gathered[j] += std::fabs(x[j].derivative - g.slopes[j]) * g.shift;
+            const double figure = std::max(g.gathered[j], g.range[j]) / x[j].tolerance;
+            if (g.gathered[j] > m_eps * x[j].tolerance && figure > g.worst) {
+                g.worst = figure;
+                g.worstAt = g.pendingAt;
+                g.worstOf = j;
+            }
+        }
+        g.slopes.clear();
+    }
+    // Within the band the difference's error at each point, by the steps'
+    // estimates of the values' errors, adds up towards the next change.
+    bool within = false;
+    for (std::size_t s = 0; s < sites; ++s) {
+        const double d = std::isfinite(distances[s]) ? std::fabs(distances[s]) : 0.0;
+        g.largest[s] = std::max(g.largest[s], d);
+        g.swing[s] = std::max(g.swing[s], d);
+        within = within || (!(s < m_siteTimeAlone.size() && m_siteTimeAlone[s] != 0) && g.largest[s] > 0.0 &&
+                            g.swing[s] <= band * g.largest[s]);
+    }
+    std::vector<double> moved;
+    const int order = std::clamp(m_statistics->order, 1, HistoryRows - 2);
+    if (within && !m_standing.resolving && !run.changeUnjudged && m_statistics->order > 1 &&
+        SiteDistancesAt(t, [&](std::size_t j) { return x[j].value + Of(j)[order + 1]; }, values, moved) &&
+        moved.size() == sites) {
+        for (std::size_t s = 0; s < sites; ++s)
+            if (std::isfinite(moved[s]) && std::isfinite(distances[s]))
+                g.error[s] += std::fabs(moved[s] - distances[s]);
+    }
+    for (std::size_t j = 0; j < m_n; ++j) {
+        g.low[j] = std::min(g.low[j], x[j].value);
+        g.high[j] = std::max(g.high[j], x[j].value);
+    }
+    bool changed = false;
+    double shift = 0.0;
+    for (std::size_t s = 0; s < sites; ++s) {
+        const double value = m_siteReference[s];
+        const double before = std::exchange(g.reference[s], value);
+        if (value == before || std::isnan(value) || std::isnan(before) ||
+            (s < m_siteTimeAlone.size() && m_siteTimeAlone[s] != 0))
+            continue;
+        changed = true;
+        const double rate = std::fabs(distances[s] - g.distances[s]) / taken;
+        if (g.swing[s] <= band * g.largest[s] && g.largest[s] > 0.0 && rate > 0.0) {
+            shift = std::max(shift, g.error[s] / rate);
+            if (g.count++ == 0)
+                g.first = t;
+            if (std::find(g.sites.begin(), g.sites.end(), s) == g.sites.end())
+                g.sites.push_back(s);
+        }
+        g.swing[s] = std::isfinite(distances[s]) ? std::fabs(distances[s]) : 0.0;
+        g.error[s] = 0.0;
+    }
+    g.distances = distances;
+    if (shift > 0.0) {
+        g.slopes.resize(m_n);
+        g.range.resize(m_n);
+        for (std::size_t j = 0; j < m_n; ++j) {
+            g.slopes[j] = x[j].derivative;
+            g.range[j] = g.high[j] - g.low[j];
+        }
+        g.shift = std::min(shift, t - g.since);
+        g.pendingAt = t;
+    }
+    if (changed) {
+        for (std::size_t j = 0; j < m_n; ++j)
+            g.low[j] = x[j].value;
+        g.high = g.low;
+        g.since = t;
+    }
+}
+
+void CNonlinearAnalysis::ReportGrazingChanges()
+{
+    const GrazingChanges g = std::exchange(m_grazing, {});
+    if (g.count == 0 || !(g.worst > m_eps) || g.worstOf >= m_n)
+        return;
+    std::string comparisons = ComparisonsText(g.sites);
+    if (comparisons.empty())
+        comparisons = "the comparisons of the values";
+    comparisons[0] = 'T';
+    const bool several = comparisons.rfind("The comparisons ", 0) == 0;
+    m_output->WriteWarning(
+        comparisons + " changed " + ToDecimal(g.count) + " times, the first at t = " + FormatNumber(g.first) +
+        ", after " + (several ? "their differences" : "its difference") +
+        " had swung from the threshold by no more than " +
+        FormatNumber(std::min(GrazingBand * m_feps * m_eps, GrazingBandMost)) +
+        " of the largest over the run: the instants of "
+        "such changes are not resolved at EPS = " +
+        FormatNumber(m_eps) + ", and the values they switch may differ from the equations' by up to " +
+        FormatNumber(g.worst) + " of " + m_nonlinear->GetVariableName(static_cast<int>(g.worstOf) + 1, 0, -1) +
+        " at t = " + FormatNumber(g.worstAt) + " (relative to its largest value): give " +
+        (several ? "them" : "it") + " hysteresis, a threshold that moves with its own output");
+}
+
 double CNonlinearAnalysis::OscillationFrequency()
 {
     // Row i holds the i-th divided difference times the last i distances:
@@ -3560,6 +3709,7 @@ bool CNonlinearAnalysis::FinishRun()
     // Before the debugger's last word, which ends the solve.
     ReportUnmetSteps();
     ReportRingingDrift();
+    ReportGrazingChanges();
     if (Connected() && !OptimisationActive()) {
         m_communicator->DebugCommandLoop(*m_nonlinear, *m_output, true);
         throw qor_utils::user_interrupt();
@@ -3590,6 +3740,7 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     m_untestedBy.clear();
     m_carried = {};
     m_ringing = {};
+    m_grazing = {};
     m_carriedUnlisted = {};
     m_unlistedLeft.clear();
     m_unlistedUndecided.clear();
@@ -3604,6 +3755,7 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     // their steps did.
     ReportUnmetSteps(!reached);
     ReportRingingDrift();
+    ReportGrazingChanges();
     ReportRescuedSteps();
     return reached;
 }
@@ -4616,6 +4768,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     }
     run.changeUnjudged = run.changeUnjudged && h < run.hmin;
     BoundStepBeforeCrossing(run, taken);
+    NoteGrazingChanges(run, taken);
     m_standing.Accepted(m_standing.Jumped(step.trial), taken, h);
     h = std::max(h, step.asked);
     run.siteRetakes = 0;

@@ -126,6 +126,8 @@ private:
     void NoteRingingDrift(double h, bool listed);
     // A warning where that sum may leave the listed values beyond EPS.
     void ReportRingingDrift();
+    // A warning where such changes may leave the listed values beyond EPS.
+    void ReportGrazingChanges();
     using HistoryWeights = std::array<double, HistoryRows>;
     // The polynomial of an accepted step (before its error estimate moves
     // the differences), from its start at reach 0 to its end at its length.
@@ -877,6 +879,37 @@ private:
         double worstSwing = 0.0;
     };
     RingingDrift m_ringing;
+    // Changes of comparisons of the values whose differences graze their
+    // thresholds, and what their instants' errors move the values by.
+    struct GrazingChanges {
+        // By site: its value at the last accepted point, its difference
+        // there, the largest over the run and since its last change, and
+        // the difference's error gathered since.
+        std::vector<double> reference;
+        std::vector<double> distances;
+        std::vector<double> largest;
+        std::vector<double> swing;
+        std::vector<double> error;
+        // By value: its range since the last change of any site, and what
+        // the changes' instants moved it by, gathered.
+        std::vector<double> low;
+        std::vector<double> high;
+        std::vector<double> gathered;
+        double since = 0.0;
+        // At such a change, awaiting the next point's slopes: the slopes,
+        // the ranges, and the instant's error.
+        std::vector<double> slopes;
+        std::vector<double> range;
+        double shift = 0.0;
+        double pendingAt = 0.0;
+        std::vector<std::size_t> sites;
+        int64_t count = 0;
+        double first = 0.0;
+        double worst = 0.0;
+        double worstAt = 0.0;
+        std::size_t worstOf = 0;
+    };
+    GrazingChanges m_grazing;
     // By state, the steps of this run accepted untested that moved it far:
     // their number, the first and the last, why the first was not tested,
     // and the largest error their halves tell where found, else the largest
@@ -954,6 +987,11 @@ private:
     // (not of the time alone) changed at it; flippedFast: whether one so
     // changed again.
     bool NoteSiteFlips(const StepRun& run, bool& flippedFast);
+    // After each accepted step: a change of a comparison of the values
+    // whose difference swung, since its last change, within a band of FEPS
+    // x EPS of its largest over the run, and what the values it switched
+    // moved by.
+    void NoteGrazingChanges(const StepRun& run, double taken);
     // The comparisons that so flipped again and again in the row of steps
     // below the minimal step that ended the run (inRow), or in the run, as
     // the problem writes them ("the comparison V.c < 1"); empty where none

@@ -70,6 +70,17 @@ RingingWarning FindRingingWarning(const std::string& listing, const std::string&
     return found;
 }
 
+// The figure the warning of a comparison whose changes graze its threshold
+// names for T (negative: no such warning).
+double GrazingFigure(const std::string& listing)
+{
+    const std::size_t at = listing.find("?Warning: The comparison Ts<30 changed ");
+    const std::size_t figure = at == std::string::npos ? at : listing.find("by up to ", at);
+    if (figure == std::string::npos || listing.compare(listing.find(" of ", figure + 9), 6, " of T ") != 0)
+        return -1.0;
+    return std::stod(listing.substr(figure + 9));
+}
+
 // A textbook astable multivibrator: two transistors, 1k collector and 47k base
 // resistors, 10 nF coupling capacitors, 5 V. Each half period is about
 // 0.69 * 47k * 10n; ngspice on the same equations (transport-form junctions,
@@ -1249,14 +1260,18 @@ TEST_F(SwitchingCircuits, ThermostatRunsToItsEndWhereItsSwitchingsAreFarApart)
     double coarser = HUGE_VAL;
     for (const Case& c : {Case{"5E-4", 1.85e-2}, Case{"1E-5", 3.7e-3}}) {
         SCOPED_TRACE(c.eps);
-        ASSERT_EQ(Solve(ThermostatProblem(2200, std::string("MIN = 6.1E4, EPS = ") + c.eps)), 0) << listing;
+        // Later T drifts out of phase (4.6 and 119 times EPS of its 36.8 K
+        // off at 1805 and 2010 s): the run warns, naming T up to as far.
+        ASSERT_EQ(Solve(ThermostatProblem(2200, std::string("MIN = 6.1E4, EPS = ") + c.eps)), 2) << listing;
         const auto rows = Rows();
         ASSERT_EQ(rows.size(), 2201u) << listing;
-        double worst = 0.0, swing = 0.0, exactSwing = 0.0;
+        double worst = 0.0, swing = 0.0, exactSwing = 0.0, drift = 0.0, largest = 0.0;
         for (const auto& row : rows) {
             const auto x = exact(row[0]);
             if (row[0] < 1600.0)
                 worst = std::max({worst, std::fabs(row[1] - x[0]), std::fabs(row[2] - x[1])});
+            drift = std::max(drift, std::fabs(row[1] - x[0]));
+            largest = std::max(largest, std::fabs(row[1]));
             if (row[0] >= 2000.0) {
                 swing += (row[1] - 30.0) * (row[1] - 30.0);
                 exactSwing += (x[0] - 30.0) * (x[0] - 30.0);
@@ -1266,6 +1281,7 @@ TEST_F(SwitchingCircuits, ThermostatRunsToItsEndWhereItsSwitchingsAreFarApart)
         EXPECT_LT(worst, coarser);
         coarser = worst;
         EXPECT_NEAR(std::sqrt(swing / exactSwing), 1.0, 0.15);
+        EXPECT_GE(GrazingFigure(listing), drift / largest) << listing.substr(listing.find("?Warning"), 500);
     }
 }
 
@@ -1309,11 +1325,16 @@ TEST_F(SwitchingCircuits, ThermostatRunsWhileItsSwitchingsStayAboveTheMinimalSte
         SCOPED_TRACE(std::string(c.eps) + " to " + std::to_string(c.end));
         // The minimal step of the cases' span, 0.036 s.
         const std::string min = c.end == 2650 ? "7.36E4" : "7.75E4";
-        ASSERT_EQ(Solve(ThermostatProblem(c.end, "MIN = " + min + ", EPS = " + c.eps)), 0) << listing;
+        // Its phase drifts (T 4.4 to 5900 times EPS off after 1800 s): the
+        // run warns, naming T up to as far.
+        ASSERT_EQ(Solve(ThermostatProblem(c.end, "MIN = " + min + ", EPS = " + c.eps)), 2) << listing;
         const auto rows = Rows();
         ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.end + 1)) << listing;
         double low = HUGE_VAL, high = -HUGE_VAL, exactLow = HUGE_VAL, exactHigh = -HUGE_VAL;
+        double drift = 0.0, largest = 0.0;
         for (const auto& row : rows) {
+            drift = std::max(drift, std::fabs(row[1] - exact(row[0])[0]));
+            largest = std::max(largest, std::fabs(row[1]));
             if (row[0] < c.end - 100.0)
                 continue;
             const double t = exact(row[0])[0];
@@ -1323,6 +1344,7 @@ TEST_F(SwitchingCircuits, ThermostatRunsWhileItsSwitchingsStayAboveTheMinimalSte
             exactHigh = std::max(exactHigh, t);
         }
         EXPECT_NEAR((high - low) / (exactHigh - exactLow), 1.0, c.swing);
+        EXPECT_GE(GrazingFigure(listing), drift / largest) << listing.substr(listing.find("?Warning"), 500);
     }
 }
 
@@ -1353,6 +1375,48 @@ TEST_F(SwitchingCircuits, ThermostatIsBlamedForChatterOnlyWhereItsSwitchingsCome
                           "it hysteresis"))
             << listing.substr(at, 400);
         EXPECT_GE(Rows().size(), 2801u) << listing.substr(at, 300);
+    }
+}
+
+// Once the thermostat's sensor swings about 30 by no more than 50 times EPS
+// of its 30 K (1.5e-3 K at 1530 s at EPS 1e-6), each switching comes where
+// the steps' errors put it, and they all came late: the heater's extra
+// on-time each cycle added up over thousands of switchings, and the exact
+// problem carries a change of T on (1e-6 K at 1800 s is 5e-4 K at 2600 s).
+// T drifted out of phase, beyond EPS at any EPS, up to its sawtooth's swing
+// off, silently. The run warns once the instants' errors told by the steps'
+// estimates move the values beyond EPS, naming T up to its swing between
+// switchings. Earlier runs whose switchings are resolved stay silent and
+// within EPS.
+TEST_F(SwitchingCircuits, ThermostatWarnsWhereItsSwitchingsGrazeTheirThreshold)
+{
+    const ThermostatExact exact(2610.0);
+    struct Case {
+        const char* eps;
+        int end;
+        bool warns;
+    };
+    for (const Case& c : {Case{"1E-6", 2600, true}, Case{"1E-6", 2000, true}, Case{"1E-5", 2300, true},
+                          Case{"5E-4", 2200, true},
+                          Case{"1E-3", 1500, false}, Case{"5E-4", 1500, false}, Case{"1E-4", 1500, false}}) {
+        SCOPED_TRACE(std::string(c.eps) + " to " + std::to_string(c.end));
+        const int code = Solve(ThermostatProblem(c.end, std::string("EPS = ") + c.eps));
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.end + 1)) << listing;
+        double worst = 0.0, largest = 0.0;
+        for (const auto& row : rows) {
+            worst = std::max(worst, std::fabs(row[1] - exact(row[0])[0]));
+            largest = std::max(largest, std::fabs(row[1]));
+        }
+        const double eps = std::stod(c.eps);
+        if (c.warns) {
+            EXPECT_EQ(code, 2) << listing;
+            EXPECT_GT(worst / largest, eps);
+            EXPECT_GE(GrazingFigure(listing), worst / largest) << listing;
+        } else {
+            EXPECT_EQ(code, 0) << listing;
+            EXPECT_LE(worst / largest, eps);
+        }
     }
 }
 
