@@ -197,6 +197,11 @@ constexpr int HalvesRetakes = 20;
 // estimate, had its prediction known the slope after a restart, would
 // have been about twice its error.
 constexpr double HalvesToEstimate = 4.0;
+// A step whose halves lie within this share of EPS of its end took a first
+// removal that left less still: it adds nothing to the carried error, and
+// its quarters are not taken for it (a pulse train's edges held at the
+// minimal step: 320 of 356 such steps).
+constexpr double HeldNegligible = 0.1;
 // An iterate this far beyond a value's scale where the iteration set out
 // leaves the sums of the corrections after it rounded by more than EPS
 // would notice at the smallest value.
@@ -4259,7 +4264,10 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     // what the removal left as its own error: the first removal from the
     // quarters' side lies closer by a quarter of what it left, the second
     // from the eighths' by an eighth.
-    const bool held = HeldUntested(run, step);
+    const bool untested = HeldUntested(run, step);
+    bool held = false;
+    for (std::size_t j = 0; j < m_n && untested && !held; ++j)
+        held = std::fabs(halves[j] - x[j].value) > HeldNegligible * m_eps * x[j].tolerance;
     if (held && within && quarters.size() != m_n &&
         !MeasureByHalves(run, step, consistent, nullptr, &quarters, 4))
         return false;
