@@ -4697,15 +4697,13 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
     const bool any = PredictDrift(drift.history, k, alone, betas, slopes, alpha, drift.predicted, drift.next);
     const bool held =
         PredictDrift(drift.heldHistory, k, alone, betas, slopes, alpha, drift.heldPredicted, drift.heldNext);
-    // The slopes are read for the error the tested steps carry alone: where
-    // only the held share is carried it goes through the slopes last read,
-    // and before any were, stays as it is.
+    // Where only the held share is carried its slopes are read at each step,
+    // apart from those the tested steps' error is carried by and judged
+    // against (their reading sets when the carry stops).
     if (!any) {
-        if (held && drift.starts.size() == m_n + 1) {
-            SolveDriftSlopes(drift.heldNext);
-        } else {
-            for (std::size_t j = 0; j < m_n && held; ++j)
-                drift.heldNext[j] = drift.heldHistory[j * HistoryRows];
+        if (held) {
+            ReadDriftSlopes(drift.heldStarts, drift.heldRows, drift.heldValues);
+            SolveDriftSlopes(drift.heldNext, drift.heldStarts, drift.heldRows, drift.heldValues);
         }
         drift.leading = alpha * h;
         drift.ready = true;
@@ -4715,29 +4713,10 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
     // matrix, and where it stays (equations linear in the values, or nearly
     // so over the steps) it is read ever more seldom.
     if (drift.age < 0 || drift.age >= drift.spacing || m_statistics->iterationsInStep > 1 || drift.changed) {
-        auto& data = static_cast<TSLEDataInterface<double>&>(*m_nonlinear);
-        double& factor = m_nonlinear->GetAuxValueRef();
-        const double kept = factor;
-        factor = 0.0;
         const std::vector<std::size_t> starts = std::move(drift.starts);
         const std::vector<int> rows = std::move(drift.rows);
         const std::vector<double> values = std::move(drift.values);
-        drift.starts.assign(1, 0);
-        drift.rows.clear();
-        drift.values.clear();
-        std::vector<int> read;
-        std::vector<double> slopes;
-        for (std::size_t j = 0; j < m_n; ++j) {
-            data.GetSparseVector(static_cast<int>(j), read, slopes);
-            for (std::size_t r = 0; r < read.size(); ++r) {
-                if (read[r] < static_cast<int>(m_n)) {
-                    drift.rows.push_back(read[r]);
-                    drift.values.push_back(slopes[r]);
-                }
-            }
-            drift.starts.push_back(drift.rows.size());
-        }
-        factor = kept;
+        ReadDriftSlopes(drift.starts, drift.rows, drift.values);
         // Slopes that move by more than a share of their column's largest
         // are the equations' own switching (junctions that turn on and off,
         // a regenerative edge): the errors they carry are not those of a
@@ -4765,9 +4744,9 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
     }
     ++drift.age;
     if (any)
-        SolveDriftSlopes(drift.next);
+        SolveDriftSlopes(drift.next, drift.starts, drift.rows, drift.values);
     if (held)
-        SolveDriftSlopes(drift.heldNext);
+        SolveDriftSlopes(drift.heldNext, drift.starts, drift.rows, drift.values);
     drift.leading = alpha * h;
     drift.ready = true;
 }
@@ -4796,13 +4775,39 @@ bool CNonlinearAnalysis::PredictDrift(const std::vector<double>& history, int k,
     return any;
 }
 
-void CNonlinearAnalysis::SolveDriftSlopes(std::vector<double>& next)
+void CNonlinearAnalysis::ReadDriftSlopes(std::vector<std::size_t>& starts, std::vector<int>& rows,
+                                         std::vector<double>& values)
+{
+    auto& data = static_cast<TSLEDataInterface<double>&>(*m_nonlinear);
+    double& factor = m_nonlinear->GetAuxValueRef();
+    const double kept = factor;
+    factor = 0.0;
+    starts.assign(1, 0);
+    rows.clear();
+    values.clear();
+    std::vector<int> read;
+    std::vector<double> slopes;
+    for (std::size_t j = 0; j < m_n; ++j) {
+        data.GetSparseVector(static_cast<int>(j), read, slopes);
+        for (std::size_t r = 0; r < read.size(); ++r) {
+            if (read[r] < static_cast<int>(m_n)) {
+                rows.push_back(read[r]);
+                values.push_back(slopes[r]);
+            }
+        }
+        starts.push_back(rows.size());
+    }
+    factor = kept;
+}
+
+void CNonlinearAnalysis::SolveDriftSlopes(std::vector<double>& next, const std::vector<std::size_t>& starts,
+                                          const std::vector<int>& rows, const std::vector<double>& values)
 {
     CarriedDrift& drift = m_drift;
     drift.product.assign(m_n, 0.0);
     for (std::size_t j = 0; j < m_n; ++j)
-        for (std::size_t e = drift.starts[j]; e < drift.starts[j + 1]; ++e)
-            drift.product[static_cast<std::size_t>(drift.rows[e])] += drift.values[e] * next[j];
+        for (std::size_t e = starts[j]; e < starts[j + 1]; ++e)
+            drift.product[static_cast<std::size_t>(rows[e])] += values[e] * next[j];
     m_solver.SolveWithFactors(drift.product);
     for (std::size_t j = 0; j < m_n; ++j)
         next[j] -= drift.product[j];

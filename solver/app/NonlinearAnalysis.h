@@ -1109,6 +1109,10 @@ private:
         std::vector<double> heldHistory;
         std::vector<double> heldNext;
         std::vector<double> heldPredicted;
+        // The slopes read where the held share alone is carried.
+        std::vector<std::size_t> heldStarts;
+        std::vector<int> heldRows;
+        std::vector<double> heldValues;
         // The error carried so far dropped, and the aim with it.
         void Forget()
         {
@@ -1155,7 +1159,11 @@ private:
     bool PredictDrift(const std::vector<double>& history, int k, bool alone, const HistoryWeights& betas,
                       const HistoryWeights& slopes, double alpha, std::vector<double>& predicted,
                       std::vector<double>& next) const;
-    void SolveDriftSlopes(std::vector<double>& next);
+    // The equations' slopes in the values (G), by column, read at the step's
+    // end; what a carried error at the step's end leaves to them removed.
+    void ReadDriftSlopes(std::vector<std::size_t>& starts, std::vector<int>& rows, std::vector<double>& values);
+    void SolveDriftSlopes(std::vector<double>& next, const std::vector<std::size_t>& starts,
+                          const std::vector<int>& rows, const std::vector<double>& values);
     // A first-order step taken at the minimal step that no test holds, full
     // and uncut, past no change: its own error is carried apart from the
     // rest (MeasureHeldStep).
