@@ -2001,9 +2001,9 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
         std::string untested = UntestedStepsText(false);
         if (!untested.empty())
             untested = "; and " + untested;
-        m_output->WriteWarning(text + heldDrift + untested + "; they were taken at the minimal step, the span / MIN = " +
-                               FormatNumber(hmin) + " (RUN MIN = " + min +
-                               "): raise MIN for shorter steps, or EPS to accept larger errors");
+        m_output->WriteWarning(text + heldDrift + untested +
+                               "; they were taken at the minimal step, the span / MIN = " + FormatNumber(hmin) +
+                               " (RUN MIN = " + min + "): raise MIN for shorter steps, or EPS to accept larger errors");
         return;
     }
     // The steps accepted untested whose values may be off join the same
@@ -4989,11 +4989,13 @@ void CNonlinearAnalysis::AddHeldDrift(const std::vector<double>& ownError, int q
         // from it carry.
         const bool read = (j >= m_listedReads.size() || m_listedReads[j]) && (j >= m_states.size() || m_states[j]);
         const bool timeAlone = j < m_timeAlone.size() && m_timeAlone[j];
-        if (listed && read && !timeAlone && std::fabs(offset) > m_heldDrift.worst &&
-            std::fabs(offset) > m_eps * x[j].tolerance) {
-            m_heldDrift.worst = std::fabs(offset);
-            m_heldDrift.at = Time();
-            m_heldDrift.of = j;
+        if (!listed || !read || timeAlone || !(std::fabs(offset) > m_eps * x[j].tolerance))
+            continue;
+        m_heldDrift.worst.resize(m_n, 0.0);
+        m_heldDrift.at.resize(m_n, 0.0);
+        if (std::fabs(offset) > m_heldDrift.worst[j]) {
+            m_heldDrift.worst[j] = std::fabs(offset);
+            m_heldDrift.at[j] = Time();
         }
     }
 }
@@ -5002,12 +5004,19 @@ std::string CNonlinearAnalysis::HeldDriftText()
 {
     const HeldDrift held = std::exchange(m_heldDrift, HeldDrift{});
     const DbSolvedVariable* x = Solved();
-    if (held.of >= m_n || !(held.worst > m_eps * x[held.of].tolerance))
+    double worst = m_eps;
+    std::size_t of = m_n;
+    for (std::size_t j = 0; j < held.worst.size() && j < m_n; ++j) {
+        if (held.worst[j] / x[j].tolerance > worst) {
+            worst = held.worst[j] / x[j].tolerance;
+            of = j;
+        }
+    }
+    if (of >= m_n)
         return {};
-    return ToDecimal(held.steps) + " of the first order at the minimal step, each within FEPS x EPS, whose errors " +
-           "added up to " + FormatNumber(held.worst / x[held.of].tolerance) + " of " +
-           m_nonlinear->GetVariableName(static_cast<int>(held.of) + 1, 0, -1) + " at t = " + FormatNumber(held.at) +
-           " (relative to its largest value)";
+    return ToDecimal(held.steps) + " of the first order at the minimal step that no test held, whose errors added up " +
+           "to " + FormatNumber(worst) + " of " + m_nonlinear->GetVariableName(static_cast<int>(of) + 1, 0, -1) +
+           " at t = " + FormatNumber(held.at[of]) + " (relative to its largest value)";
 }
 
 bool CNonlinearAnalysis::SitesReadTheTimeAlone()

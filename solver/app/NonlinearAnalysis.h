@@ -1173,12 +1173,11 @@ private:
     // The share of the carried error those steps made: its own error added
     // to it, and judged against EPS where the step lists a row.
     void AddHeldDrift(const std::vector<double>& ownError, int q, bool alone, bool listed);
-    // The largest share so carried at a row beyond EPS of its value's scale,
-    // that value and its time, and the steps whose errors it gathers.
+    // The largest share so carried at a row beyond EPS of each value's
+    // scale then, and its time; the steps whose errors it gathers.
     struct HeldDrift {
-        double worst = 0.0;
-        double at = 0.0;
-        std::size_t of = 0;
+        std::vector<double> worst;
+        std::vector<double> at;
         int64_t steps = 0;
     };
     HeldDrift m_heldDrift;

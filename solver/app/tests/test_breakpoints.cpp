@@ -528,7 +528,7 @@ TEST_F(Breakpoints, FirstOrderStepsAtTheMinimalStepWarnWhereTheirErrorsAddUpBeyo
         const char* min;
         bool warns;
     } cases[] = {{"200", true}, {"300", true}, {"400", true}, {"1000", false}};
-    const std::string added = " of the first order at the minimal step, each within FEPS x EPS, whose errors added up to ";
+    const std::string added = " of the first order at the minimal step that no test held, whose errors added up to ";
     for (const auto& c : cases) {
         const int code =
             Solve(std::string("*SYSTEM;\np / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 1u, TT = 0.5m, TF = 1u, P = 1m;\n"
@@ -579,7 +579,7 @@ TEST_F(Breakpoints, ErrorsOfStepsHeldAtTheMinimalStepAreNamedAsTheyFadeOnAFastNo
                               (tau1 * tau1 * std::exp(-t / tau1) - tau2 * tau2 * std::exp(-t / tau2)) / (tau1 - tau2);
     };
     const auto exact = [&](double t) { return height / rise * (ramp(t - delay) - ramp(t - delay - rise)); };
-    const std::string added = " of the first order at the minimal step, each within FEPS x EPS, whose errors added up to ";
+    const std::string added = " of the first order at the minimal step that no test held, whose errors added up to ";
     for (const char* const print : {"PRINT (2001) c;", "PRINT c;"}) {
         Solve(std::string("*SYSTEM;\np / PULSE / L1 = 0, L2 = 0.1589, TD = 1.552e-8, TR = 9.304e-12, TT = 0.0002621, "
                           "TF = 2.621e-9, P = 0.002621;\nE1 s = p(time);\nR1 s, a = 1.059e+04;\nC1 a = 2.742e-13;\n"
