@@ -642,7 +642,9 @@ TEST_F(TransientRuns, PrintPointsWithinAStepFollowTheIntegration)
 // control held it at the amplitude its estimates allow, 2.6e-2 at EPS 1e-3
 // and 2.7e-3 at 1e-4 over the last fifth of the run. At EPS 1e-5 the start
 // from rest at the minimal step of 0.01 errs 5e-5 of the value a step, which
-// the ringing carries (the row at t = 1 is 1.15e-4 off): the run warns.
+// the ringing carries (the row at t = 1 is 1.15e-4 off): the run warns. So
+// does the run at 1e-4, whose first steps the ringing carries to 3.6e-4 off
+// at t = 6, 1.8 times EPS of the largest value.
 TEST_F(TransientRuns, LightlyDampedRingingDiesAwayAsItsEquationsSay)
 {
     const auto exact = RingingFromRest(0.01);
@@ -650,7 +652,7 @@ TEST_F(TransientRuns, LightlyDampedRingingDiesAwayAsItsEquationsSay)
         ASSERT_EQ(Solve(std::string("*:ringing\n*SYSTEM;\nSYSVAR x, v;\n0 = VD.x - v;\n0 = VD.v + 0.02 * v + x - 1;\n"
                                     "*TR;\nTR 0 1000;\nPRINT (1001) x;\nRUN EPS = ") +
                         eps + ";\n*END;\n"),
-                  std::string(eps) == "1E-5" ? 2 : 0)
+                  std::string(eps) == "1E-3" ? 0 : 2)
             << listing;
         const auto tables = Tables(listing);
         ASSERT_EQ(tables.size(), 1u) << listing;
