@@ -202,6 +202,9 @@ constexpr double HalvesToEstimate = 4.0;
 // its quarters are not taken for it (a pulse train's edges held at the
 // minimal step: 320 of 356 such steps).
 constexpr double HeldNegligible = 0.1;
+// The share those steps carried is dropped once it has faded below this
+// share of EPS in every value: it no longer costs a solve at each step.
+constexpr double HeldFaded = 1e-3;
 // An iterate this far beyond a value's scale where the iteration set out
 // leaves the sums of the corrections after it rounded by more than EPS
 // would notice at the smallest value.
@@ -4968,6 +4971,7 @@ void CNonlinearAnalysis::AddHeldDrift(const std::vector<double>& ownError, int q
     const bool ready = drift.ready && drift.heldNext.size() == m_n && drift.heldPredicted.size() == m_n;
     m_heldDrift.steps += own;
     const DbSolvedVariable* x = Solved();
+    bool faded = ready;
     for (std::size_t j = 0; j < m_n; ++j) {
         double* e = drift.heldHistory.data() + j * HistoryRows;
         if (!ready) {
@@ -4978,6 +4982,7 @@ void CNonlinearAnalysis::AddHeldDrift(const std::vector<double>& ownError, int q
             continue;
         }
         const double offset = drift.heldNext[j] + (own ? ownError[j] : 0.0);
+        faded = faded && std::fabs(offset) < HeldFaded * m_eps * x[j].tolerance;
         if (alone) {
             e[0] = offset;
             std::fill_n(e + 1, HistoryRows - 1, 0.0);
@@ -4998,6 +5003,8 @@ void CNonlinearAnalysis::AddHeldDrift(const std::vector<double>& ownError, int q
             m_heldDrift.at[j] = Time();
         }
     }
+    if (faded)
+        std::fill(drift.heldHistory.begin(), drift.heldHistory.end(), 0.0);
 }
 
 std::string CNonlinearAnalysis::HeldDriftText()
