@@ -112,6 +112,12 @@ constexpr double LightEntry = 1e-9;
 // is taken for a jump where the steps are held: no step of a smooth
 // solution errs so much.
 constexpr double JumpShare = 0.1;
+// A run opens with four steps at the first order before its order rises;
+// one still at it after this many is held there by a motion faster than the
+// minimal step: a sine of a quarter period a step, whose halves read it
+// where the step does not, taken from them was listed 3.6 times its
+// amplitude off.
+constexpr int64_t OpeningSteps = 8;
 // The steps that may carry an untested step's error before it is counted:
 // see JudgeCarriedUntested.
 constexpr int CarriedSteps = 16;
@@ -256,9 +262,15 @@ constexpr double DriftTrusted = 1e-2;
 constexpr int DriftIterations = 2;
 // The most steps over which the carried error is moved by one reading of
 // the equations' slopes in the values, and how far a slope may move between
-// readings, beside its column's largest, for an error to be carried.
+// readings, beside its column's largest, for one reading to serve twice as
+// many steps: the error carried is an estimate, and a slope that far off
+// moves it by as small a share.
 constexpr int DriftReadSpacing = 64;
-constexpr double DriftSlopesKept = 1e-12;
+constexpr double DriftSlopesKept = 1e-3;
+// How far a slope may move within one step, beside the largest of its
+// column at either end, for the error carried through the step to follow
+// the reading at its end: beyond 1 only a slope that turns over.
+constexpr double DriftSlopesJump = 1.0;
 
 std::string ToDecimal(long long value) { return std::to_string(value); }
 
@@ -4155,6 +4167,26 @@ bool CNonlinearAnalysis::EndsAtLocatedChange(const StepAttempt& step)
            (step.cut && m_breakpoints.Landed(step.from, Time()) == CBreakpoints::Landing::Change);
 }
 
+bool CNonlinearAnalysis::OpeningAtFirstOrder(const StepRun& run)
+{
+    // The run's opening steps, at the first order until it first rises, are
+    // taken at the minimal step and err by its square times half the
+    // curvature, all one way: over a span of many minimal steps a plain
+    // spring was 5.7 times EPS off. They are taken from their halves, as
+    // those after a corner; not where comparisons switch the equations.
+    // A step beyond the minimal one ends the opening, though the order stay
+    // (a level at rest, later the minimal step resolving a table's kink,
+    // where the series does not hold), and so does a start afresh: a square
+    // of a comparison of the time, its every step half a period, keeps the
+    // first order throughout.
+    if (!run.transient || !m_sites.empty() || m_statistics->order != 1 || m_pointsSinceJump != m_statistics->steps ||
+        m_statistics->steps >= OpeningSteps)
+        return false;
+    const auto& counts = m_statistics->stepsPerOrder;
+    return std::all_of(counts.begin() + 1, counts.end(), [](int64_t count) { return count == 0; }) &&
+           Time() - run.start <= static_cast<double>(m_statistics->steps + 1) * run.hmin * (1.0 + 1e-9);
+}
+
 bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bool beforeSites, bool& extrapolated)
 {
     // Between two corners of the time the sources are smooth, but the steps
@@ -4188,7 +4220,8 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     const bool toChange = !beforeSites && EndsAtLocatedChange(step);
     const bool starting = m_standing.starting && !m_standing.resolving && !m_standing.belowMinimal;
     const bool shortenedByHalves = starting && run.halvesRetakes > 0;
-    const bool between = run.betweenCorners && (full || step.toCorner || toChange || shortenedByHalves);
+    const bool between = (run.betweenCorners && (full || step.toCorner || toChange || shortenedByHalves)) ||
+                         (full && !step.cut && OpeningAtFirstOrder(run));
     const bool pastChange = run.firstOrderPastChange && !run.betweenCorners;
     const bool after = between || (pastChange && full);
     if (!run.transient || !(beforeSites ? pastChange : after) || extrapolated || step.k != 1 ||
@@ -4694,6 +4727,12 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
     drift.spread = 1.0;
     for (int i = 0; i < k && !m_sites.empty(); ++i)
         drift.spread *= (i + 1) * h / (h + m_tau[static_cast<std::size_t>(i)]);
+    // Elsewhere the constant is taken at the step's own spacing: the
+    // correction spans the k + 1 points the prediction read, the formula's
+    // error the k it keeps, and the two part by the first span, h + tau_k,
+    // not k + 1 steps of this one's length.
+    if (m_sites.empty())
+        drift.spread = (k + 1) * h / (h + m_tau[static_cast<std::size_t>(k)]);
     // Solved from a history off by the carried error, the step's end is off
     // by e = u - M^-1 G u, u = e_p - e'_p / alpha: M = G + alpha C is the
     // Newton matrix the step was solved with, G its part of the values.
@@ -4720,28 +4759,31 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
         const std::vector<int> rows = std::move(drift.rows);
         const std::vector<double> values = std::move(drift.values);
         ReadDriftSlopes(drift.starts, drift.rows, drift.values);
-        // Slopes that move by more than a share of their column's largest
-        // are the equations' own switching (junctions that turn on and off,
-        // a regenerative edge): the errors they carry are not those of a
-        // linearisation, and none are carried in this run.
+        // Slopes that move are followed: the steps carry the error by the
+        // latest reading, read again as often as the slopes move. Across a
+        // kink (a table's row) the equations stay continuous, and the error
+        // passes it as it is; only the part of the step on each side is not
+        // known, which the reading at its end misses by the slope's move over
+        // that part. A slope that turned over since the last reading beyond
+        // its column's largest (ABS across its kink where it dominates) does
+        // not even tell the sign of what the steps went through: the error
+        // carried so far is dropped there, and the next reading starts
+        // afresh.
         // A reading past a step apart or a change is held against the last
         // too: the slopes may have moved for good there, and where they have
         // not they are read as seldom as before.
         const bool earlier = starts.size() == m_n + 1;
         const bool fresh = drift.age < 0 || drift.changed;
-        bool moved = earlier && (starts != drift.starts || rows != drift.rows);
-        for (std::size_t j = 0; !moved && earlier && j < m_n; ++j) {
-            double largest = 0.0;
-            for (std::size_t e = starts[j]; e < starts[j + 1]; ++e)
-                largest = std::max(largest, std::fabs(values[e]));
-            for (std::size_t e = starts[j]; e < starts[j + 1]; ++e)
-                moved = moved || std::fabs(values[e] - drift.values[e]) > DriftSlopesKept * largest;
-        }
-        if (moved && !fresh) {
-            drift.Stop();
+        const double jump = SlopesJump(starts, rows, values);
+        if (earlier && !fresh && jump > DriftSlopesJump) {
+            drift.changed = false;
+            drift.age = -1;
+            drift.Forget();
             return;
         }
-        drift.spacing = !earlier || moved ? 1 : std::min(2 * drift.spacing, DriftReadSpacing);
+        drift.spacing = !earlier                ? 1
+                        : jump > DriftSlopesKept ? std::max(1, drift.spacing / 2)
+                                                 : std::min(2 * drift.spacing, DriftReadSpacing);
         drift.changed = false;
         drift.age = 0;
     }
@@ -4814,6 +4856,25 @@ void CNonlinearAnalysis::SolveDriftSlopes(std::vector<double>& next, const std::
     m_solver.SolveWithFactors(drift.product);
     for (std::size_t j = 0; j < m_n; ++j)
         next[j] -= drift.product[j];
+}
+
+double CNonlinearAnalysis::SlopesJump(const std::vector<std::size_t>& starts, const std::vector<int>& rows,
+                                      const std::vector<double>& values) const
+{
+    const CarriedDrift& drift = m_drift;
+    if (starts.size() != m_n + 1)
+        return 0.0;
+    if (starts != drift.starts || rows != drift.rows)
+        return std::numeric_limits<double>::infinity();
+    double jump = 0.0;
+    for (std::size_t j = 0; j < m_n; ++j) {
+        double largest = 0.0;
+        for (std::size_t e = starts[j]; e < starts[j + 1]; ++e)
+            largest = std::max({largest, std::fabs(values[e]), std::fabs(drift.values[e])});
+        for (std::size_t e = starts[j]; e < starts[j + 1] && largest > 0.0; ++e)
+            jump = std::max(jump, std::fabs(values[e] - drift.values[e]) / largest);
+    }
+    return jump;
 }
 
 CNonlinearAnalysis::DriftShares CNonlinearAnalysis::NearestDrift(int k, int q, bool estimated) const
@@ -4901,11 +4962,16 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool alone, bool
     // steps on. A step's own error, where it is most of what the step
     // carries, enters the history as an offset at one point, which the next
     // step's prediction swings out once: after such a step only a growth two
-    // steps hold in a row is taken to go on.
-    const double stepGrowth =
-        drift.last >= DriftAim / 4.0 ? std::clamp(carried / drift.last, 1.0, DriftGrowthMost) : 1.0;
-    const double growth = drift.own ? std::min(stepGrowth, drift.growth) : stepGrowth;
+    // steps hold in a row is taken to go on. Without comparisons, a step
+    // whose carried error was too small to tell its growth holds none back:
+    // a ringing's first swing at order 6 grew it threefold a step from
+    // there, past EPS before the share fell.
+    const bool told = drift.last >= DriftAim / 4.0;
+    const double stepGrowth = told ? std::clamp(carried / drift.last, 1.0, DriftGrowthMost) : 1.0;
+    const bool holdsBack = drift.own && (drift.told || !m_sites.empty());
+    const double growth = holdsBack ? std::min(stepGrowth, drift.growth) : stepGrowth;
     drift.growth = stepGrowth;
+    drift.told = told;
     drift.own = nearest > DriftOwn * carried;
     drift.last = nearest;
     const auto wanted = [](double ahead) {

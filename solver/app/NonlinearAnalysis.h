@@ -693,6 +693,8 @@ private:
     // Whether the step ended just before a change of a comparison that was
     // located, by the time or by the values.
     bool EndsAtLocatedChange(const StepAttempt& step);
+    // The run's steps so far were all of the first order: those it opens with.
+    bool OpeningAtFirstOrder(const StepRun& run);
     // A first-order step whose prediction reaches back to a restart, its own
     // estimate beyond what NoteStepError counts: its error as its halves
     // tell it, into step.halvesError. False when their evaluation fails.
@@ -1082,6 +1084,8 @@ private:
         // of the carried error over that step.
         double last = 0.0;
         double growth = 1.0;
+        // That growth was told: the error it grew from was large enough.
+        bool told = false;
         // That step's own error was most of what it carried.
         bool own = false;
         // The slopes of the equations in the values (G), by column; the
@@ -1092,7 +1096,8 @@ private:
         std::vector<double> values;
         int age = -1;
         int spacing = 1;
-        // The slopes moved: no error is carried in this run.
+        // Junctions switch by their own equations: no error is carried in
+        // this run.
         bool off = false;
         // A change of a comparison since they were read: they may have moved
         // for good there, and are read at the next step and held against
@@ -1137,6 +1142,11 @@ private:
     // its own error, from the Newton matrix the step was solved with.
     // alone: the error itself is carried, without its differences.
     void CarryDrift(int k, double h, bool alone);
+    // The largest move of a slope of the equations in the values between
+    // the reading held (m_drift's) and the one given, beside its column's
+    // largest; infinite where the slopes' places differ.
+    double SlopesJump(const std::vector<std::size_t>& starts, const std::vector<int>& rows,
+                      const std::vector<double>& values) const;
     // The step counts as one below the minimal step.
     bool BelowMinimal(const StepRun& run, const StepAttempt& step) const;
     // At the step's acceptance, before its error estimate shifts the

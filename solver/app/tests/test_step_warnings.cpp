@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -276,11 +277,18 @@ double RlcCurrent(double t)
 // their sign over half its period and add up: the speed was listed 2.3 and
 // 4.2 times EPS off its largest value, the RLC's current 1.15 and 1.7 times,
 // silently. The run carries each step's error through the steps after it
-// and aims its steps lower while what it carries nears EPS.
+// and aims its steps lower while what it carries nears EPS. Over 16 s the
+// run opens with first-order steps at the minimal step, span / MIN, each
+// off by its square times half the curvature, all one way: the speed was
+// 5.5 times EPS off. Over the first swing the sixth order's steps reach
+// uneven spacings, whose error constant is not that of even steps: the
+// speed was listed 1.45 times EPS off at 0.35 s (rows at exact instants).
 TEST_F(StepWarnings, ErrorsThatAddUpOverTheStepsStayWithinEps)
 {
     const char* const spring = "*SYSTEM;\nJ1 0, v = 10;\nC1 v = 1;\nL1 v = 1 / 100;\nG1 v = 2;\n*TR;\nTR 0 2;\n"
                                "PRINT v, I.L1;\n";
+    const char* const longer = "*SYSTEM;\nJ1 0, v = 10;\nC1 v = 1;\nL1 v = 1 / 100;\nG1 v = 2;\n*TR;\nTR 0 4;\n"
+                               "PRINT (401) v, I.L1;\n";
     const char* const rlc = "*SYSTEM;\nE1 in = 1;\nR1 in, a = 10;\nL1 a, b = 1m;\nC1 b = 10u;\n"
                             "INIT b = 0, I.L1 = 0;\n*TR;\nTR 0 5m;\nPRINT V.C1, I.L1;\n";
     const std::vector<Reference> springColumns = {{SpringSpeed, {}, {}}, {SpringForce, {}, {}}};
@@ -290,12 +298,17 @@ TEST_F(StepWarnings, ErrorsThatAddUpOverTheStepsStayWithinEps)
         {"mass-spring-damper at EPS 1e-5", nullptr, 1e-5, springColumns},
         {"series RLC", nullptr, 5e-4, rlcColumns},
         {"series RLC at EPS 1e-5", nullptr, 1e-5, rlcColumns},
+        {"mass-spring-damper over 16 s at EPS 1e-6", nullptr, 1e-6, springColumns},
+        {"mass-spring-damper over 4 s", nullptr, 5e-4, springColumns},
     };
     const std::string problems[] = {
         std::string(spring) + "RUN;\n*END;\n",
         std::string(spring) + "RUN EPS = 1E-5;\n*END;\n",
         std::string(rlc) + "RUN;\n*END;\n",
         std::string(rlc) + "RUN EPS = 1E-5;\n*END;\n",
+        "*SYSTEM;\nJ1 0, v = 10;\nC1 v = 1;\nL1 v = 1 / 100;\nG1 v = 2;\n*TR;\nTR 0 16;\nPRINT (401) v, I.L1;\n"
+        "RUN EPS = 1E-6;\n*END;\n",
+        std::string(longer) + "RUN;\n*END;\n",
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         Case c = cases[i];
@@ -423,7 +436,8 @@ std::pair<double, double> SpringUnderATriangle(double t, double period, double l
 // corrections tell at even steps only: without, the first case stayed 1.14
 // times EPS off. And the steps that resolve each change must not be held
 // below the minimal step by a lower aim: so held, the second case ended 16
-// times EPS off.
+// times EPS off. A growth too small to tell still holds back the next: not
+// held back, the last case went from 0.91 to 1.25 times EPS off.
 TEST_F(StepWarnings, ErrorsThatAddUpAcrossAComparatorOfTwoSourcesStayWithinEps)
 {
     const auto problem = [](const char* period, const char* half, const char* level, const char* end,
@@ -442,11 +456,100 @@ TEST_F(StepWarnings, ErrorsThatAddUpAcrossAComparatorOfTwoSourcesStayWithinEps)
         problem("1", "0.5", "0.7", "10", "RUN;"),
         problem("1", "0.5", "0.7", "10", "RUN EPS = 1E-5;"),
         problem("0.5", "0.25", "0.3", "4", "RUN EPS = 1E-5;"),
+        problem("0.5", "0.25", "0.5", "4", "RUN EPS = 1E-5;"),
     };
     const Case cases[] = {
         {"a triangle of 1 s against 0.7", problems[0].c_str(), 5e-4, columns(1.0, 0.7)},
         {"a triangle of 1 s against 0.7 at EPS 1e-5", problems[1].c_str(), 1e-5, columns(1.0, 0.7)},
         {"a triangle of 0.5 s against 0.3 at EPS 1e-5", problems[2].c_str(), 1e-5, columns(0.5, 0.3)},
+        {"a triangle of 0.5 s against 0.5 at EPS 1e-5", problems[3].c_str(), 1e-5, columns(0.5, 0.5)},
+    };
+    for (const Case& c : cases) {
+        Check(c);
+        EXPECT_LE(RowsOff(c), c.eps) << c.name;
+    }
+}
+
+// Columns of a motion x' = f(x) from x0, integrated by the classic fourth
+// order at 1/2000 of the rows' spacing: each column's values at the rows,
+// row k at k * spacing; other times give no reference.
+std::vector<Reference> Integrated(const std::function<std::vector<double>(const std::vector<double>&)>& f,
+                                  std::vector<double> x, double spacing, int rows, const std::vector<int>& columns)
+{
+    const int inner = 2000;
+    const double h = spacing / inner;
+    auto values = std::make_shared<std::vector<std::vector<double>>>();
+    values->push_back(x);
+    for (int k = 1; k < rows; ++k) {
+        for (int i = 0; i < inner; ++i) {
+            const auto moved = [&](const std::vector<double>& d, double by) {
+                std::vector<double> y = x;
+                for (std::size_t j = 0; j < y.size(); ++j)
+                    y[j] += by * d[j];
+                return y;
+            };
+            const auto k1 = f(x);
+            const auto k2 = f(moved(k1, h / 2.0));
+            const auto k3 = f(moved(k2, h / 2.0));
+            const auto k4 = f(moved(k3, h));
+            for (std::size_t j = 0; j < x.size(); ++j)
+                x[j] += h / 6.0 * (k1[j] + 2.0 * k2[j] + 2.0 * k3[j] + k4[j]);
+        }
+        values->push_back(x);
+    }
+    std::vector<Reference> references;
+    for (const int column : columns) {
+        references.push_back({[=](double t) {
+                                  const double k = std::round(t / spacing);
+                                  return std::fabs(t - k * spacing) <= 1e-9 && k >= 0.0 && k < rows
+                                             ? (*values)[static_cast<std::size_t>(k)][static_cast<std::size_t>(column)]
+                                             : std::nan("");
+                              },
+                              {},
+                              {}});
+    }
+    return references;
+}
+
+// Where the equations' slopes move with the values (a fan's drag, a
+// pendulum's sine), the error each step leaves is carried on by each step's
+// own slopes. The carry stopped at the first move, and the errors added up
+// silently: the motor's speed 1.2 times EPS off at 1e-5 (at the default EPS
+// 4.3 times, warned only as a ringing the orders damped), the pendulum's
+// speed 2.2 times.
+TEST_F(StepWarnings, ErrorsThatAddUpThroughMovingSlopesStayWithinEps)
+{
+    // A motor on 12 V from its steady speed on 6 V, through an elastic shaft
+    // to a fan whose drag goes with its speed squared: wf, wm, I.L1.
+    const std::string fan =
+        "*SYSTEM;\nE1 sup = 12;\nR1 sup, a = 1.5;\nL1 a, emf = 5m;\nE2 emf = 50m * wm;\nJ1 wm = -50m * I.L1;\n"
+        "C1 wm = 20u;\nG1 wm = 1u;\nL2 wm, wf = 1 / 5;\nC2 wf = 80u;\nJ2 wf = 2u * wf * ABS(wf);\n*TR;\n"
+        "INIT wm = 106.3609909, wf = 106.3609909, I.L1 = 0.4546336355, I.L2 = 0.02262532079;\nTR 0 1;\n"
+        "PRINT (101) wf, wm, I.L1;\n";
+    const auto fanMotion = [](const std::vector<double>& x) {
+        const double i = x[0], wm = x[1], wf = x[2], shaft = x[3];
+        return std::vector<double>{(12.0 - 1.5 * i - 50e-3 * wm) / 5e-3, (50e-3 * i - 1e-6 * wm - shaft) / 20e-6,
+                                   (shaft - 2e-6 * wf * std::fabs(wf)) / 80e-6, 5.0 * (wm - wf)};
+    };
+    const auto fanColumns =
+        Integrated(fanMotion, {0.4546336355, 106.3609909, 106.3609909, 0.02262532079}, 0.01, 101, {2, 1, 0});
+    // The pendulum example's equations, its rows exact in seven digits.
+    const std::string pendulum = "*SYSTEM;\nSYSVAR phi, omega;\n0 = VD.phi - omega;\n"
+                                 "0 = VD.omega + 0.2 * omega + 19.62 * SIN(phi);\n*TR;\nINIT phi = 0.5, omega = 0;\n"
+                                 "TR 0 10;\nPRINT (501) phi, omega;\n";
+    const auto swing = [](const std::vector<double>& x) {
+        return std::vector<double>{x[1], -0.2 * x[1] - 19.62 * std::sin(x[0])};
+    };
+    const auto pendulumColumns = Integrated(swing, {0.5, 0.0}, 0.02, 501, {0, 1});
+    const std::string problems[] = {
+        fan + "RUN EPS = 1E-5;\n*END;\n",
+        fan + "RUN;\n*END;\n",
+        pendulum + "RUN EPS = 1E-5;\n*END;\n",
+    };
+    const Case cases[] = {
+        {"a fan's drag at EPS 1e-5", problems[0].c_str(), 1e-5, fanColumns},
+        {"a fan's drag", problems[1].c_str(), 5e-4, fanColumns},
+        {"a pendulum at EPS 1e-5", problems[2].c_str(), 1e-5, pendulumColumns},
     };
     for (const Case& c : cases) {
         Check(c);

@@ -76,11 +76,13 @@ RingingWarning FindRingingWarning(const std::string& listing, const std::string&
 // the same junction capacitances, order-2 gear at a relative tolerance of
 // 1e-6, 20 ns largest step) oscillates at 1474.61 Hz. Every edge is a fast
 // regenerative switch that the run follows with its steps: no point is
-// accepted unconverged, and the frequency tightens with EPS. Steps held at
-// the minimal step, from the INIT values and across the edges, miss EPS in
-// k1 and k2, and so do the rows about the edges (at EPS 0.5m a tenth of them
-// 3.6e-3 of 5 V off a run at EPS 1e-7, at 1e-5 a hundredth 2.7e-4): the one
-// warning the run lists is the one that says so.
+// accepted unconverged, and the frequency tightens with EPS. At EPS 1e-5
+// steps held at the minimal step, from the INIT values and across the edges,
+// miss EPS in k1 and k2, and so do the rows about the edges (a hundredth of
+// them 2.7e-4 of 5 V off a run at EPS 1e-7): the one warning the run lists
+// is the one that says so. At 0.5m the start's steps, taken from their
+// halves, and those across the edges meet EPS: the run is silent, its
+// frequency 1.5e-3 below ngspice's.
 TEST_F(SwitchingCircuits, AstableRunsWithoutWarningsAtItsFrequency)
 {
     CopySubmodel("qnpn.mod");
@@ -88,18 +90,19 @@ TEST_F(SwitchingCircuits, AstableRunsWithoutWarningsAtItsFrequency)
     struct Case {
         const char* eps;
         double tolerance;  // relative
+        bool warns;
     };
-    for (const Case& c : {Case{"0.5m", 5e-3}, Case{"1e-5", 5e-4}}) {
+    for (const Case& c : {Case{"0.5m", 5e-3, false}, Case{"1e-5", 5e-4, true}}) {
         SCOPED_TRACE(c.eps);
         ASSERT_EQ(Solve("*:Astable multivibrator\n*SYSTEM;\nE1 vcc = 5;\nRC1 vcc, k1 = 1k;\nRC2 vcc, k2 = 1k;\n"
                         "RB1 vcc, b1 = 47k;\nRB2 vcc, b2 = 47k;\nC1 k1, b2 = 10n;\nC2 k2, b1 = 10n;\n"
                         "Q1 > @QNPN k1, b1, 0;\nQ2 > @QNPN k2, b2, 0;\n*TR;\n"
                         "INIT b1 = 0.7, k1 = 0.1, b2 = 0, k2 = 5;\nTR 0 10m;\nPRINT (10001) k1, k2;\nRUN EPS = " +
                         std::string(c.eps) + ";\n*END;\n"),
-                  2)
+                  c.warns ? 2 : 0)
             << listing;
-        EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 1")) << listing;
-        EXPECT_EQ(Count("?Warning: Steps that could not be shortened to meet EPS"), 1u) << listing;
+        EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: " + std::string(c.warns ? "1" : "0"))) << listing;
+        EXPECT_EQ(Count("?Warning: Steps that could not be shortened to meet EPS"), c.warns ? 1u : 0u) << listing;
         EXPECT_LE(Count("Note: "), 1u) << listing;
         const auto rows = Rows();
         ASSERT_EQ(rows.size(), 10001u) << listing;
@@ -268,14 +271,18 @@ constexpr const char* FloatingBridge =
     "J3 0, p = 1E-14 * (EXP((0 - V.p) / 25.9m) - 1);\nJ4 0, b = 1E-14 * (EXP((0 - V.b) / 25.9m) - 1);\n"
     "CL pos = 100u;\nRL pos = 1k;\n";
 
-// The same bridge at EPS 1e-6, held past its junctions' turning off by a
+// The same bridge at EPS 1e-5, held past its junctions' turning off by a
 // PIVOT far below their slopes, takes many steps in balance though not
 // converged before it stops: the warning is written once, the rest counted
-// in one line, so that such a run cannot bury its listing.
+// in one line, so that such a run cannot bury its listing. (Which EPS stalls
+// so turns on the values reached as the junctions turn off: at 1e-6, its
+// start's steps taken from their halves, the run reaches 10 ms within
+// 2.4e-7 of its largest value off a run with 1 pS across each junction at
+// EPS 1e-9.)
 TEST_F(SwitchingCircuits, StepsNotConvergedAreCountedNotEachWritten)
 {
     EXPECT_NE(Solve(std::string(FloatingBridge) +
-                    "*TR;\nTR 0 10m;\nPRINT (101) pos;\nRUN EPS = 1E-6, PIVOT = 1E-30;\n*END;\n"),
+                    "*TR;\nTR 0 10m;\nPRINT (101) pos;\nRUN EPS = 1E-5, PIVOT = 1E-30;\n*END;\n"),
               -1)
         << listing;
     EXPECT_LE(Count("?Warning: No convergence\n"), 1u) << listing;

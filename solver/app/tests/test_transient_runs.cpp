@@ -536,9 +536,11 @@ TEST_F(TransientRuns, RangesNarrowerThanTheTimeResolutionStillEnd)
 // falls as EPS tightens only when steps there are still held to the error
 // test. The listing's times have seven digits, good for 3e-6 over the 96
 // periods of the second microsecond measured here. From the INIT values the
-// start's steps, held at the minimal step, list x1 from 0.06 ns on 1.5e-3
-// of its largest value off a run with steps of 1e-14 s, b3 2.7e-3: at every
-// EPS the one warning names them.
+// start's steps at the minimal step are taken from their halves: over the
+// first 0.5 ns x1 and b3 are listed within 1e-4 of their largest values off
+// a run with steps of 1e-14 s (2.4e-3 and 4.3e-3 taken as they were), and at
+// EPS 1e-4 the run is silent. From 1e-5 on, the one warning names them, x1
+// missing EPS from the start's sixth step, at 0.12 ns.
 TEST_F(TransientRuns, RingOscillatorFrequencyErrorFallsWithEps)
 {
     namespace fs = std::filesystem;
@@ -554,16 +556,19 @@ TEST_F(TransientRuns, RingOscillatorFrequencyErrorFallsWithEps)
     const struct {
         const char* eps;
         double bound;
-    } cases[] = {{"1E-4", 1e-3}, {"1E-5", 1e-4}, {"1E-6", 1e-5}, {"1E-7", 3e-6}};
+        bool warns;
+    } cases[] = {{"1E-4", 1e-3, false}, {"1E-5", 1e-4, true}, {"1E-6", 1e-5, true}, {"1E-7", 3e-6, true}};
     double last = 1.0;
     for (const auto& c : cases) {
-        ASSERT_EQ(Solve(std::string(ring) + "RUN EPS = " + c.eps + ";\n*END;\n", "ring"), 2) << c.eps;
-        EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 1")) << listing;
-        const std::size_t warning = listing.find("?Warning: Steps that could not be shortened to meet EPS = ");
-        ASSERT_NE(warning, std::string::npos) << listing;
-        const std::size_t first = listing.find(", the first at t = ", warning);
-        ASSERT_NE(first, std::string::npos) << listing;
-        EXPECT_LE(std::stod(listing.substr(first + 19, 12)), 1e-10) << listing;
+        ASSERT_EQ(Solve(std::string(ring) + "RUN EPS = " + c.eps + ";\n*END;\n", "ring"), c.warns ? 2 : 0) << c.eps;
+        EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: " + std::string(c.warns ? "1" : "0"))) << listing;
+        if (c.warns) {
+            const std::size_t warning = listing.find("?Warning: Steps that could not be shortened to meet EPS = ");
+            ASSERT_NE(warning, std::string::npos) << listing;
+            const std::size_t first = listing.find(", the first at t = ", warning);
+            ASSERT_NE(first, std::string::npos) << listing;
+            EXPECT_LE(std::stod(listing.substr(first + 19, 12)), 2e-10) << listing;
+        }
         const auto tables = Tables(listing);
         ASSERT_EQ(tables.size(), 1u) << listing;
         // Every accepted point is listed: the rising crossings of 2.5 V from
@@ -641,10 +646,10 @@ TEST_F(TransientRuns, PrintPointsWithinAStepFollowTheIntegration)
 // hw = 1, where the third to sixth orders grow such a mode; the error
 // control held it at the amplitude its estimates allow, 2.6e-2 at EPS 1e-3
 // and 2.7e-3 at 1e-4 over the last fifth of the run. At EPS 1e-5 the start
-// from rest at the minimal step of 0.01 errs 5e-5 of the value a step, which
-// the ringing carries (the row at t = 1 is 1.15e-4 off): the run warns. So
-// does the run at 1e-4, whose first steps the ringing carries to 3.6e-4 off
-// at t = 6, 1.8 times EPS of the largest value.
+// from rest at the minimal step of 0.01 erred 5e-5 of the value a step,
+// which the ringing carried (the row at t = 1 was 1.15e-4 off, 11 times EPS
+// of the largest value by t = 3); taken from their halves the start's steps
+// leave it 1.2e-6 off, and the run within 0.7 times EPS, silent.
 TEST_F(TransientRuns, LightlyDampedRingingDiesAwayAsItsEquationsSay)
 {
     const auto exact = RingingFromRest(0.01);
@@ -652,7 +657,7 @@ TEST_F(TransientRuns, LightlyDampedRingingDiesAwayAsItsEquationsSay)
         ASSERT_EQ(Solve(std::string("*:ringing\n*SYSTEM;\nSYSVAR x, v;\n0 = VD.x - v;\n0 = VD.v + 0.02 * v + x - 1;\n"
                                     "*TR;\nTR 0 1000;\nPRINT (1001) x;\nRUN EPS = ") +
                         eps + ";\n*END;\n"),
-                  std::string(eps) == "1E-3" ? 0 : 2)
+                  0)
             << listing;
         const auto tables = Tables(listing);
         ASSERT_EQ(tables.size(), 1u) << listing;
@@ -670,6 +675,10 @@ TEST_F(TransientRuns, LightlyDampedRingingDiesAwayAsItsEquationsSay)
         // throughout would end the ringing too, but damp the real one: 0.23
         // off at EPS 1e-3.
         EXPECT_LT(early, 100.0 * std::stod(eps)) << "EPS " << eps;
+        // Silent at 1e-5, within EPS of x's largest value, 1.96.
+        if (std::string(eps) == "1E-5") {
+            EXPECT_LT(early, 1e-5 * 1.96);
+        }
     }
 }
 
@@ -815,7 +824,9 @@ TEST_F(TransientRuns, OrderHoldsAfterAnEdgeInsteadOfSwingingToTheFirst)
 // they kept the error test leading the steps below the minimal step for the
 // rest of the run, 199,609 steps. The print spacing holds no step: the steps
 // are about the span's minimal ones, as at PRINT (100001), and the frequency
-// is within EPS.
+// is within EPS. The one warning names a step across an edge at 98.2 ns:
+// from the nodes as listed at 98 ns, a run with steps of 1e-14 s lists them
+// up to 1.05e-3 of 5 V away from the rows over the next 0.5 ns.
 TEST_F(TransientRuns, APrintSpacingFinerThanTheMinimalStepRunsToTheEnd)
 {
     namespace fs = std::filesystem;
@@ -826,8 +837,10 @@ TEST_F(TransientRuns, APrintSpacingFinerThanTheMinimalStepRunsToTheEnd)
                     "INIT x1 = 5, b1 = 0, x2 = 0.1, b2 = 0.75, x3 = 5, b3 = 0;\nTR 0 2u;\nPRINT (200001) x1;\n"
                     "RUN;\n*END;\n",
                     "ring"),
-              0)
+              2)
         << listing.substr(std::min(listing.find("!Error"), listing.size()), 400);
+    EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 1")) << listing;
+    EXPECT_TRUE(Lists("?Warning: Steps that could not be shortened to meet EPS = 5e-004: ")) << listing;
     const auto tables = Tables(listing);
     ASSERT_EQ(tables.size(), 1u);
     const auto& rows = tables[0];
@@ -1271,12 +1284,15 @@ TEST(TransientDebugger, TargetsFollowTheDebugLoop)
 // bounds the steps when given: 10 end the run early, a million let the
 // 1 GHz sine through 2 us, where the output is the average 0 within
 // the ripple 1 / (2 pi 1E9 * 1u). Its start, at the minimal step of 50 steps
-// a period, misses EPS (the row at 0.5 us 3e-6 V off the closed form, 2 % of
-// the largest output): the run warns of those steps.
+// a period, is taken from its halves: the rows are within EPS of the closed
+// form (the row at 0.5 us was 3e-6 V off, 2 % of the largest output), and the
+// run is silent. At 2 GHz, 25 steps a period, the start still misses EPS
+// (the row at 1 ns 4.3e-7 V off, 0.6 % of the largest): the run warns of
+// those steps.
 TEST_F(TransientRuns, StepsBelowTheMinimalStepAreBounded)
 {
-    const auto problem = [](const std::string& span, const std::string& run) {
-        return "*SYSTEM;\nE1 a = SIN(2PI*1E9*time);\nR1 a, b = 1k;\nC1 b = 1n;\n*TR;\nTR 0 " + span +
+    const auto problem = [](const std::string& span, const std::string& run, const std::string& frequency = "1E9") {
+        return "*SYSTEM;\nE1 a = SIN(2PI*" + frequency + "*time);\nR1 a, b = 1k;\nC1 b = 1n;\n*TR;\nTR 0 " + span +
                ";\nPRINT (5) a, b;\nRUN" + run + ";\n*END;\n";
     };
     const struct {
@@ -1301,7 +1317,22 @@ TEST_F(TransientRuns, StepsBelowTheMinimalStepAreBounded)
     EXPECT_EQ(Solve(problem("1m", " CYCLE = 10")), 5) << listing;
     EXPECT_TRUE(Lists("having taken the 10 steps that RUN CYCLE allows: raise CYCLE to allow more")) << listing;
     EXPECT_TRUE(Lists("Statistics: 10 steps,")) << listing;
-    EXPECT_EQ(Solve(problem("2u", " CYCLE = 1E6")), 2) << listing;
+    EXPECT_EQ(Solve(problem("2u", " CYCLE = 1E6")), 0) << listing;
+    {
+        const auto tables = Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        const double w = 2.0 * M_PI * 1e9;
+        const double a = w * 1e-6;
+        const auto exact = [&](double t) {
+            return (std::sin(w * t) - a * std::cos(w * t) + a * std::exp(-t / 1e-6)) / (1.0 + a * a);
+        };
+        double largest = 0.0;
+        for (int i = 0; i <= 200000; ++i)
+            largest = std::max(largest, std::fabs(exact(i * 1e-11)));
+        for (const auto& row : tables[0])
+            EXPECT_NEAR(row[2], exact(row[0]), 5e-4 * largest) << "t = " << row[0];
+    }
+    EXPECT_EQ(Solve(problem("2u", " CYCLE = 1E6", "2E9")), 2) << listing;
     EXPECT_FALSE(Lists("Error")) << listing;
     EXPECT_EQ(Count("?Warning: Steps that could not be shortened to meet EPS"), 1u) << listing;
     const auto tables = Tables(listing);
@@ -1422,9 +1453,10 @@ TEST_F(TransientRuns, StepsThatCannotMeetEpsAreNamed)
 
 // A sine into an RC, out = (sin wt - a cos wt + a exp(-t / RC)) / (1 + a^2)
 // with a = wRC. At 10 GHz into 1 kOhm / 1 nF every step is held at the
-// minimal step, ten to a period, and the rows are about a tenth of their
-// amplitude off: the warning comes at every print spacing, not only where
-// the print grid is as fine as the minimal step. At 25 GHz, four steps a
+// minimal step, ten to a period, and the rows are over ten times EPS of
+// their amplitude off (a sixth of it, before the start's steps were taken
+// from their halves): the warning comes at every print spacing, not only
+// where the print grid is as fine as the minimal step. At 25 GHz, four steps a
 // period (the longest steps a sine allows; a faster one stops the run),
 // each estimate is near that of a jump, yet no jump follows steps that met
 // their estimates: the rows are far off, and the warning comes too.
@@ -1437,13 +1469,14 @@ TEST_F(TransientRuns, StepsThatMissEpsAreNamedAtEveryPrintSpacing)
         const char* circuit;
         double frequency, rc, span, eps;
         bool warns;
+        double far;  // the rows' least error where it warns, x EPS
     } circuits[] = {
         {"E1 in = SIN(2PI * 10G * time);\nR1 in, out = 1k;\nC1 out = 1n;\n*TR;\nTR 0 1u;\n", 10e9, 1e-6, 1e-6,
-         5e-4, true},
+         5e-4, true, 10.0},
         {"E1 in = SIN(2PI * 25G * time);\nR1 in, out = 1k;\nC1 out = 1n;\n*TR;\nTR 0 1u;\n", 25e9, 1e-6, 1e-6,
-         5e-4, true},
+         5e-4, true, 20.0},
         {"E1 in = SIN(2PI * 1k * time);\nR1 in, out = 1k;\nC1 out = 1u;\n*TR;\nTR 0 10m;\n", 1e3, 1e-3, 1e-2, 5e-4,
-         false},
+         false, 0.0},
     };
     for (const auto& c : circuits) {
         for (const char* points : {"21", "2001", "100001"}) {
@@ -1463,7 +1496,7 @@ TEST_F(TransientRuns, StepsThatMissEpsAreNamedAtEveryPrintSpacing)
                 off = std::max(off, std::fabs(row[1] - exact));
             }
             if (c.warns) {
-                EXPECT_GT(off, 20.0 * c.eps * largest);
+                EXPECT_GT(off, c.far * c.eps * largest);
                 EXPECT_EQ(code, 2) << listing;
                 EXPECT_EQ(Count("?Warning: Steps that could not be shortened to meet EPS = 5e-004: "), 1u) << listing;
                 EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 1")) << listing;
