@@ -516,6 +516,15 @@ TEST_F(Breakpoints, RowsWithinStepsAtTheMinimalStepAreAsTrueAsTheirEnds)
     EXPECT_LT(worst, 2.0 * eps);
 }
 
+// The figure the warning of the errors that steps held at the minimal step
+// added up names, in EPS of 5e-4; -1 where it names none.
+double HeldStepsFigure(const std::string& listing)
+{
+    const std::string added = " of the first order at the minimal step that no test held, whose errors added up to ";
+    const std::size_t at = listing.find(added);
+    return at == std::string::npos ? -1.0 : std::stod(listing.substr(at + added.size())) / 5e-4;
+}
+
 // The same train and RC at MIN = 200 to 400: past the last fall no corner
 // follows, and the three first-order steps there at the minimal step keep
 // their own ends, each within FEPS x EPS yet all one way: the node was
@@ -528,7 +537,6 @@ TEST_F(Breakpoints, FirstOrderStepsAtTheMinimalStepWarnWhereTheirErrorsAddUpBeyo
         const char* min;
         bool warns;
     } cases[] = {{"200", true}, {"300", true}, {"400", true}, {"1000", false}};
-    const std::string added = " of the first order at the minimal step that no test held, whose errors added up to ";
     for (const auto& c : cases) {
         const int code =
             Solve(std::string("*SYSTEM;\np / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 1u, TT = 0.5m, TF = 1u, P = 1m;\n"
@@ -546,16 +554,14 @@ TEST_F(Breakpoints, FirstOrderStepsAtTheMinimalStepWarnWhereTheirErrorsAddUpBeyo
                 pastFall = std::max(pastFall, std::fabs(row[1] - exact));
         }
         const double off = pastFall / (5e-4 * largest);
-        const std::size_t at = listing.find(added);
+        const double named = HeldStepsFigure(listing);
         if (!c.warns) {
             EXPECT_LT(off, 1.0) << c.min;
-            EXPECT_EQ(at, std::string::npos) << listing;
+            EXPECT_EQ(named, -1.0) << listing;
             continue;
         }
         EXPECT_GT(off, 1.5) << c.min;
         EXPECT_EQ(code, 2) << listing;
-        ASSERT_NE(at, std::string::npos) << listing;
-        const double named = std::stod(listing.substr(at + added.size())) / 5e-4;
         EXPECT_GT(named, 0.9 * off) << c.min;
         EXPECT_LT(named, 1.2 * off) << c.min;
     }
@@ -579,7 +585,6 @@ TEST_F(Breakpoints, ErrorsOfStepsHeldAtTheMinimalStepAreNamedAsTheyFadeOnAFastNo
                               (tau1 * tau1 * std::exp(-t / tau1) - tau2 * tau2 * std::exp(-t / tau2)) / (tau1 - tau2);
     };
     const auto exact = [&](double t) { return height / rise * (ramp(t - delay) - ramp(t - delay - rise)); };
-    const std::string added = " of the first order at the minimal step that no test held, whose errors added up to ";
     for (const char* const print : {"PRINT (2001) c;", "PRINT c;"}) {
         Solve(std::string("*SYSTEM;\np / PULSE / L1 = 0, L2 = 0.1589, TD = 1.552e-8, TR = 9.304e-12, TT = 0.0002621, "
                           "TF = 2.621e-9, P = 0.002621;\nE1 s = p(time);\nR1 s, a = 1.059e+04;\nC1 a = 2.742e-13;\n"
@@ -595,9 +600,7 @@ TEST_F(Breakpoints, ErrorsOfStepsHeldAtTheMinimalStepAreNamedAsTheyFadeOnAFastNo
         }
         const double off = worst / (5e-4 * largest);
         EXPECT_GT(off, 1.0) << print;
-        const std::size_t at = listing.find(added);
-        ASSERT_NE(at, std::string::npos) << listing;
-        const double named = std::stod(listing.substr(at + added.size())) / 5e-4;
+        const double named = HeldStepsFigure(listing);
         EXPECT_GT(named, 0.9 * off) << print;
         EXPECT_LT(named, 1.2 * off) << print;
     }
