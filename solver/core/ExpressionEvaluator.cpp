@@ -965,11 +965,9 @@ void CSolverDatabase::GetSteppedSiteValues(const std::vector<int32_t>& sites, st
         const Instruction instruction = m_instructions[static_cast<std::size_t>(i)];
         try {
             if (IsComparison(instruction) || (instruction.kind == ikFunction && instruction.value == FunctionSgn)) {
-                int operands[2];
-                const int n = OperandOrder(i, operands);
-                const double first = EvaluateExpressionTree(operands[0]);
-                const double second = n == 2 ? EvaluateExpressionTree(operands[1]) : 0.0;
-                if (first == UnsetValue || second == UnsetValue)
+                double first = 0.0;
+                double second = 0.0;
+                if (!SiteOperands(i, first, second))
                     continue;
                 values[s] = instruction.kind == ikOperation ? EvaluateOperation(instruction.value, first, second)
                                                             : EvaluateStandardFunction(instruction.value, first, 0.0);
@@ -985,6 +983,15 @@ void CSolverDatabase::GetSteppedSiteValues(const std::vector<int32_t>& sites, st
     }
 }
 
+bool CSolverDatabase::SiteOperands(int32_t i, double& first, double& second)
+{
+    int operands[2];
+    const int n = OperandOrder(i, operands);
+    first = EvaluateExpressionTree(operands[0]);
+    second = n == 2 ? EvaluateExpressionTree(operands[1]) : 0.0;
+    return first != UnsetValue && second != UnsetValue;
+}
+
 void CSolverDatabase::GetTableSegments(const std::vector<int32_t>& sites, std::vector<int32_t>& segments)
 {
     segments.assign(sites.size(), -1);
@@ -992,11 +999,9 @@ void CSolverDatabase::GetTableSegments(const std::vector<int32_t>& sites, std::v
         const int32_t i = sites[s];
         const Instruction instruction = m_instructions[static_cast<std::size_t>(i)];
         try {
-            int operands[2];
-            const int n = OperandOrder(i, operands);
-            const double first = EvaluateExpressionTree(operands[0]);
-            const double second = n == 2 ? EvaluateExpressionTree(operands[1]) : 0.0;
-            if (first == UnsetValue || second == UnsetValue)
+            double first = 0.0;
+            double second = 0.0;
+            if (!SiteOperands(i, first, second))
                 continue;
             int segment = -1;
             if (instruction.kind == ikTable3D) {

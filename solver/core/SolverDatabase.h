@@ -1106,6 +1106,9 @@ private:
     // The sites of SteppedSites, or with tables those of TableSites.
     std::vector<int32_t> CodeSites(bool tables, std::vector<char>& timeAlone);
     bool IsTableLookup(const Instruction& instruction) const;
+    // The values of a site's operands (the second 0 where it has one); false
+    // where one cannot be formed.
+    bool SiteOperands(int32_t i, double& first, double& second);
     // The jobs of PrepareTimeCorners: forgets what the last run gathered
     // and marks the parameters the run writes; gathers the corners, the
     // sites and the sines' periods of the code the equations read; adds the
