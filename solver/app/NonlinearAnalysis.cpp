@@ -4160,6 +4160,13 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
         ++statistics.rejected;
         return StepOutcome::Again;
     }
+    if (RetakesAcrossTableRow(run, step)) {
+        RestoreStepTolerances();
+        t = step.from;
+        h = std::max(0.5 * h, run.hmin);
+        ++statistics.rejected;
+        return StepOutcome::Again;
+    }
     // A comparison that changes within the step changes the equations
     // there, as a source's jump does: the step ends where it changes, and
     // the integration starts afresh after it. A change that taking the step
@@ -4224,6 +4231,37 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
     if (!CarryUntestedErrors(run, step) || !CarryUnlistedErrors(run, step))
         return StepOutcome::Failed;
     return StepOutcome::Go;
+}
+
+bool CNonlinearAnalysis::RetakesAcrossTableRow(const StepRun& run, const StepAttempt& step)
+{
+    // A table's slope jumps where its argument passes one of its points: the
+    // values' derivatives there have a corner, which the step's polynomial
+    // spreads over the whole step. The step's end may meet EPS, while a row
+    // within it misses a derivative (a BD block of a level drained through a
+    // valve table) by up to the step's correction beyond its prediction, not
+    // by the much smaller error of a smooth curve's step: FEPS times EPS is
+    // no bound for them. A step whose tables changed segment is held to EPS
+    // for its correction, down to the minimal step.
+    m_tableSegmentsAtEnd.clear();
+    if (m_tableSites.empty())
+        return false;
+    {
+        const CHeldMessages held(m_output);
+        m_nonlinear->GetTableSegments(m_tableSites, m_tableSegmentsAtEnd);
+    }
+    if (m_tableSegmentsAtEnd == m_tableSegments || !run.notFound.empty() || run.pending >= 0 ||
+        step.status != ssConverged || m_standing.held || m_statistics->step <= run.hmin)
+        return false;
+    const DbSolvedVariable* x = Solved();
+    const std::size_t row = static_cast<std::size_t>(step.q) + 1;
+    for (std::size_t j = 0; j < m_n; ++j) {
+        const double correction = std::fabs(Of(j)[row]);
+        const bool timeAlone = j < m_timeAlone.size() && m_timeAlone[j];
+        if (!timeAlone && correction >= CorrectionFloor && correction > m_eps * x[j].tolerance)
+            return true;
+    }
+    return false;
 }
 
 void CNonlinearAnalysis::HoldToAcceptedScales(const StepRun& run, StepAttempt& step)
@@ -4765,6 +4803,8 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
         return StepOutcome::Done;
     }
     nonlinear.ClearInitialConditions();
+    if (!m_tableSegmentsAtEnd.empty())
+        m_tableSegments.swap(m_tableSegmentsAtEnd);
     ++statistics.steps;
     ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(statistics.order, 1, 6) - 1)];
     ++m_pointsSinceJump;
@@ -5579,6 +5619,17 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     if (!m_sites.empty()) {
         const CHeldMessages held(m_output);
         nonlinear.GetSteppedSiteValues(m_sites, m_siteReference, m_siteDistances);
+    }
+    m_tableSites.clear();
+    m_tableSegments.clear();
+    if (transient) {
+        std::vector<char> tablesAlone;
+        m_tableSites = nonlinear.TableSites(tablesAlone);
+        for (std::size_t s = m_tableSites.size(); s-- > 0;)
+            if (tablesAlone[s])
+                m_tableSites.erase(m_tableSites.begin() + static_cast<std::ptrdiff_t>(s));
+        const CHeldMessages held(m_output);
+        nonlinear.GetTableSegments(m_tableSites, m_tableSegments);
     }
     if (transient)
         m_breakpoints.Start(start, resolution);

@@ -232,6 +232,20 @@ public:
     }
     // The site as the problem writes it, for messages; empty where unknown.
     virtual std::string SteppedSiteText(int32_t /*site*/) { return {}; }
+    // The lookups of tables (TAB records, two-dimensional tables) the
+    // equations read, each once, with timeAlone as for SteppedSites: their
+    // slopes change where an argument passes one of the table's points.
+    virtual std::vector<int32_t> TableSites(std::vector<char>& timeAlone)
+    {
+        timeAlone.clear();
+        return {};
+    }
+    // Beside each, the segment (the cell of a two-dimensional table) its
+    // arguments fall in at the current values; -1 where they cannot be formed.
+    virtual void GetTableSegments(const std::vector<int32_t>& /*sites*/, std::vector<int32_t>& segments)
+    {
+        segments.clear();
+    }
     // Instants the time alone fixes at which the code the equations read
     // changes its course: the corners of the function records of the time
     // (a pulse's edges, a table's points, the ends of a period, limits) and

@@ -823,7 +823,20 @@ bool IsStepped(const Instruction& instruction)
 
 }  // namespace
 
-std::vector<int32_t> CSolverDatabase::SteppedSites(std::vector<char>& timeAlone)
+bool CSolverDatabase::IsTableLookup(const Instruction& instruction) const
+{
+    if (instruction.kind == ikTable3D)
+        return true;
+    const bool known = instruction.value >= 0 && static_cast<std::size_t>(instruction.value) < m_functions.size();
+    return instruction.kind == ikUserFunction && known &&
+           m_functions[static_cast<std::size_t>(instruction.value)].kind == FunctionTab;
+}
+
+std::vector<int32_t> CSolverDatabase::SteppedSites(std::vector<char>& timeAlone) { return CodeSites(false, timeAlone); }
+
+std::vector<int32_t> CSolverDatabase::TableSites(std::vector<char>& timeAlone) { return CodeSites(true, timeAlone); }
+
+std::vector<int32_t> CSolverDatabase::CodeSites(bool tables, std::vector<char>& timeAlone)
 {
     const auto count = static_cast<int32_t>(m_instructions.size());
     std::vector<char> seen(m_instructions.size(), 0);
@@ -851,7 +864,7 @@ std::vector<int32_t> CSolverDatabase::SteppedSites(std::vector<char>& timeAlone)
         const int n = OperandOrder(i, operands);
         for (int k = 0; k < n; ++k)
             pending.push_back(operands[k]);
-        if (IsStepped(instruction)) {
+        if (tables ? IsTableLookup(instruction) : IsStepped(instruction)) {
             sites.push_back(i);
             stepped[static_cast<std::size_t>(i)] = 1;
         }
@@ -952,11 +965,9 @@ void CSolverDatabase::GetSteppedSiteValues(const std::vector<int32_t>& sites, st
         const Instruction instruction = m_instructions[static_cast<std::size_t>(i)];
         try {
             if (IsComparison(instruction) || (instruction.kind == ikFunction && instruction.value == FunctionSgn)) {
-                int operands[2];
-                const int n = OperandOrder(i, operands);
-                const double first = EvaluateExpressionTree(operands[0]);
-                const double second = n == 2 ? EvaluateExpressionTree(operands[1]) : 0.0;
-                if (first == UnsetValue || second == UnsetValue)
+                double first = 0.0;
+                double second = 0.0;
+                if (!SiteOperands(i, first, second))
                     continue;
                 values[s] = instruction.kind == ikOperation ? EvaluateOperation(instruction.value, first, second)
                                                             : EvaluateStandardFunction(instruction.value, first, 0.0);
@@ -966,6 +977,41 @@ void CSolverDatabase::GetSteppedSiteValues(const std::vector<int32_t>& sites, st
                 if (value != UnsetValue)
                     values[s] = value;
             }
+        } catch (CEvalFailureException* failure) {
+            delete failure;
+        }
+    }
+}
+
+bool CSolverDatabase::SiteOperands(int32_t i, double& first, double& second)
+{
+    int operands[2];
+    const int n = OperandOrder(i, operands);
+    first = EvaluateExpressionTree(operands[0]);
+    second = n == 2 ? EvaluateExpressionTree(operands[1]) : 0.0;
+    return first != UnsetValue && second != UnsetValue;
+}
+
+void CSolverDatabase::GetTableSegments(const std::vector<int32_t>& sites, std::vector<int32_t>& segments)
+{
+    segments.assign(sites.size(), -1);
+    for (std::size_t s = 0; s < sites.size(); ++s) {
+        const int32_t i = sites[s];
+        const Instruction instruction = m_instructions[static_cast<std::size_t>(i)];
+        try {
+            double first = 0.0;
+            double second = 0.0;
+            if (!SiteOperands(i, first, second))
+                continue;
+            int segment = -1;
+            if (instruction.kind == ikTable3D) {
+                LookupTable3D(instruction.value, first, second, false, false, &segment);
+            } else {
+                FunctionResult result;
+                if (FunctionRecordValues(instruction.value, first, false, result))
+                    segment = result.segment;
+            }
+            segments[s] = segment;
         } catch (CEvalFailureException* failure) {
             delete failure;
         }

@@ -143,9 +143,10 @@ public:
         double value = 0.0;
         double slope = 0.0;
         bool withSlope = false;  // slope holds the slope, not a 0 never formed
+        int segment = -1;        // a table's line that gave the value
     };
     bool FunctionRecordValues(int record, double x, bool slope, FunctionResult& result);
-    double LookupTable3D(int record, double x, double y, bool slopeX, bool slopeY);
+    double LookupTable3D(int record, double x, double y, bool slopeX, bool slopeY, int* cell = nullptr);
     void UpdateFunctionRecord(int record);
 
     // ---- Symbolic differentiation ----
@@ -302,6 +303,8 @@ public:
     void GetSteppedSiteValues(const std::vector<int32_t>& sites, std::vector<double>& values,
                               std::vector<double>& distances) override;
     std::string SteppedSiteText(int32_t site) override;
+    std::vector<int32_t> TableSites(std::vector<char>& timeAlone) override;
+    void GetTableSegments(const std::vector<int32_t>& sites, std::vector<int32_t>& segments) override;
     std::string GetVariableName(int i, int derivativeFlag, int prefixNumber) override;
     bool PrepareTimeCorners(double start) override;
     double NextTimeCorner(double after) override;
@@ -1100,6 +1103,12 @@ private:
         void Follow(const std::vector<DbParameter>& parameters, int32_t parameter);
     };
     CodeWalk RightHandSideWalk() const;
+    // The sites of SteppedSites, or with tables those of TableSites.
+    std::vector<int32_t> CodeSites(bool tables, std::vector<char>& timeAlone);
+    bool IsTableLookup(const Instruction& instruction) const;
+    // The values of a site's operands (the second 0 where it has one); false
+    // where one cannot be formed.
+    bool SiteOperands(int32_t i, double& first, double& second);
     // The jobs of PrepareTimeCorners: forgets what the last run gathered
     // and marks the parameters the run writes; gathers the corners, the
     // sites and the sines' periods of the code the equations read; adds the

@@ -166,6 +166,7 @@ bool CSolverDatabase::FunctionRecordValues(int record, double x, bool slope, Fun
                 from = 0;
             else if (i == points)
                 from = points - 4;
+            result.segment = from / 2;
             const double x0 = extra(from);
             const double x1 = extra(from + 2);
             const double y0 = extra(from + 1);
@@ -238,7 +239,7 @@ bool CSolverDatabase::FunctionRecordValues(int record, double x, bool slope, Fun
     return true;
 }
 
-double CSolverDatabase::LookupTable3D(int record, double x, double y, bool slopeX, bool slopeY)
+double CSolverDatabase::LookupTable3D(int record, double x, double y, bool slopeX, bool slopeY, int* cell)
 {
     const DbFunction& f = m_functions[record];
     IValueInterface& values = static_cast<IDelayBlockInterface&>(*this);
@@ -272,6 +273,8 @@ double CSolverDatabase::LookupTable3D(int record, double x, double y, bool slope
         int j = 0;
         while (j < ny && !(row(j) >= y))
             ++j;
+        if (cell)
+            *cell = i + (nx + 1) * j;
         const bool xOutside = i == 0 || i == nx;
         const bool yOutside = j == 0 || j == ny;
         const int edgeColumn = i == 0 ? 0 : nx - 1;

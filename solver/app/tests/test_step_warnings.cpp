@@ -557,6 +557,63 @@ TEST_F(StepWarnings, ErrorsThatAddUpThroughMovingSlopesStayWithinEps)
     }
 }
 
+// A tank of 0.5 m2 filled at 1 l/s and drained through a valve table that
+// bends at 10 kPa: the pressure from p0, exactly, piecewise exponential.
+double DrainedPressure(double p0, double t)
+{
+    const double c = 0.5 / 9810.0;
+    const double inflow = 1e-3;
+    // The table's lines below and above 10 kPa: flow = a + g p.
+    const double g1 = 1.1e-3 / 9e3;
+    const double a1 = 0.5e-3 - g1 * 1e3;
+    const double g2 = 3.4e-3 / 90e3;
+    const double a2 = 1.6e-3 - g2 * 10e3;
+    const double above = (inflow - a2) / g2;
+    const double below = (inflow - a1) / g1;
+    const double crossing = c / g2 * std::log((p0 - above) / (10e3 - above));
+    if (t <= crossing)
+        return above + (p0 - above) * std::exp(-t * g2 / c);
+    return below + (10e3 - below) * std::exp(-(t - crossing) * g1 / c);
+}
+
+// The level's rise rate (a BD block) bends where the pressure passes the
+// table's point; a step across it met EPS at its end while its rows, from
+// its polynomial, missed the rate by up to 2.3 times EPS, silently.
+TEST_F(StepWarnings, RatesOfALevelDrainedThroughAValveTableStayWithinEps)
+{
+    const auto problem = [](const char* table, const char* call, const char* p0, const char* eps) {
+        return std::string("*SYSTEM;\n") + table + "J1 0, tank = 1m;\nC1 tank = 0.5 / 9810;\nJ2 tank = " + call +
+               ";\nBS1 level = tank / 9810;\nBD1 rate = level;\n*TR;\nINIT tank = " + p0 +
+               ";\nTR 0 600;\nPRINT (601) level, rate;\nRUN EPS = " + eps + ";\n*END;\n";
+    };
+    const char* const line = "qv / TAB / 0, 0, 1k, 0.5m, 10k, 1.6m, 100k, 5m;\n";
+    const char* const plane = "qv / TAB3D / [0, 1k, 10k, 100k], 0, [0, 0, 0, 0], 1, [0, 0.5m, 1.6m, 5m];\n";
+    // The table's point passed at 160 s, 303 s and 233 s.
+    const std::string problems[] = {
+        problem(line, "qv(V.tank)", "12k", "1E-5"),
+        problem(plane, "qv(V.tank, 1)", "14k", "1E-4"),
+        problem(line, "qv(V.tank)", "13k", "5E-4"),
+    };
+    const auto columns = [](double p0) {
+        const auto flow = [](double p) {
+            return p < 10e3 ? 0.5e-3 + (p - 1e3) * 1.1e-3 / 9e3 : 1.6e-3 + (p - 10e3) * 3.4e-3 / 90e3;
+        };
+        return std::vector<Reference>{
+            {[p0](double t) { return DrainedPressure(p0, t) / 9810.0; }, {}, {}},
+            {[p0, flow](double t) { return (1e-3 - flow(DrainedPressure(p0, t))) / 0.5; }, {}, {}},
+        };
+    };
+    const Case cases[] = {
+        {"a table at EPS 1e-5", problems[0].c_str(), 1e-5, columns(12e3)},
+        {"a two-dimensional table at EPS 1e-4", problems[1].c_str(), 1e-4, columns(14e3)},
+        {"a table", problems[2].c_str(), 5e-4, columns(13e3)},
+    };
+    for (const Case& c : cases) {
+        Check(c);
+        EXPECT_LE(RowsOff(c), c.eps) << c.name;
+    }
+}
+
 // A comparator of a 100 kHz triangle's node against 0.3 drives 5 V into a
 // 1 ms RC: 5 V while the triangle lies below 0.3, 1.5 us on each side of
 // every period's start. The RC's voltage, exactly.
