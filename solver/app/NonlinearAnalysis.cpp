@@ -212,14 +212,6 @@ constexpr int HalvesRetakes = 20;
 // estimate, had its prediction known the slope after a restart, would
 // have been about twice its error.
 constexpr double HalvesToEstimate = 4.0;
-// A step whose halves lie within this share of EPS of its end took a first
-// removal that left less still: it adds nothing to the carried error, and
-// its quarters are not taken for it (a pulse train's edges held at the
-// minimal step: 320 of 356 such steps).
-constexpr double HeldNegligible = 0.1;
-// The share those steps carried is dropped once it has faded below this
-// share of EPS in every value: it no longer costs a solve at each step.
-constexpr double HeldFaded = 1e-3;
 // An iterate this far beyond a value's scale where the iteration set out
 // leaves the sums of the corrections after it rounded by more than EPS
 // would notice at the smallest value.
@@ -383,8 +375,6 @@ void CNonlinearAnalysis::StartIntegration(double h)
         m_drift.history.assign(m_n * HistoryRows, 0.0);
     for (std::size_t j = 0; j < m_n && !m_drift.off; ++j)
         std::fill_n(m_drift.history.data() + j * HistoryRows + 1, HistoryRows - 1, 0.0);
-    for (std::size_t j = 0; j < m_n && m_drift.heldHistory.size() == m_n * HistoryRows; ++j)
-        std::fill_n(m_drift.heldHistory.data() + j * HistoryRows + 1, HistoryRows - 1, 0.0);
     m_drift.ready = false;
 }
 
@@ -2015,21 +2005,6 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
     const bool carried = m_rowsBeforeUnmet < 0 || m_output->ListedRowCount() > m_rowsBeforeUnmet;
     const HeldSteps heldSteps = m_heldSteps;
     m_heldSteps = {};
-    const std::string heldDrift = HeldDriftText();
-    const double hmin = m_standing.hmin;
-    const std::string min = FormatNumber(m_nonlinear->GetControlParameter(cpMin));
-    std::string text = "Steps that could not be shortened to meet EPS = " + FormatNumber(m_eps) + ": ";
-    // Steps each within what the test allows may err all one way, faster
-    // than the values forget it: what they carried to a row tells.
-    if (steps == 0 && heldSteps.steps == 0 && !heldDrift.empty()) {
-        std::string untested = UntestedStepsText(false);
-        if (!untested.empty())
-            untested = "; and " + untested;
-        m_output->WriteWarning(text + heldDrift + untested +
-                               "; they were taken at the minimal step, the span / MIN = " + FormatNumber(hmin) +
-                               " (RUN MIN = " + min + "): raise MIN for shorter steps, or EPS to accept larger errors");
-        return;
-    }
     // The steps accepted untested whose values may be off join the same
     // warning.
     if (steps == 0 && heldSteps.steps == 0) {
@@ -2042,6 +2017,9 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
     std::string untested = UntestedStepsText(false);
     if (!untested.empty())
         untested = "; and " + untested;
+    const double hmin = m_standing.hmin;
+    const std::string min = FormatNumber(m_nonlinear->GetControlParameter(cpMin));
+    std::string text = "Steps that could not be shortened to meet EPS = " + FormatNumber(m_eps) + ": ";
     const std::string below = untestedBelow ? ", some below the minimal step after a start or a jump, untested" : "";
     // The largest error, its variable and its time.
     const auto largest = [&] {
@@ -2206,8 +2184,6 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
     if (transient && m_sitesOfTheTime && m_drift.history.size() == m_n * HistoryRows) {
         HistoryWeights unused{};
         pass(plain, m_drift.history.data(), x, m_n, weights, unused);
-        if (m_drift.heldHistory.size() == m_n * HistoryRows)
-            pass(plain, m_drift.heldHistory.data(), x, m_n, weights, unused);
     }
     // Estimates below the floor let a free step grow by the most its order
     // may. A step the print spacing or MAX holds cannot grow; where every
@@ -4196,8 +4172,6 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
     if (!ExtrapolateEdgeStep(run, step, false, extrapolated) || (!extrapolated && !MeasureRestartStep(run, step)))
         return StepOutcome::Failed;
     step.endFromHalves = extrapolated;
-    if (!extrapolated && HeldUntested(run, step) && !MeasureHeldStep(run, step))
-        return StepOutcome::Failed;
     if (step.status == ssNotConverged) {
         // A point of a DC sweep is a static solution: one not found is no
         // point of the curve.
@@ -4484,21 +4458,8 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     // between ends within it. Its middle is taken from the same halvings:
     // the halves' middle is one step of half the length, as the step's end
     // is one of the whole.
-    if (within && !MiddleFromQuarters(run, step, halves, quarters, quarterMids))
+    if (within && !MiddleFromQuarters(run, step, halves, quarterMids))
         return false;
-    // A first-order step at the minimal step that no test holds carries
-    // what the removal left as its own error: the first removal from the
-    // quarters' side lies closer by a quarter of what it left, the second
-    // from the eighths' by an eighth.
-    const bool untested = HeldUntested(run, step);
-    bool held = false;
-    for (std::size_t j = 0; j < m_n && untested && !held; ++j)
-        held = std::fabs(halves[j] - x[j].value) > HeldNegligible * m_eps * x[j].tolerance;
-    if (held && within && quarters.size() != m_n &&
-        !MeasureByHalves(run, step, consistent, nullptr, &quarters, 4))
-        return false;
-    if (held && (within ? quarters.size() : eighths.size()) == m_n)
-        step.ownError.assign(m_n, 0.0);
     const bool bent = m_rowBend.size() == m_n && quarterMids.size() == m_n;
     if (!bent)
         m_rowBend.clear();
@@ -4521,8 +4482,6 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
         if (within) {
             step.halvesError[j] = std::fabs(halves[j] - solved);
             x[j].value = first;
-            if (!step.ownError.empty())
-                step.ownError[j] = 4.0 / 3.0 * (first - (2.0 * quarters[j] - halves[j]));
         } else {
             const double second = 2.0 * quarters[j] - halves[j];
             x[j].value = (4.0 * second - first) / 3.0;
@@ -4530,8 +4489,6 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
             if (eighths.size() == m_n) {
                 const double third = 2.0 * eighths[j] - quarters[j];
                 step.halvesError[j] = 2.0 * std::fabs((4.0 * third - second) / 3.0 - x[j].value);
-                if (!step.ownError.empty())
-                    step.ownError[j] = 8.0 / 7.0 * (x[j].value - (4.0 * third - second) / 3.0);
             }
         }
         Of(j)[row] += x[j].value - solved;
@@ -4543,7 +4500,7 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
 }
 
 bool CNonlinearAnalysis::MiddleFromQuarters(StepRun& run, const StepAttempt& step, const std::vector<double>& halves,
-                                            std::vector<double>& quarters, std::vector<double>& quarterMids)
+                                            std::vector<double>& quarterMids)
 {
     // An end whose halves lie within FEPS x EPS takes their first removal
     // alone, but its rows are held to EPS: on the line between the ends
@@ -4563,6 +4520,7 @@ bool CNonlinearAnalysis::MiddleFromQuarters(StepRun& run, const StepAttempt& ste
     if (!curving || m_rowBend.size() != m_n)
         return true;
     bool consistent = false;
+    std::vector<double> quarters;
     return MeasureByHalves(run, step, consistent, nullptr, &quarters, 4, nullptr, &quarterMids);
 }
 
@@ -4814,12 +4772,9 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     // needs take the change, not a curve of the equations. Their estimates
     // measure the jumps the change switched, not their errors: they add none.
     const bool atChange = run.pastValueChange || step.Unlocated();
-    static const std::vector<double> none;
     const bool resolving = (m_drift.switching || atChange) &&
                            (below || statistics.iterationsInStep > DriftIterations || m_standing.resolving);
     m_drift.switching = resolving || atChange;
-    if (run.transient && m_sitesOfTheTime && !m_drift.off)
-        AddHeldDrift(resolving ? none : step.ownError, step.q, below, m_output->ListedRowCount() != rows);
     if (run.transient && m_sitesOfTheTime && !m_drift.off)
         AddStepDrift(step.k, step.q, !resolving && statistics.iterationsInStep > DriftIterations, below,
                      !resolving && TestedByIteration(step) && step.status == ssConverged &&
@@ -4929,17 +4884,22 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
     // Solved from a history off by the carried error, the step's end is off
     // by e = u - M^-1 G u, u = e_p - e'_p / alpha: M = G + alpha C is the
     // Newton matrix the step was solved with, G its part of the values.
-    const bool any = PredictDrift(drift.history, k, alone, betas, slopes, alpha, drift.predicted, drift.next);
-    const bool held =
-        PredictDrift(drift.heldHistory, k, alone, betas, slopes, alpha, drift.heldPredicted, drift.heldNext);
-    // Where only the held share is carried its slopes are read at each step,
-    // apart from those the tested steps' error is carried by and judged
-    // against (their reading sets when the carry stops).
-    if (!any) {
-        if (held) {
-            ReadDriftSlopes(drift.heldStarts, drift.heldRows, drift.heldValues);
-            SolveDriftSlopes(drift.heldNext, drift.heldStarts, drift.heldRows, drift.heldValues);
+    drift.predicted.resize(m_n);
+    drift.next.resize(m_n);
+    bool any = false;
+    for (std::size_t j = 0; j < m_n; ++j) {
+        const double* e = drift.history.data() + j * HistoryRows;
+        double value = e[0];
+        double rate = 0.0;
+        for (int i = 0; i < k && !alone; ++i) {
+            value += betas[static_cast<std::size_t>(i)] * e[i + 1];
+            rate += slopes[static_cast<std::size_t>(i)] * e[i + 1];
         }
+        drift.predicted[j] = value;
+        drift.next[j] = value - rate / alpha;
+        any = any || drift.next[j] != 0.0;
+    }
+    if (!any) {
         drift.leading = alpha * h;
         drift.ready = true;
         return;
@@ -4948,10 +4908,29 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
     // matrix, and where it stays (equations linear in the values, or nearly
     // so over the steps) it is read ever more seldom.
     if (drift.age < 0 || drift.age >= drift.spacing || m_statistics->iterationsInStep > 1 || drift.changed) {
+        auto& data = static_cast<TSLEDataInterface<double>&>(*m_nonlinear);
+        double& factor = m_nonlinear->GetAuxValueRef();
+        const double kept = factor;
+        factor = 0.0;
         const std::vector<std::size_t> starts = std::move(drift.starts);
         const std::vector<int> rows = std::move(drift.rows);
         const std::vector<double> values = std::move(drift.values);
-        ReadDriftSlopes(drift.starts, drift.rows, drift.values);
+        drift.starts.assign(1, 0);
+        drift.rows.clear();
+        drift.values.clear();
+        std::vector<int> read;
+        std::vector<double> slopes;
+        for (std::size_t j = 0; j < m_n; ++j) {
+            data.GetSparseVector(static_cast<int>(j), read, slopes);
+            for (std::size_t r = 0; r < read.size(); ++r) {
+                if (read[r] < static_cast<int>(m_n)) {
+                    drift.rows.push_back(read[r]);
+                    drift.values.push_back(slopes[r]);
+                }
+            }
+            drift.starts.push_back(drift.rows.size());
+        }
+        factor = kept;
         // Slopes that move are followed: the steps carry the error by the
         // latest reading, read again as often as the slopes move. Across a
         // kink (a table's row) the equations stay continuous, and the error
@@ -4981,74 +4960,15 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
         drift.age = 0;
     }
     ++drift.age;
-    if (any)
-        SolveDriftSlopes(drift.next, drift.starts, drift.rows, drift.values);
-    if (held)
-        SolveDriftSlopes(drift.heldNext, drift.starts, drift.rows, drift.values);
-    drift.leading = alpha * h;
-    drift.ready = true;
-}
-
-bool CNonlinearAnalysis::PredictDrift(const std::vector<double>& history, int k, bool alone,
-                                      const HistoryWeights& betas, const HistoryWeights& slopes, double alpha,
-                                      std::vector<double>& predicted, std::vector<double>& next) const
-{
-    predicted.assign(m_n, 0.0);
-    next.assign(m_n, 0.0);
-    if (history.size() != m_n * HistoryRows)
-        return false;
-    bool any = false;
-    for (std::size_t j = 0; j < m_n; ++j) {
-        const double* e = history.data() + j * HistoryRows;
-        double value = e[0];
-        double rate = 0.0;
-        for (int i = 0; i < k && !alone; ++i) {
-            value += betas[static_cast<std::size_t>(i)] * e[i + 1];
-            rate += slopes[static_cast<std::size_t>(i)] * e[i + 1];
-        }
-        predicted[j] = value;
-        next[j] = value - rate / alpha;
-        any = any || next[j] != 0.0;
-    }
-    return any;
-}
-
-void CNonlinearAnalysis::ReadDriftSlopes(std::vector<std::size_t>& starts, std::vector<int>& rows,
-                                         std::vector<double>& values)
-{
-    auto& data = static_cast<TSLEDataInterface<double>&>(*m_nonlinear);
-    double& factor = m_nonlinear->GetAuxValueRef();
-    const double kept = factor;
-    factor = 0.0;
-    starts.assign(1, 0);
-    rows.clear();
-    values.clear();
-    std::vector<int> read;
-    std::vector<double> slopes;
-    for (std::size_t j = 0; j < m_n; ++j) {
-        data.GetSparseVector(static_cast<int>(j), read, slopes);
-        for (std::size_t r = 0; r < read.size(); ++r) {
-            if (read[r] < static_cast<int>(m_n)) {
-                rows.push_back(read[r]);
-                values.push_back(slopes[r]);
-            }
-        }
-        starts.push_back(rows.size());
-    }
-    factor = kept;
-}
-
-void CNonlinearAnalysis::SolveDriftSlopes(std::vector<double>& next, const std::vector<std::size_t>& starts,
-                                          const std::vector<int>& rows, const std::vector<double>& values)
-{
-    CarriedDrift& drift = m_drift;
     drift.product.assign(m_n, 0.0);
     for (std::size_t j = 0; j < m_n; ++j)
-        for (std::size_t e = starts[j]; e < starts[j + 1]; ++e)
-            drift.product[static_cast<std::size_t>(rows[e])] += values[e] * next[j];
+        for (std::size_t e = drift.starts[j]; e < drift.starts[j + 1]; ++e)
+            drift.product[static_cast<std::size_t>(drift.rows[e])] += drift.values[e] * drift.next[j];
     m_solver.SolveWithFactors(drift.product);
     for (std::size_t j = 0; j < m_n; ++j)
-        next[j] -= drift.product[j];
+        drift.next[j] -= drift.product[j];
+    drift.leading = alpha * h;
+    drift.ready = true;
 }
 
 double CNonlinearAnalysis::SlopesJump(const std::vector<std::size_t>& starts, const std::vector<int>& rows,
@@ -5177,112 +5097,6 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool alone, bool
     // does.
     drift.held = std::min(wanted(nearest), drift.held * DriftRelax);
     drift.share = std::min(wanted(nearest * growth * growth), drift.held);
-}
-
-bool CNonlinearAnalysis::HeldUntested(const StepRun& run, const StepAttempt& step) const
-{
-    // The first-order steps the run takes at the minimal step after each
-    // corner or start are held to no test: their estimates measure the
-    // restart, or, where their ends were taken from their halves, the plain
-    // step the removal corrected. Those the error test holds carry their
-    // estimates (AddStepDrift).
-    const double h = m_statistics->step;
-    return run.transient && m_sitesOfTheTime && !m_drift.off && !m_drift.switching && run.notFound.empty() &&
-           run.pending < 0 && step.k == 1 && step.status == ssConverged && !step.cut && !step.halvable &&
-           !step.endsAtChange && !step.Restarts() && h >= run.hmin * (1.0 - 1e-9) && h <= run.hmin * (1.0 + 1e-9) &&
-           !(TestedByIteration(step) && m_pointsSinceJump + 1 > step.k && !m_standing.held);
-}
-
-bool CNonlinearAnalysis::MeasureHeldStep(StepRun& run, StepAttempt& step)
-{
-    // Backward Euler's step errs by twice what its halves' end lies from
-    // its own. The halves a restart's step was judged by are kept four
-    // times over (MeasureRestartStep).
-    std::vector<double> distances;
-    if (step.halvesError.size() == m_n) {
-        for (const double error : step.halvesError)
-            distances.push_back(error / HalvesToEstimate);
-    } else {
-        bool consistent = false;
-        if (!MeasureByHalves(run, step, consistent, &distances))
-            return false;
-    }
-    if (distances.size() != m_n)
-        return true;
-    step.ownError.resize(m_n);
-    for (std::size_t j = 0; j < m_n; ++j)
-        step.ownError[j] = 2.0 * distances[j];
-    return true;
-}
-
-void CNonlinearAnalysis::AddHeldDrift(const std::vector<double>& ownError, int q, bool alone, bool listed)
-{
-    CarriedDrift& drift = m_drift;
-    const bool own = ownError.size() == m_n;
-    if (drift.heldHistory.size() != m_n * HistoryRows) {
-        if (!own)
-            return;
-        drift.heldHistory.assign(m_n * HistoryRows, 0.0);
-        drift.heldNext.assign(m_n, 0.0);
-        drift.heldPredicted.assign(m_n, 0.0);
-    }
-    const auto row = static_cast<std::size_t>(q) + 1;
-    const bool ready = drift.ready && drift.heldNext.size() == m_n && drift.heldPredicted.size() == m_n;
-    m_heldDrift.steps += own;
-    const DbSolvedVariable* x = Solved();
-    bool faded = ready;
-    for (std::size_t j = 0; j < m_n; ++j) {
-        double* e = drift.heldHistory.data() + j * HistoryRows;
-        if (!ready) {
-            if (alone)
-                std::fill_n(e + 1, HistoryRows - 1, 0.0);
-            else
-                e[row] = 0.0;
-            continue;
-        }
-        const double offset = drift.heldNext[j] + (own ? ownError[j] : 0.0);
-        faded = faded && std::fabs(offset) < HeldFaded * m_eps * x[j].tolerance;
-        if (alone) {
-            e[0] = offset;
-            std::fill_n(e + 1, HistoryRows - 1, 0.0);
-        } else {
-            e[row] = offset - drift.heldPredicted[j];
-        }
-        // Judged where a row reads it, against its scale at the run's end
-        // (ReportUnmetSteps); a state's error is what the values that follow
-        // from it carry.
-        const bool read = (j >= m_listedReads.size() || m_listedReads[j]) && (j >= m_states.size() || m_states[j]);
-        const bool timeAlone = j < m_timeAlone.size() && m_timeAlone[j];
-        if (!listed || !read || timeAlone || !(std::fabs(offset) > m_eps * x[j].tolerance))
-            continue;
-        m_heldDrift.worst.resize(m_n, 0.0);
-        m_heldDrift.at.resize(m_n, 0.0);
-        if (std::fabs(offset) > m_heldDrift.worst[j]) {
-            m_heldDrift.worst[j] = std::fabs(offset);
-            m_heldDrift.at[j] = Time();
-        }
-    }
-    if (faded)
-        std::fill(drift.heldHistory.begin(), drift.heldHistory.end(), 0.0);
-}
-
-std::string CNonlinearAnalysis::HeldDriftText()
-{
-    const HeldDrift held = std::exchange(m_heldDrift, HeldDrift{});
-    const DbSolvedVariable* x = Solved();
-    double worst = m_eps;
-    std::size_t of = m_n;
-    for (std::size_t j = 0; j < held.worst.size() && j < m_n; ++j) {
-        if (held.worst[j] / x[j].tolerance > worst) {
-            worst = held.worst[j] / x[j].tolerance;
-            of = j;
-        }
-    }
-    if (of >= m_n)
-        return {};
-    return ToDecimal(held.steps) + " of the first order at the minimal step that no test held, whose errors added up " +
-           "to " + FormatNumber(worst) + " of " + m_nonlinear->GetVariableName(static_cast<int>(of) + 1, 0, -1) +
-           " at t = " + FormatNumber(held.at[of]) + " (relative to its largest value)";
 }
 
 bool CNonlinearAnalysis::SitesReadTheTimeAlone()
@@ -5545,7 +5359,6 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     m_standing = {.hmin = hmin, .hfloor = run.hfloor};
     m_growth = {};
     m_drift = {};
-    m_heldDrift = {};
 
     double& t = Time();
     double& h = statistics.step;

@@ -595,10 +595,6 @@ private:
         std::vector<double> halvesError;
         // Its end was taken from its halves: so are the rows within it.
         bool endFromHalves = false;
-        // A first-order step at the minimal step that no test holds: its
-        // end's own error, signed, as its halves (and quarters, where its end
-        // was taken from its halves) tell; else empty.
-        std::vector<double> ownError;
         // How the test of its halves for a step that moved far ended, and
         // where they were found, their distance from it in the state where
         // it is largest beside the state's scale (else -1), and that state.
@@ -680,11 +676,10 @@ private:
     // its threshold, and moves less than that in a minimal step.
     bool NearsThreshold(const std::vector<double>& distances, double hmin) const;
     // The quarters' middles of a step whose end takes its halves' first
-    // removal alone, into quarterMids (their ends into quarters), where the
-    // halves' middle could leave a row beyond EPS: see the definition. False
-    // when the evaluation fails.
+    // removal alone, into quarterMids, where the halves' middle could leave
+    // a row beyond EPS: see the definition. False when the evaluation fails.
     bool MiddleFromQuarters(StepRun& run, const StepAttempt& step, const std::vector<double>& halves,
-                            std::vector<double>& quarters, std::vector<double>& quarterMids);
+                            std::vector<double>& quarterMids);
     // Whether the step's end, its halves' and its quarters' ends (given)
     // fall off as backward Euler's error series does: no switch within.
     bool SmoothByHalving(const std::vector<double>& halves, const std::vector<double>& quarters);
@@ -1154,22 +1149,10 @@ private:
         // at or above the minimal step.
         bool switching = false;
         std::vector<double> product;
-        // Likewise the share of the carried error that the first-order steps
-        // at the minimal step that no test holds made (AddHeldDrift): it
-        // sets no aim, since those steps cannot be shortened, but is judged
-        // at the rows.
-        std::vector<double> heldHistory;
-        std::vector<double> heldNext;
-        std::vector<double> heldPredicted;
-        // The slopes read where the held share alone is carried.
-        std::vector<std::size_t> heldStarts;
-        std::vector<int> heldRows;
-        std::vector<double> heldValues;
         // The error carried so far dropped, and the aim with it.
         void Forget()
         {
             std::fill(history.begin(), history.end(), 0.0);
-            std::fill(heldHistory.begin(), heldHistory.end(), 0.0);
             ready = false;
             last = 0.0;
             growth = 1.0;
@@ -1210,35 +1193,6 @@ private:
         double carried = 0.0;
     };
     DriftShares NearestDrift(int k, int q, bool estimated) const;
-    // The carried error at the step's end predicted from a history, and with
-    // the part its prediction leaves to the values' slopes (PredictDrift);
-    // true where any is carried.
-    bool PredictDrift(const std::vector<double>& history, int k, bool alone, const HistoryWeights& betas,
-                      const HistoryWeights& slopes, double alpha, std::vector<double>& predicted,
-                      std::vector<double>& next) const;
-    // The equations' slopes in the values (G), by column, read at the step's
-    // end; what a carried error at the step's end leaves to them removed.
-    void ReadDriftSlopes(std::vector<std::size_t>& starts, std::vector<int>& rows, std::vector<double>& values);
-    void SolveDriftSlopes(std::vector<double>& next, const std::vector<std::size_t>& starts,
-                          const std::vector<int>& rows, const std::vector<double>& values);
-    // A first-order step taken at the minimal step that no test holds, full
-    // and uncut, past no change: its own error is carried apart from the
-    // rest (MeasureHeldStep).
-    bool HeldUntested(const StepRun& run, const StepAttempt& step) const;
-    // Its own error from its halves where its end is its own.
-    bool MeasureHeldStep(StepRun& run, StepAttempt& step);
-    // The share of the carried error those steps made: its own error added
-    // to it, and judged against EPS where the step lists a row.
-    void AddHeldDrift(const std::vector<double>& ownError, int q, bool alone, bool listed);
-    // The largest share so carried at a row beyond EPS of each value's
-    // scale then, and its time; the steps whose errors it gathers.
-    struct HeldDrift {
-        std::vector<double> worst;
-        std::vector<double> at;
-        int64_t steps = 0;
-    };
-    HeldDrift m_heldDrift;
-    std::string HeldDriftText();
     // Every comparison reads values of the time alone (a triangle's node
     // against a constant), so that no error of the values moves its changes.
     bool SitesReadTheTimeAlone();
