@@ -4912,14 +4912,17 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
         double& factor = m_nonlinear->GetAuxValueRef();
         const double kept = factor;
         factor = 0.0;
-        const std::vector<std::size_t> starts = std::move(drift.starts);
-        const std::vector<int> rows = std::move(drift.rows);
-        const std::vector<double> values = std::move(drift.values);
+        drift.lastStarts.swap(drift.starts);
+        drift.lastRows.swap(drift.rows);
+        drift.lastValues.swap(drift.values);
+        const std::vector<std::size_t>& starts = drift.lastStarts;
+        const std::vector<int>& rows = drift.lastRows;
+        const std::vector<double>& values = drift.lastValues;
         drift.starts.assign(1, 0);
         drift.rows.clear();
         drift.values.clear();
-        std::vector<int> read;
-        std::vector<double> slopes;
+        std::vector<int>& read = drift.read;
+        std::vector<double>& slopes = drift.readSlopes;
         for (std::size_t j = 0; j < m_n; ++j) {
             data.GetSparseVector(static_cast<int>(j), read, slopes);
             for (std::size_t r = 0; r < read.size(); ++r) {

@@ -1136,6 +1136,12 @@ private:
         std::vector<std::size_t> starts;
         std::vector<int> rows;
         std::vector<double> values;
+        // The reading before, and one column's, kept to be refilled.
+        std::vector<std::size_t> lastStarts;
+        std::vector<int> lastRows;
+        std::vector<double> lastValues;
+        std::vector<int> read;
+        std::vector<double> readSlopes;
         int age = -1;
         int spacing = 1;
         // Junctions switch by their own equations: no error is carried in
