@@ -2182,8 +2182,19 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
                              : (plain >= 0 && plain < 7 ? same[plain] : &EstimateRows<-1, false>);
     pass(plain, m_history.data(), x, m_n, weights, errors);
     if (transient && m_sitesOfTheTime && m_drift.history.size() == m_n * HistoryRows) {
+        // The carried error's rows move as the values' do; their errors are
+        // not gathered.
+        static constexpr Pass sameMoved[] = {
+            &EstimateRows<0, false, false>, &EstimateRows<1, false, false>, &EstimateRows<2, false, false>,
+            &EstimateRows<3, false, false>, &EstimateRows<4, false, false>, &EstimateRows<5, false, false>,
+            &EstimateRows<6, false, false>};
+        static constexpr Pass higherMoved[] = {
+            &EstimateRows<0, true, false>, &EstimateRows<1, true, false>, &EstimateRows<2, true, false>,
+            &EstimateRows<3, true, false>, &EstimateRows<4, true, false>, &EstimateRows<5, true, false>};
+        const Pass move = raised ? (plain >= 0 && plain < 6 ? higherMoved[plain] : &EstimateRows<-1, true, false>)
+                                 : (plain >= 0 && plain < 7 ? sameMoved[plain] : &EstimateRows<-1, false, false>);
         HistoryWeights unused{};
-        pass(plain, m_drift.history.data(), x, m_n, weights, unused);
+        move(plain, m_drift.history.data(), x, m_n, weights, unused);
     }
     // Estimates below the floor let a free step grow by the most its order
     // may. A step the print spacing or MAX holds cannot grow; where every
@@ -2659,7 +2670,7 @@ double CNonlinearAnalysis::OscillationAmplitude(double w)
     return std::hypot(d2Largest, d3Largest);
 }
 
-template <int Rows, bool Raised>
+template <int Rows, bool Raised, bool Gather>
 void CNonlinearAnalysis::EstimateRows(int rows, double* histories, const DbSolvedVariable* x, std::size_t count,
                                       const HistoryWeights& weights, HistoryWeights& errors)
 {
@@ -2673,14 +2684,16 @@ void CNonlinearAnalysis::EstimateRows(int rows, double* histories, const DbSolve
             const double e = history[u + 1] - weights[u] * history[u];
             history[u] = history[u + 1];
             history[u + 1] = e;
-            error[u] = std::max(error[u], std::fabs(e) * scale);
+            if constexpr (Gather)
+                error[u] = std::max(error[u], std::fabs(e) * scale);
         }
         // Row 0 becomes the new solution; its error is never used.
 #pragma GCC unroll 8
         for (int i = plain; i > 0; --i) {
             const auto u = static_cast<std::size_t>(i);
             history[u] = weights[u] * history[u] + history[u + 1];
-            error[u] = std::max(error[u], std::fabs(history[u + 1]) * scale);
+            if constexpr (Gather)
+                error[u] = std::max(error[u], std::fabs(history[u + 1]) * scale);
         }
         history[0] = weights[0] * history[0] + history[1];
     }
