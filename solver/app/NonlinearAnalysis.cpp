@@ -2173,28 +2173,24 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
     const int plain = raised ? q - 1 : q;
     // The raised row q reads row q + 1, the last.
     using Pass = decltype(&EstimateRows<0, false>);
-    static constexpr Pass same[] = {&EstimateRows<0, false>, &EstimateRows<1, false>, &EstimateRows<2, false>,
-                                    &EstimateRows<3, false>, &EstimateRows<4, false>, &EstimateRows<5, false>,
-                                    &EstimateRows<6, false>};
-    static constexpr Pass higher[] = {&EstimateRows<0, true>, &EstimateRows<1, true>, &EstimateRows<2, true>,
-                                      &EstimateRows<3, true>, &EstimateRows<4, true>, &EstimateRows<5, true>};
-    const Pass pass = raised ? (plain >= 0 && plain < 6 ? higher[plain] : &EstimateRows<-1, true>)
-                             : (plain >= 0 && plain < 7 ? same[plain] : &EstimateRows<-1, false>);
-    pass(plain, m_history.data(), x, m_n, weights, errors);
+    // The usual orders have passes unrolled for them.
+    const auto choose = [raised, plain]<bool Gather>() -> Pass {
+        static constexpr Pass same[] = {
+            &EstimateRows<0, false, Gather>, &EstimateRows<1, false, Gather>, &EstimateRows<2, false, Gather>,
+            &EstimateRows<3, false, Gather>, &EstimateRows<4, false, Gather>, &EstimateRows<5, false, Gather>,
+            &EstimateRows<6, false, Gather>};
+        static constexpr Pass higher[] = {
+            &EstimateRows<0, true, Gather>, &EstimateRows<1, true, Gather>, &EstimateRows<2, true, Gather>,
+            &EstimateRows<3, true, Gather>, &EstimateRows<4, true, Gather>, &EstimateRows<5, true, Gather>};
+        return raised ? (plain >= 0 && plain < 6 ? higher[plain] : &EstimateRows<-1, true, Gather>)
+                      : (plain >= 0 && plain < 7 ? same[plain] : &EstimateRows<-1, false, Gather>);
+    };
+    choose.operator()<true>()(plain, m_history.data(), x, m_n, weights, errors);
     if (transient && m_sitesOfTheTime && m_drift.history.size() == m_n * HistoryRows) {
         // The carried error's rows move as the values' do; their errors are
         // not gathered.
-        static constexpr Pass sameMoved[] = {
-            &EstimateRows<0, false, false>, &EstimateRows<1, false, false>, &EstimateRows<2, false, false>,
-            &EstimateRows<3, false, false>, &EstimateRows<4, false, false>, &EstimateRows<5, false, false>,
-            &EstimateRows<6, false, false>};
-        static constexpr Pass higherMoved[] = {
-            &EstimateRows<0, true, false>, &EstimateRows<1, true, false>, &EstimateRows<2, true, false>,
-            &EstimateRows<3, true, false>, &EstimateRows<4, true, false>, &EstimateRows<5, true, false>};
-        const Pass move = raised ? (plain >= 0 && plain < 6 ? higherMoved[plain] : &EstimateRows<-1, true, false>)
-                                 : (plain >= 0 && plain < 7 ? sameMoved[plain] : &EstimateRows<-1, false, false>);
         HistoryWeights unused{};
-        move(plain, m_drift.history.data(), x, m_n, weights, unused);
+        choose.operator()<false>()(plain, m_drift.history.data(), x, m_n, weights, unused);
     }
     // Estimates below the floor let a free step grow by the most its order
     // may. A step the print spacing or MAX holds cannot grow; where every
