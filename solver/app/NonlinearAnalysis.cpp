@@ -2173,17 +2173,24 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
     const int plain = raised ? q - 1 : q;
     // The raised row q reads row q + 1, the last.
     using Pass = decltype(&EstimateRows<0, false>);
-    static constexpr Pass same[] = {&EstimateRows<0, false>, &EstimateRows<1, false>, &EstimateRows<2, false>,
-                                    &EstimateRows<3, false>, &EstimateRows<4, false>, &EstimateRows<5, false>,
-                                    &EstimateRows<6, false>};
-    static constexpr Pass higher[] = {&EstimateRows<0, true>, &EstimateRows<1, true>, &EstimateRows<2, true>,
-                                      &EstimateRows<3, true>, &EstimateRows<4, true>, &EstimateRows<5, true>};
-    const Pass pass = raised ? (plain >= 0 && plain < 6 ? higher[plain] : &EstimateRows<-1, true>)
-                             : (plain >= 0 && plain < 7 ? same[plain] : &EstimateRows<-1, false>);
-    pass(plain, m_history.data(), x, m_n, weights, errors);
+    // The usual orders have passes unrolled for them.
+    const auto choose = [raised, plain]<bool Gather>() -> Pass {
+        static constexpr Pass same[] = {
+            &EstimateRows<0, false, Gather>, &EstimateRows<1, false, Gather>, &EstimateRows<2, false, Gather>,
+            &EstimateRows<3, false, Gather>, &EstimateRows<4, false, Gather>, &EstimateRows<5, false, Gather>,
+            &EstimateRows<6, false, Gather>};
+        static constexpr Pass higher[] = {
+            &EstimateRows<0, true, Gather>, &EstimateRows<1, true, Gather>, &EstimateRows<2, true, Gather>,
+            &EstimateRows<3, true, Gather>, &EstimateRows<4, true, Gather>, &EstimateRows<5, true, Gather>};
+        return raised ? (plain >= 0 && plain < 6 ? higher[plain] : &EstimateRows<-1, true, Gather>)
+                      : (plain >= 0 && plain < 7 ? same[plain] : &EstimateRows<-1, false, Gather>);
+    };
+    choose.operator()<true>()(plain, m_history.data(), x, m_n, weights, errors);
     if (transient && m_sitesOfTheTime && m_drift.history.size() == m_n * HistoryRows) {
+        // The carried error's rows move as the values' do; their errors are
+        // not gathered.
         HistoryWeights unused{};
-        pass(plain, m_drift.history.data(), x, m_n, weights, unused);
+        choose.operator()<false>()(plain, m_drift.history.data(), x, m_n, weights, unused);
     }
     // Estimates below the floor let a free step grow by the most its order
     // may. A step the print spacing or MAX holds cannot grow; where every
@@ -2659,7 +2666,7 @@ double CNonlinearAnalysis::OscillationAmplitude(double w)
     return std::hypot(d2Largest, d3Largest);
 }
 
-template <int Rows, bool Raised>
+template <int Rows, bool Raised, bool Gather>
 void CNonlinearAnalysis::EstimateRows(int rows, double* histories, const DbSolvedVariable* x, std::size_t count,
                                       const HistoryWeights& weights, HistoryWeights& errors)
 {
@@ -2673,14 +2680,16 @@ void CNonlinearAnalysis::EstimateRows(int rows, double* histories, const DbSolve
             const double e = history[u + 1] - weights[u] * history[u];
             history[u] = history[u + 1];
             history[u + 1] = e;
-            error[u] = std::max(error[u], std::fabs(e) * scale);
+            if constexpr (Gather)
+                error[u] = std::max(error[u], std::fabs(e) * scale);
         }
         // Row 0 becomes the new solution; its error is never used.
 #pragma GCC unroll 8
         for (int i = plain; i > 0; --i) {
             const auto u = static_cast<std::size_t>(i);
             history[u] = weights[u] * history[u] + history[u + 1];
-            error[u] = std::max(error[u], std::fabs(history[u + 1]) * scale);
+            if constexpr (Gather)
+                error[u] = std::max(error[u], std::fabs(history[u + 1]) * scale);
         }
         history[0] = weights[0] * history[0] + history[1];
     }
@@ -4912,14 +4921,17 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
         double& factor = m_nonlinear->GetAuxValueRef();
         const double kept = factor;
         factor = 0.0;
-        const std::vector<std::size_t> starts = std::move(drift.starts);
-        const std::vector<int> rows = std::move(drift.rows);
-        const std::vector<double> values = std::move(drift.values);
+        drift.lastStarts.swap(drift.starts);
+        drift.lastRows.swap(drift.rows);
+        drift.lastValues.swap(drift.values);
+        const std::vector<std::size_t>& starts = drift.lastStarts;
+        const std::vector<int>& rows = drift.lastRows;
+        const std::vector<double>& values = drift.lastValues;
         drift.starts.assign(1, 0);
         drift.rows.clear();
         drift.values.clear();
-        std::vector<int> read;
-        std::vector<double> slopes;
+        std::vector<int>& read = drift.read;
+        std::vector<double>& slopes = drift.readSlopes;
         for (std::size_t j = 0; j < m_n; ++j) {
             data.GetSparseVector(static_cast<int>(j), read, slopes);
             for (std::size_t r = 0; r < read.size(); ++r) {

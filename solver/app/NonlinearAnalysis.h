@@ -179,7 +179,7 @@ private:
     template <int Rows, bool Transient>
     static void PredictRows(int rows, double* histories, DbSolvedVariable* x, std::size_t count,
                             std::size_t accumulation, const HistoryWeights& betas, const HistoryWeights& slopes);
-    template <int Rows, bool Raised>
+    template <int Rows, bool Raised, bool Gather = true>
     static void EstimateRows(int rows, double* histories, const DbSolvedVariable* x, std::size_t count,
                              const HistoryWeights& weights, HistoryWeights& errors);
     DbSolvedVariable* Solved() { return m_n > 0 ? &m_nonlinear->GetSolvedVariable(0) : nullptr; }
@@ -1136,6 +1136,12 @@ private:
         std::vector<std::size_t> starts;
         std::vector<int> rows;
         std::vector<double> values;
+        // The reading before, and one column's, kept to be refilled.
+        std::vector<std::size_t> lastStarts;
+        std::vector<int> lastRows;
+        std::vector<double> lastValues;
+        std::vector<int> read;
+        std::vector<double> readSlopes;
         int age = -1;
         int spacing = 1;
         // Junctions switch by their own equations: no error is carried in
