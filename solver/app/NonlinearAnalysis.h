@@ -1008,7 +1008,8 @@ private:
     // comparison of the solved values is to cross within a few steps, or
     // crosses again and again, that step is bounded so that the compared
     // difference's error moves the instant by no more than a share of EPS
-    // of the time the values take to move by their scales.
+    // of the time the values take to move by their scales. It reads the
+    // sites at every accepted point, for the grazing check too.
     void BoundStepBeforeCrossing(const StepRun& run, double taken);
     // After the first warning written, the steps not converged are counted.
     void ReportUnconvergedSteps(StepRun& run);
