@@ -1271,6 +1271,7 @@ bool CNonlinearAnalysis::NoteSiteFlips(const StepRun& run, bool& flippedFast)
     if (m_flipReference.size() != m_siteReference.size()) {
         m_flipReference = m_siteReference;
         m_siteFlips.assign(m_siteReference.size(), SiteFlips{});
+        m_accepted.changed.assign(m_siteReference.size(), 0);
         return false;
     }
     const double t = Time();
@@ -1284,6 +1285,7 @@ bool CNonlinearAnalysis::NoteSiteFlips(const StepRun& run, bool& flippedFast)
             (s < m_siteTimeAlone.size() && m_siteTimeAlone[s] != 0))
             continue;
         changed = true;
+        m_accepted.changed[s] = 1;
         SiteFlips& flips = m_siteFlips[s];
         const bool fast = t - flips.changed <= FastFlipSteps * run.hmin;
         flips.changed = t;
@@ -2494,24 +2496,21 @@ void CNonlinearAnalysis::NoteGrazingChanges(const StepRun& run, double taken)
     if (!run.transient || m_sites.empty() || m_sitesOfTimeAlone || !(taken > 0.0))
         return;
     const double band = std::min(GrazingBand * m_feps * m_eps, GrazingBandMost);
-    // The distances at this point, as the bound of the step before a
-    // crossing read them just now where it did.
-    std::vector<double> values;
-    std::vector<double> distances = m_crossingDistances;
-    if (distances.size() != m_sites.size()) {
-        const CHeldMessages held(m_output);
-        m_nonlinear->GetSteppedSiteValues(m_sites, values, distances);
-    }
+    // The distances at this point and at the last, and the changes since the
+    // last look, as the bound of the step before a crossing and the flips'
+    // count read them.
+    AcceptedSites& accepted = m_accepted;
+    const std::vector<double>& distances = accepted.distances;
     const DbSolvedVariable* x = Solved();
     const double t = Time();
     const std::size_t sites = m_siteReference.size();
-    if (g.reference.size() != sites || g.low.size() != m_n || distances.size() != sites) {
+    if (g.largest.size() != sites || g.low.size() != m_n || distances.size() != sites ||
+        accepted.before.size() != sites || accepted.changed.size() != sites) {
         g = {};
-        g.reference = m_siteReference;
+        std::fill(accepted.changed.begin(), accepted.changed.end(), 0);
         g.largest.assign(sites, 0.0);
         g.swing.assign(sites, 0.0);
         g.error.assign(sites, 0.0);
-        g.distances = distances;
         g.low.resize(m_n);
         for (std::size_t j = 0; j < m_n; ++j)
             g.low[j] = x[j].value;
@@ -2543,10 +2542,12 @@ void CNonlinearAnalysis::NoteGrazingChanges(const StepRun& run, double taken)
         within = within || (!(s < m_siteTimeAlone.size() && m_siteTimeAlone[s] != 0) && g.largest[s] > 0.0 &&
                             g.swing[s] <= band * g.largest[s]);
     }
-    std::vector<double> moved;
+    std::vector<double>& moved = accepted.moved;
+    std::vector<double> values;
     const int order = std::clamp(m_statistics->order, 1, HistoryRows - 2);
     if (within && !m_standing.resolving && !run.changeUnjudged && m_statistics->order > 1 &&
-        SiteDistancesAt(t, [&](std::size_t j) { return x[j].value + Of(j)[order + 1]; }, values, moved) &&
+        (moved.size() == sites ||
+         SiteDistancesAt(t, [&](std::size_t j) { return x[j].value + Of(j)[order + 1]; }, values, moved)) &&
         moved.size() == sites) {
         for (std::size_t s = 0; s < sites; ++s)
             if (std::isfinite(moved[s]) && std::isfinite(distances[s]))
@@ -2559,13 +2560,10 @@ void CNonlinearAnalysis::NoteGrazingChanges(const StepRun& run, double taken)
     bool changed = false;
     double shift = 0.0;
     for (std::size_t s = 0; s < sites; ++s) {
-        const double value = m_siteReference[s];
-        const double before = std::exchange(g.reference[s], value);
-        if (value == before || std::isnan(value) || std::isnan(before) ||
-            (s < m_siteTimeAlone.size() && m_siteTimeAlone[s] != 0))
+        if (std::exchange(accepted.changed[s], 0) == 0)
             continue;
         changed = true;
-        const double rate = std::fabs(distances[s] - g.distances[s]) / taken;
+        const double rate = std::fabs(distances[s] - accepted.before[s]) / taken;
         if (g.swing[s] <= band * g.largest[s] && g.largest[s] > 0.0 && rate > 0.0) {
             shift = std::max(shift, g.error[s] / rate);
             if (g.count++ == 0)
@@ -2576,7 +2574,6 @@ void CNonlinearAnalysis::NoteGrazingChanges(const StepRun& run, double taken)
         g.swing[s] = std::isfinite(distances[s]) ? std::fabs(distances[s]) : 0.0;
         g.error[s] = 0.0;
     }
-    g.distances = distances;
     if (shift > 0.0) {
         g.slopes.resize(m_n);
         g.range.resize(m_n);
@@ -4556,9 +4553,9 @@ bool CNonlinearAnalysis::SmoothByHalving(const std::vector<double>& halves, cons
 bool CNonlinearAnalysis::NearsThreshold(const std::vector<double>& distances, double hmin) const
 {
     // The distances at the step's start, as the last accepted point left them.
-    const std::vector<double>& before = m_crossingDistances;
+    const std::vector<double>& before = m_accepted.distances;
     const double h = m_statistics->step;
-    if (before.size() != distances.size() || !(h > 0.0))
+    if (!m_accepted.bounding || before.size() != distances.size() || !(h > 0.0))
         return false;
     for (std::size_t s = 0; s < distances.size() && s < m_crossings.size(); ++s) {
         if (s < m_siteTimeAlone.size() && m_siteTimeAlone[s] != 0)
@@ -5147,10 +5144,12 @@ void CNonlinearAnalysis::BoundStepBeforeCrossing(const StepRun& run, double take
     // magnifies an error within EPS of its value into seconds (a
     // thermostat's switchings all came early, and its oscillation
     // collapsed); so do a latch's many crossings, each early by a little.
-    std::vector<double>& before = m_crossingDistances;
-    if (m_sites.empty() || m_sitesOfTimeAlone || !run.transient || run.pending >= 0 || !run.notFound.empty() ||
-        m_standing.held) {
-        before.clear();
+    AcceptedSites& accepted = m_accepted;
+    accepted.moved.clear();
+    const bool wasBounding = std::exchange(accepted.bounding, false);
+    if (m_sites.empty() || m_sitesOfTimeAlone || !run.transient) {
+        accepted.distances.clear();
+        accepted.before.clear();
         return;
     }
     std::vector<double> values;
@@ -5159,13 +5158,20 @@ void CNonlinearAnalysis::BoundStepBeforeCrossing(const StepRun& run, double take
         const CHeldMessages held(m_output);
         m_nonlinear->GetSteppedSiteValues(m_sites, values, distances);
     }
-    const std::vector<double> was = std::exchange(before, distances);
+    accepted.before.swap(accepted.distances);
+    accepted.distances = distances;
+    // A held step, or one where a change is being located, bounds none,
+    // nor is a rate taken from it; the grazing check reads it all the same.
+    if (run.pending >= 0 || !run.notFound.empty() || m_standing.held)
+        return;
+    accepted.bounding = true;
+    const std::vector<double>& was = accepted.before;
     double& h = m_statistics->step;
     m_crossings.resize(distances.size());
     for (std::size_t s = 0; s < distances.size(); ++s)
         if (std::isfinite(distances[s]))
             m_crossings[s].swing = std::max(m_crossings[s].swing, std::fabs(distances[s]));
-    if (was.size() != distances.size() || !(taken > 0.0))
+    if (!wasBounding || was.size() != distances.size() || !(taken > 0.0))
         return;
     // The rate at which a crossing ahead within reach nears; after a
     // crossing, for a few times as long as it took to come (from the one
@@ -5218,10 +5224,12 @@ void CNonlinearAnalysis::BoundStepBeforeCrossing(const StepRun& run, double take
     // The differences at the values moved by the next order's error
     // estimate tell each difference's error.
     const int order = std::clamp(m_statistics->order, 1, HistoryRows - 2);
-    std::vector<double> moved;
+    std::vector<double>& moved = accepted.moved;
     if (!SiteDistancesAt(Time(), [&](std::size_t j) { return x[j].value + Of(j)[order + 1]; }, values, moved) ||
-        moved.size() != distances.size())
+        moved.size() != distances.size()) {
+        moved.clear();
         return;
+    }
     double bound = h;
     for (std::size_t s = 0; s < distances.size(); ++s) {
         const double error = std::fabs(moved[s] - distances[s]);
@@ -5430,7 +5438,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     if (transient)
         nonlinear.AdvanceDelayBlocks(start, false);
     m_sites.clear();
-    m_crossingDistances.clear();
+    m_accepted = {};
     m_crossings.clear();
     m_turns = {};
     m_sitesPastStart = false;

@@ -882,11 +882,8 @@ private:
     // Changes of comparisons of the values whose differences graze their
     // thresholds, and what their instants' errors move the values by.
     struct GrazingChanges {
-        // By site: its value at the last accepted point, its difference
-        // there, the largest over the run and since its last change, and
-        // the difference's error gathered since.
-        std::vector<double> reference;
-        std::vector<double> distances;
+        // By site: its difference's largest over the run and since its last
+        // change, and the difference's error gathered since.
         std::vector<double> largest;
         std::vector<double> swing;
         std::vector<double> error;
@@ -1011,7 +1008,8 @@ private:
     // comparison of the solved values is to cross within a few steps, or
     // crosses again and again, that step is bounded so that the compared
     // difference's error moves the instant by no more than a share of EPS
-    // of the time the values take to move by their scales.
+    // of the time the values take to move by their scales. It reads the
+    // sites at every accepted point, for the grazing check too.
     void BoundStepBeforeCrossing(const StepRun& run, double taken);
     // After the first warning written, the steps not converged are counted.
     void ReportUnconvergedSteps(StepRun& run);
@@ -1044,9 +1042,23 @@ private:
     std::vector<double> m_siteAfter;
     std::vector<double> m_siteValues;
     std::vector<double> m_siteDistances;
-    // The sites' distances at the last accepted point, as
-    // BoundStepBeforeCrossing read them.
-    std::vector<double> m_crossingDistances;
+    // The sites as the accepted points left them, read once at each for the
+    // bound of the step before a crossing and the grazing check alike: their
+    // distances at the last point and at the one before; whether the last
+    // bounds steps (not one held, nor one where a change is being located);
+    // the distances at the values moved by the next order's estimate, where
+    // the bound read them there; and by site, whether NoteSiteFlips saw it
+    // change since the grazing check last looked (the flips are counted
+    // before the returns of a failed step and of the run's end, which skip
+    // that check).
+    struct AcceptedSites {
+        std::vector<double> distances;
+        std::vector<double> before;
+        bool bounding = false;
+        std::vector<double> moved;
+        std::vector<char> changed;
+    };
+    AcceptedSites m_accepted;
     // By site, its last two crossings seen so and the rate of the last.
     struct Crossing {
         double at = -HUGE_VAL;
