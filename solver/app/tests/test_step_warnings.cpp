@@ -596,13 +596,18 @@ TEST_F(StepWarnings, ErrorsOfStepsAcrossTheKinkOfADragStayWithinEps)
     };
     const auto columns =
         Integrated(motion, {10.0, 0.0}, 0.01, 151, {0, 1}, [](const std::vector<double>& x) { return x[0]; });
+    // The same through a function record of ABS.
+    std::string record = drag;
+    record.replace(record.find("J1 v = 0.05 * V.v * ABS(V.v)"), 28, "ab / ABS / C = 1;\nJ1 v = 0.05 * V.v * ab(V.v)");
     const std::string problems[] = {
         drag + "RUN EPS = 3E-5;\n*END;\n",
         drag + "RUN EPS = 1E-6;\n*END;\n",
+        record + "RUN EPS = 1E-6;\n*END;\n",
     };
     const Case cases[] = {
         {"a drag at EPS 3e-5", problems[0].c_str(), 3e-5, columns},
         {"a drag at EPS 1e-6", problems[1].c_str(), 1e-6, columns},
+        {"a drag through a record at EPS 1e-6", problems[2].c_str(), 1e-6, columns},
     };
     for (const Case& c : cases) {
         Check(c);
