@@ -4230,7 +4230,8 @@ bool CNonlinearAnalysis::RetakesAcrossKink(const StepRun& run, const StepAttempt
         const CHeldMessages held(m_output);
         m_nonlinear->GetKinkSegments(m_kinkSites, m_kinkSegmentsAtEnd);
     }
-    const bool straddles = m_stepsPastKink <= step.k;
+    // Up to a restart of the integration since.
+    const bool straddles = m_stepsPastKink <= step.k && m_stepsPastKink < m_pointsSinceJump;
     if ((m_kinkSegmentsAtEnd == m_kinkSegments && !straddles) || !run.notFound.empty() || run.pending >= 0 ||
         step.status != ssConverged || m_standing.held || m_statistics->step <= run.hmin)
         return false;
