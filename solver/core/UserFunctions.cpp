@@ -215,7 +215,7 @@ bool CSolverDatabase::FunctionRecordValues(int record, double x, bool slope, Fun
         if (f.kind == FunctionAbs || f.kind == FunctionSgn)
             result.segment = u < 0.0 ? 0 : 1;
         else if (f.kind == FunctionInt)
-            result.segment = static_cast<int>(std::clamp(std::floor(u), 0.0, 1e6));
+            result.segment = static_cast<int>(std::clamp(std::floor(u), -1e6, 1e6) + 1e6);
         // Without limits and without a slope asked for, the slope is never used.
         formed = slope || lower != -NoLimit || upper != NoLimit;
         if (formed) {
