@@ -928,8 +928,9 @@ TEST(SteppedSites, ComparisonsTheEquationsReadAndWhatTheyRead)
 
 // The code whose slope jumps where its argument passes a point, and the
 // piece the argument falls in: the same within a piece, another across the
-// point at 1 (ABS, a table's point, a pulse's top, a limit); smooth code and
-// code of the time alone give no site of the solved values.
+// point at 1 (ABS, a table's point, a pulse's top, a limit, an integer of a
+// negative argument); smooth code and code of the time alone give no site of
+// the solved values.
 TEST(KinkSites, PiecesChangeWhereTheSlopeJumps)
 {
     const struct {
@@ -941,6 +942,7 @@ TEST(KinkSites, PiecesChangeWhereTheSlopeJumps)
         {"g / PULSE / TR = 1, TT = 1, TF = 1;\nJ1 0, x = g(V.x);\n", {0}},
         {"s / LIN / U = 1;\nJ1 0, x = s(V.x);\n", {0}},
         {"a / ABS / D = -1;\nJ1 0, x = a(V.x);\n", {0}},
+        {"n / INT / D = -3;\nJ1 0, x = n(V.x);\n", {0}},
         {"p / POLY / 1, 2;\nJ1 0, x = p(V.x) * SIN(V.x);\n", {}},
         {"J1 0, x = ABS(time - 1);\n", {1}},
     };
