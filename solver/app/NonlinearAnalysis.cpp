@@ -27,6 +27,8 @@ namespace {
 constexpr double RunFreely = 1e300;
 // Corrections below this do not count toward the relative error.
 constexpr double CorrectionFloor = 1e-10;
+// The share of EPS that the corrections of steps across a kink are held to.
+constexpr double KinkShare = 0.1;
 // A static solution's equations hold when each residual is this small beside
 // the terms that make it up, or below the floor. The correction test alone
 // is fooled where a diverging iterate has raised the tolerances, or where
@@ -4146,7 +4148,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
         ++statistics.rejected;
         return StepOutcome::Again;
     }
-    if (RetakesAcrossTableRow(run, step)) {
+    if (RetakesAcrossKink(run, step)) {
         RestoreStepTolerances();
         t = step.from;
         h = std::max(0.5 * h, run.hmin);
@@ -4217,24 +4219,30 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
     return StepOutcome::Go;
 }
 
-bool CNonlinearAnalysis::RetakesAcrossTableRow(const StepRun& run, const StepAttempt& step)
+bool CNonlinearAnalysis::RetakesAcrossKink(const StepRun& run, const StepAttempt& step)
 {
-    // A table's slope jumps where its argument passes one of its points: the
-    // values' derivatives there have a corner, which the step's polynomial
-    // spreads over the whole step. The step's end may meet EPS, while a row
-    // within it misses a derivative (a BD block of a level drained through a
-    // valve table) by up to the step's correction beyond its prediction, not
-    // by the much smaller error of a smooth curve's step: FEPS times EPS is
-    // no bound for them. A step whose tables changed segment is held to EPS
-    // for its correction, down to the minimal step.
-    m_tableSegmentsAtEnd.clear();
-    if (m_tableSites.empty())
+    // A table's slope jumps where its argument passes one of its points, as
+    // ABS's does at 0: the values' derivatives (or, for v ABS(v), a higher
+    // one) have a corner there, which the step's polynomial spreads over the
+    // whole step, and the steps after it while their history reaches back
+    // across it. Their ends may meet EPS, while a row within them misses a
+    // derivative (a BD block of a level drained through a valve table) by
+    // up to their correction beyond the prediction, not by the much smaller
+    // error of a smooth curve's step: FEPS times EPS is no bound for them.
+    // Such steps are held, for their correction, to a share of EPS that
+    // leaves room for a crossing of a kink at each swing of a ringing (a
+    // drag v ABS(v) that crosses 0 sixteen times in 4 s), down to the
+    // minimal step.
+    m_kinkSegmentsAtEnd.clear();
+    if (m_kinkSites.empty())
         return false;
     {
         const CHeldMessages held(m_output);
-        m_nonlinear->GetTableSegments(m_tableSites, m_tableSegmentsAtEnd);
+        m_nonlinear->GetKinkSegments(m_kinkSites, m_kinkSegmentsAtEnd);
     }
-    if (m_tableSegmentsAtEnd == m_tableSegments || !run.notFound.empty() || run.pending >= 0 ||
+    // Up to a restart of the integration since.
+    const bool straddles = m_stepsPastKink <= step.k && m_stepsPastKink < m_pointsSinceJump;
+    if ((m_kinkSegmentsAtEnd == m_kinkSegments && !straddles) || !run.notFound.empty() || run.pending >= 0 ||
         step.status != ssConverged || m_standing.held || m_statistics->step <= run.hmin)
         return false;
     const DbSolvedVariable* x = Solved();
@@ -4242,7 +4250,7 @@ bool CNonlinearAnalysis::RetakesAcrossTableRow(const StepRun& run, const StepAtt
     for (std::size_t j = 0; j < m_n; ++j) {
         const double correction = std::fabs(Of(j)[row]);
         const bool timeAlone = j < m_timeAlone.size() && m_timeAlone[j];
-        if (!timeAlone && correction >= CorrectionFloor && correction > m_eps * x[j].tolerance)
+        if (!timeAlone && correction >= CorrectionFloor && correction > KinkShare * m_eps * x[j].tolerance)
             return true;
     }
     return false;
@@ -4771,8 +4779,12 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
         return StepOutcome::Done;
     }
     nonlinear.ClearInitialConditions();
-    if (!m_tableSegmentsAtEnd.empty())
-        m_tableSegments.swap(m_tableSegmentsAtEnd);
+    m_stepsPastKink = std::min(m_stepsPastKink + 1, KinkForgotten);
+    if (!m_kinkSegmentsAtEnd.empty()) {
+        if (m_kinkSegmentsAtEnd != m_kinkSegments)
+            m_stepsPastKink = 0;
+        m_kinkSegments.swap(m_kinkSegmentsAtEnd);
+    }
     ++statistics.steps;
     ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(statistics.order, 1, 6) - 1)];
     ++m_pointsSinceJump;
@@ -5457,16 +5469,17 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         const CHeldMessages held(m_output);
         nonlinear.GetSteppedSiteValues(m_sites, m_siteReference, m_siteDistances);
     }
-    m_tableSites.clear();
-    m_tableSegments.clear();
+    m_kinkSites.clear();
+    m_kinkSegments.clear();
+    m_stepsPastKink = KinkForgotten;
     if (transient) {
-        std::vector<char> tablesAlone;
-        m_tableSites = nonlinear.TableSites(tablesAlone);
-        for (std::size_t s = m_tableSites.size(); s-- > 0;)
-            if (tablesAlone[s])
-                m_tableSites.erase(m_tableSites.begin() + static_cast<std::ptrdiff_t>(s));
+        std::vector<char> kinksAlone;
+        m_kinkSites = nonlinear.KinkSites(kinksAlone);
+        for (std::size_t s = m_kinkSites.size(); s-- > 0;)
+            if (kinksAlone[s])
+                m_kinkSites.erase(m_kinkSites.begin() + static_cast<std::ptrdiff_t>(s));
         const CHeldMessages held(m_output);
-        nonlinear.GetTableSegments(m_tableSites, m_tableSegments);
+        nonlinear.GetKinkSegments(m_kinkSites, m_kinkSegments);
     }
     if (transient)
         m_breakpoints.Start(start, resolution);

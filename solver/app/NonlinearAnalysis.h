@@ -1021,15 +1021,19 @@ private:
     // The values of a row at reach within such a step bent from the line
     // through that middle: a parabola through the step's ends and it.
     void BendRowThroughMiddle(double reach, double h, const std::vector<int32_t>* only);
-    // The lookups of tables of the solved values in a transient, and the
-    // segments their arguments fell in at the last accepted point and at the
-    // end of the step being taken.
-    std::vector<int32_t> m_tableSites;
-    std::vector<int32_t> m_tableSegments;
-    std::vector<int32_t> m_tableSegmentsAtEnd;
-    // A step across a table's point is taken again shorter where its
-    // correction is beyond EPS: see its definition.
-    bool RetakesAcrossTableRow(const StepRun& run, const StepAttempt& step);
+    // The kinks of the solved values' code in a transient (tables, ABS), and
+    // the pieces their arguments fell in at the last accepted point and at
+    // the end of the step being taken.
+    std::vector<int32_t> m_kinkSites;
+    std::vector<int32_t> m_kinkSegments;
+    std::vector<int32_t> m_kinkSegmentsAtEnd;
+    // The steps accepted since the last that crossed a kink, up to one
+    // beyond the highest order: as far as a step's history reaches back.
+    static constexpr int KinkForgotten = 7;
+    int m_stepsPastKink = KinkForgotten;
+    // A step across a kink is taken again shorter where its correction is
+    // beyond EPS: see its definition.
+    bool RetakesAcrossKink(const StepRun& run, const StepAttempt& step);
     // The stepped sites of a transient, their values at the last accepted
     // point, and just past the change the step being taken ends at.
     std::vector<int32_t> m_sites;

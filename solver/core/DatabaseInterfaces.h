@@ -232,17 +232,18 @@ public:
     }
     // The site as the problem writes it, for messages; empty where unknown.
     virtual std::string SteppedSiteText(int32_t /*site*/) { return {}; }
-    // The lookups of tables (TAB records, two-dimensional tables) the
-    // equations read, each once, with timeAlone as for SteppedSites: their
-    // slopes change where an argument passes one of the table's points.
-    virtual std::vector<int32_t> TableSites(std::vector<char>& timeAlone)
+    // The code the equations read whose slope jumps where its arguments pass
+    // a point (ABS, the records in pieces: tables, pulses, limits; the
+    // two-dimensional tables), each once, with timeAlone as for SteppedSites.
+    virtual std::vector<int32_t> KinkSites(std::vector<char>& timeAlone)
     {
         timeAlone.clear();
         return {};
     }
-    // Beside each, the segment (the cell of a two-dimensional table) its
-    // arguments fall in at the current values; -1 where they cannot be formed.
-    virtual void GetTableSegments(const std::vector<int32_t>& /*sites*/, std::vector<int32_t>& segments)
+    // Beside each, the piece (a table's segment, the cell of a two-dimensional
+    // table, ABS's side) its arguments fall in at the current values; -1
+    // where they cannot be formed.
+    virtual void GetKinkSegments(const std::vector<int32_t>& /*sites*/, std::vector<int32_t>& segments)
     {
         segments.clear();
     }

@@ -823,20 +823,20 @@ bool IsStepped(const Instruction& instruction)
 
 }  // namespace
 
-bool CSolverDatabase::IsTableLookup(const Instruction& instruction) const
+bool CSolverDatabase::IsKink(const Instruction& instruction) const
 {
-    if (instruction.kind == ikTable3D)
+    // SGN and INT of the code are stepped sites: the steps end where they change.
+    if (instruction.kind == ikTable3D || (instruction.kind == ikFunction && instruction.value == FunctionAbs))
         return true;
     const bool known = instruction.value >= 0 && static_cast<std::size_t>(instruction.value) < m_functions.size();
-    return instruction.kind == ikUserFunction && known &&
-           m_functions[static_cast<std::size_t>(instruction.value)].kind == FunctionTab;
+    return instruction.kind == ikUserFunction && known && RecordHasPieces(static_cast<int>(instruction.value));
 }
 
 std::vector<int32_t> CSolverDatabase::SteppedSites(std::vector<char>& timeAlone) { return CodeSites(false, timeAlone); }
 
-std::vector<int32_t> CSolverDatabase::TableSites(std::vector<char>& timeAlone) { return CodeSites(true, timeAlone); }
+std::vector<int32_t> CSolverDatabase::KinkSites(std::vector<char>& timeAlone) { return CodeSites(true, timeAlone); }
 
-std::vector<int32_t> CSolverDatabase::CodeSites(bool tables, std::vector<char>& timeAlone)
+std::vector<int32_t> CSolverDatabase::CodeSites(bool kinks, std::vector<char>& timeAlone)
 {
     const auto count = static_cast<int32_t>(m_instructions.size());
     std::vector<char> seen(m_instructions.size(), 0);
@@ -864,7 +864,7 @@ std::vector<int32_t> CSolverDatabase::CodeSites(bool tables, std::vector<char>& 
         const int n = OperandOrder(i, operands);
         for (int k = 0; k < n; ++k)
             pending.push_back(operands[k]);
-        if (tables ? IsTableLookup(instruction) : IsStepped(instruction)) {
+        if (kinks ? IsKink(instruction) : IsStepped(instruction)) {
             sites.push_back(i);
             stepped[static_cast<std::size_t>(i)] = 1;
         }
@@ -992,7 +992,7 @@ bool CSolverDatabase::SiteOperands(int32_t i, double& first, double& second)
     return first != UnsetValue && second != UnsetValue;
 }
 
-void CSolverDatabase::GetTableSegments(const std::vector<int32_t>& sites, std::vector<int32_t>& segments)
+void CSolverDatabase::GetKinkSegments(const std::vector<int32_t>& sites, std::vector<int32_t>& segments)
 {
     segments.assign(sites.size(), -1);
     for (std::size_t s = 0; s < sites.size(); ++s) {
@@ -1006,6 +1006,8 @@ void CSolverDatabase::GetTableSegments(const std::vector<int32_t>& sites, std::v
             int segment = -1;
             if (instruction.kind == ikTable3D) {
                 LookupTable3D(instruction.value, first, second, false, false, &segment);
+            } else if (instruction.kind == ikFunction) {
+                segment = first < 0.0 ? 0 : 1;
             } else {
                 FunctionResult result;
                 if (FunctionRecordValues(instruction.value, first, false, result))

@@ -143,7 +143,7 @@ public:
         double value = 0.0;
         double slope = 0.0;
         bool withSlope = false;  // slope holds the slope, not a 0 never formed
-        int segment = -1;        // a table's line that gave the value
+        int segment = -1;        // the piece that gave the value, between kinks or steps
     };
     bool FunctionRecordValues(int record, double x, bool slope, FunctionResult& result);
     double LookupTable3D(int record, double x, double y, bool slopeX, bool slopeY, int* cell = nullptr);
@@ -303,8 +303,8 @@ public:
     void GetSteppedSiteValues(const std::vector<int32_t>& sites, std::vector<double>& values,
                               std::vector<double>& distances) override;
     std::string SteppedSiteText(int32_t site) override;
-    std::vector<int32_t> TableSites(std::vector<char>& timeAlone) override;
-    void GetTableSegments(const std::vector<int32_t>& sites, std::vector<int32_t>& segments) override;
+    std::vector<int32_t> KinkSites(std::vector<char>& timeAlone) override;
+    void GetKinkSegments(const std::vector<int32_t>& sites, std::vector<int32_t>& segments) override;
     std::string GetVariableName(int i, int derivativeFlag, int prefixNumber) override;
     bool PrepareTimeCorners(double start) override;
     double NextTimeCorner(double after) override;
@@ -1103,9 +1103,12 @@ private:
         void Follow(const std::vector<DbParameter>& parameters, int32_t parameter);
     };
     CodeWalk RightHandSideWalk() const;
-    // The sites of SteppedSites, or with tables those of TableSites.
-    std::vector<int32_t> CodeSites(bool tables, std::vector<char>& timeAlone);
-    bool IsTableLookup(const Instruction& instruction) const;
+    // The sites of SteppedSites, or with kinks those of KinkSites.
+    std::vector<int32_t> CodeSites(bool kinks, std::vector<char>& timeAlone);
+    bool IsKink(const Instruction& instruction) const;
+    // Whether a record's value comes in pieces: a table's lines, a pulse's
+    // edges, the sides of ABS, SGN or INT, the lines beyond its limits.
+    bool RecordHasPieces(int record) const;
     // The values of a site's operands (the second 0 where it has one); false
     // where one cannot be formed.
     bool SiteOperands(int32_t i, double& first, double& second);

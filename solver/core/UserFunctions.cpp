@@ -140,16 +140,21 @@ bool CSolverDatabase::FunctionRecordValues(int record, double x, bool slope, Fun
         const double u2 = u1 - top;
         if (beforeDelay || u <= 0) {
             g = l1;
+            result.segment = 0;
         } else if (u < rise) {
             gSlope = (l2 - l1) / rise;
             g = l1 + gSlope * u;
+            result.segment = 1;
         } else if (u1 < top) {
             g = l2;
+            result.segment = 2;
         } else if (u2 < fall) {
             gSlope = (l1 - l2) / fall;
             g = l2 + gSlope * u2;
+            result.segment = 3;
         } else {
             g = l1;
+            result.segment = 4;
         }
         break;
     }
@@ -207,6 +212,10 @@ bool CSolverDatabase::FunctionRecordValues(int record, double x, bool slope, Fun
         g = EvaluateStandardFunction(f.kind, u, 0.0);
         if (g == UnsetValue)
             return false;
+        if (f.kind == FunctionAbs || f.kind == FunctionSgn)
+            result.segment = u < 0.0 ? 0 : 1;
+        else if (f.kind == FunctionInt)
+            result.segment = static_cast<int>(std::clamp(std::floor(u), -1e6, 1e6) + 1e6);
         // Without limits and without a slope asked for, the slope is never used.
         formed = slope || lower != -NoLimit || upper != NoLimit;
         if (formed) {
@@ -236,7 +245,22 @@ bool CSolverDatabase::FunctionRecordValues(int record, double x, bool slope, Fun
     result.value = value;
     result.slope = valueSlope;
     result.withSlope = formed;
+    // Beyond a limit the line of SL or SU takes over: a piece of its own.
+    result.segment = 3 * std::max(result.segment, 0) + side + 1;
     return true;
+}
+
+bool CSolverDatabase::RecordHasPieces(int record) const
+{
+    const DbFunction& f = m_functions[static_cast<std::size_t>(record)];
+    if (f.kind == FunctionTab || f.kind == FunctionPulse || f.kind == FunctionAbs || f.kind == FunctionSgn ||
+        f.kind == FunctionInt)
+        return true;
+    const auto limit = [&](int number) {
+        const int parameter = f.named[number];
+        return parameter != -1 && std::fabs(m_parameters[static_cast<std::size_t>(parameter)].value) != NoLimit;
+    };
+    return limit(fpL) || limit(fpU);
 }
 
 double CSolverDatabase::LookupTable3D(int record, double x, double y, bool slopeX, bool slopeY, int* cell)

@@ -472,28 +472,53 @@ TEST_F(StepWarnings, ErrorsThatAddUpAcrossAComparatorOfTwoSourcesStayWithinEps)
 
 // Columns of a motion x' = f(x) from x0, integrated by the classic fourth
 // order at 1/2000 of the rows' spacing: each column's values at the rows,
-// row k at k * spacing; other times give no reference.
+// row k at k * spacing; other times give no reference. Where a kink's
+// argument is given (ABS's, whose sign switches f's formula), a step that
+// crosses its zero ends there, found by halving, so that no step spreads
+// the kink.
 std::vector<Reference> Integrated(const std::function<std::vector<double>(const std::vector<double>&)>& f,
-                                  std::vector<double> x, double spacing, int rows, const std::vector<int>& columns)
+                                  std::vector<double> x, double spacing, int rows, const std::vector<int>& columns,
+                                  const std::function<double(const std::vector<double>&)>& kink = {})
 {
     const int inner = 2000;
     const double h = spacing / inner;
+    const auto step = [&](const std::vector<double>& from, double by) {
+        const auto moved = [&](const std::vector<double>& d, double part) {
+            std::vector<double> y = from;
+            for (std::size_t j = 0; j < y.size(); ++j)
+                y[j] += part * d[j];
+            return y;
+        };
+        const auto k1 = f(from);
+        const auto k2 = f(moved(k1, by / 2.0));
+        const auto k3 = f(moved(k2, by / 2.0));
+        const auto k4 = f(moved(k3, by));
+        std::vector<double> y = from;
+        for (std::size_t j = 0; j < y.size(); ++j)
+            y[j] += by / 6.0 * (k1[j] + 2.0 * k2[j] + 2.0 * k3[j] + k4[j]);
+        return y;
+    };
+    const auto crosses = [&](const std::vector<double>& from, const std::vector<double>& to) {
+        return kink && kink(from) * kink(to) < 0.0;
+    };
     auto values = std::make_shared<std::vector<std::vector<double>>>();
     values->push_back(x);
     for (int k = 1; k < rows; ++k) {
         for (int i = 0; i < inner; ++i) {
-            const auto moved = [&](const std::vector<double>& d, double by) {
-                std::vector<double> y = x;
-                for (std::size_t j = 0; j < y.size(); ++j)
-                    y[j] += by * d[j];
-                return y;
-            };
-            const auto k1 = f(x);
-            const auto k2 = f(moved(k1, h / 2.0));
-            const auto k3 = f(moved(k2, h / 2.0));
-            const auto k4 = f(moved(k3, h));
-            for (std::size_t j = 0; j < x.size(); ++j)
-                x[j] += h / 6.0 * (k1[j] + 2.0 * k2[j] + 2.0 * k3[j] + k4[j]);
+            double left = h;
+            std::vector<double> y = step(x, left);
+            while (crosses(x, y)) {
+                double before = 0.0;
+                double past = left;
+                for (int halving = 0; halving < 60; ++halving) {
+                    const double middle = 0.5 * (before + past);
+                    (crosses(x, step(x, middle)) ? past : before) = middle;
+                }
+                x = step(x, past);
+                left -= past;
+                y = step(x, left);
+            }
+            x = y;
         }
         values->push_back(x);
     }
@@ -550,6 +575,39 @@ TEST_F(StepWarnings, ErrorsThatAddUpThroughMovingSlopesStayWithinEps)
         {"a fan's drag at EPS 1e-5", problems[0].c_str(), 1e-5, fanColumns},
         {"a fan's drag", problems[1].c_str(), 5e-4, fanColumns},
         {"a pendulum at EPS 1e-5", problems[2].c_str(), 1e-5, pendulumColumns},
+    };
+    for (const Case& c : cases) {
+        Check(c);
+        EXPECT_LE(RowsOff(c), c.eps) << c.name;
+    }
+}
+
+// A drag that goes with the speed squared, v ABS(v), on a ringing: its
+// second derivative jumps where the speed crosses 0, and the steps' polynomial
+// spread the jump over the step across it and the steps whose history reached
+// back across it. Their estimates stayed far below their true errors, and
+// the rows ended 3.7 and 8.2 times EPS off, silently.
+TEST_F(StepWarnings, ErrorsOfStepsAcrossTheKinkOfADragStayWithinEps)
+{
+    const std::string drag = "*SYSTEM;\nC1 v = 1;\nL1 v = 1 / 100;\nJ1 v = 0.05 * V.v * ABS(V.v);\n*TR;\n"
+                             "INIT v = 10, I.L1 = 0;\nTR 0 1.5;\nPRINT (151) v, I.L1;\n";
+    const auto motion = [](const std::vector<double>& x) {
+        return std::vector<double>{-x[1] - 0.05 * x[0] * std::fabs(x[0]), 100.0 * x[0]};
+    };
+    const auto columns =
+        Integrated(motion, {10.0, 0.0}, 0.01, 151, {0, 1}, [](const std::vector<double>& x) { return x[0]; });
+    // The same through a function record of ABS.
+    std::string record = drag;
+    record.replace(record.find("J1 v = 0.05 * V.v * ABS(V.v)"), 28, "ab / ABS / C = 1;\nJ1 v = 0.05 * V.v * ab(V.v)");
+    const std::string problems[] = {
+        drag + "RUN EPS = 3E-5;\n*END;\n",
+        drag + "RUN EPS = 1E-6;\n*END;\n",
+        record + "RUN EPS = 1E-6;\n*END;\n",
+    };
+    const Case cases[] = {
+        {"a drag at EPS 3e-5", problems[0].c_str(), 3e-5, columns},
+        {"a drag at EPS 1e-6", problems[1].c_str(), 1e-6, columns},
+        {"a drag through a record at EPS 1e-6", problems[2].c_str(), 1e-6, columns},
     };
     for (const Case& c : cases) {
         Check(c);

@@ -926,6 +926,49 @@ TEST(SteppedSites, ComparisonsTheEquationsReadAndWhatTheyRead)
     }
 }
 
+// The code whose slope jumps where its argument passes a point, and the
+// piece the argument falls in: the same within a piece, another across the
+// point at 1 (ABS, a table's point, a pulse's top, a limit, an integer of a
+// negative argument); smooth code and code of the time alone give no site of
+// the solved values.
+TEST(KinkSites, PiecesChangeWhereTheSlopeJumps)
+{
+    const struct {
+        const char* system;
+        std::vector<char> timeAlone;  // of each site
+    } cases[] = {
+        {"J1 0, x = V.x * ABS(V.x - 1);\n", {0}},
+        {"q / TAB / 0, 0, 1, 1, 2, 3;\nJ1 0, x = q(V.x);\n", {0}},
+        {"g / PULSE / TR = 1, TT = 1, TF = 1;\nJ1 0, x = g(V.x);\n", {0}},
+        {"s / LIN / U = 1;\nJ1 0, x = s(V.x);\n", {0}},
+        {"a / ABS / D = -1;\nJ1 0, x = a(V.x);\n", {0}},
+        {"n / INT / D = -3;\nJ1 0, x = n(V.x);\n", {0}},
+        {"p / POLY / 1, 2;\nJ1 0, x = p(V.x) * SIN(V.x);\n", {}},
+        {"J1 0, x = ABS(time - 1);\n", {1}},
+    };
+    for (const auto& c : cases) {
+        BuiltDatabase built(std::string("*SYSTEM;\n") + c.system + "C1 x = 1;\n*END;\n");
+        ASSERT_TRUE(built.built) << built.Listing();
+        std::vector<char> timeAlone;
+        const std::vector<int32_t> sites = built.db.KinkSites(timeAlone);
+        EXPECT_EQ(timeAlone, c.timeAlone) << c.system;
+        if (sites.empty() || c.timeAlone[0])
+            continue;
+        const auto piece = [&](double x) {
+            auto& solved = built.db.SolvedVariables();
+            for (std::size_t j = 1; j < solved.size(); ++j)
+                solved[j].value = x;
+            EXPECT_TRUE(built.db.EvaluateParameters());
+            std::vector<int32_t> pieces;
+            built.db.GetKinkSegments(sites, pieces);
+            return pieces;
+        };
+        EXPECT_EQ(piece(0.5), piece(0.9)) << c.system;
+        EXPECT_NE(piece(0.9), piece(1.1)) << c.system;
+        EXPECT_NE(piece(0.5)[0], -1) << c.system;
+    }
+}
+
 // How the equations form each solved value: the nodes that ideal sources
 // hold, and what only such values fix through equations without a
 // derivative, are of the time alone; the values whose derivative the
