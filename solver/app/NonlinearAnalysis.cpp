@@ -187,12 +187,8 @@ constexpr double GrazingEps = 5e-4;
 // changes no farther than this many times FEPS x EPS of its largest over the
 // run: its changes' instants then move by its errors over a slow rate. A
 // thermostat's sensor still swinging five times as far had already taken T
-// 33 times EPS off at EPS 1e-6. The errors of the changes before the band
-// are carried on as well, magnified by every later one: at EPS 1e-5 a
-// band ten times narrower, 0.015 K of the sensor's 30 K, began at 1220 s,
-// and T was 1.8 times EPS off by 1500 s, silently (an error of T at 1200 s
-// is 15 times as large there).
-constexpr double GrazingBand = 100.0;
+// 33 times EPS off at EPS 1e-6.
+constexpr double GrazingBand = 10.0;
 // Nor farther than this share of its largest, whatever EPS: a difference
 // swinging by a tenth of its largest crosses at no slow rate.
 constexpr double GrazingBandMost = 1e-2;

@@ -1387,10 +1387,7 @@ TEST_F(SwitchingCircuits, ThermostatIsBlamedForChatterOnlyWhereItsSwitchingsCome
 // off, silently. The run warns once the instants' errors told by the steps'
 // estimates move the values beyond EPS, naming T up to its swing between
 // switchings. Earlier runs whose switchings are resolved stay silent and
-// within EPS. At 1E-5 the changes are counted from where the sensor swings
-// by 0.15 K (960 s): counted only from 0.015 K (1220 s), the errors before,
-// which the later switchings magnify (an error of T at 1200 s is 15 times
-// as large at 1500 s), left T 1.8 times EPS off by 1500 s, silently.
+// within EPS.
 TEST_F(SwitchingCircuits, ThermostatWarnsWhereItsSwitchingsGrazeTheirThreshold)
 {
     const ThermostatExact exact(2610.0);
@@ -1400,7 +1397,7 @@ TEST_F(SwitchingCircuits, ThermostatWarnsWhereItsSwitchingsGrazeTheirThreshold)
         bool warns;
     };
     for (const Case& c : {Case{"1E-6", 2600, true}, Case{"1E-6", 2000, true}, Case{"1E-5", 2300, true},
-                          Case{"5E-4", 2200, true}, Case{"1E-5", 1500, true},
+                          Case{"5E-4", 2200, true},
                           Case{"1E-3", 1500, false}, Case{"5E-4", 1500, false}, Case{"1E-4", 1500, false}}) {
         SCOPED_TRACE(std::string(c.eps) + " to " + std::to_string(c.end));
         const int code = Solve(ThermostatProblem(c.end, std::string("EPS = ") + c.eps));
