@@ -656,6 +656,36 @@ TEST_F(StepWarnings, StepsThatResolveAComparatorsChangeAreNotAimedLower)
     EXPECT_LT(StepCount(), 45000) << listing.substr(listing.find("Statistics: "), 120);
 }
 
+// The same comparator past each change: its values are of the time alone, a
+// source's jump that no error of the steps places, and the steps went on
+// below the minimal step at the first order as past a change of the values,
+// each within EPS, all one way at every change. With the minimal step
+// raised, where the listing's digits tell it, the RC's voltage came 1.38 and
+// 2.07 times EPS off, silently; written with the time itself the same
+// comparator's steps go on as past a corner, within EPS.
+TEST_F(StepWarnings, ErrorsThatAddUpPastTheChangesOfAComparatorOfSourcesStayWithinEps)
+{
+    const auto problem = [](const char* comparison, const char* run) {
+        return std::string("*SYSTEM;\ntri / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 5u, TT = 0, TF = 5u, P = 10u;\n"
+                           "Et tri = tri(time);\nEr ref = 0.3;\nEp p = 5 * (") +
+               comparison + ");\nR1 p, o = 1k;\nC1 o = 1u;\n*TR;\nTR 0 5m;\nPRINT (2001) o;\n" + run + "\n*END;\n";
+    };
+    const std::string problems[] = {
+        problem("V.tri < V.ref", "RUN EPS = 2E-6, MIN = 3E4;"),
+        problem("V.tri < V.ref", "RUN EPS = 5E-7, MIN = 5E4;"),
+        problem("tri(time) < 0.3", "RUN EPS = 2E-6, MIN = 3E4;"),
+    };
+    const Case cases[] = {
+        {"nodes compared, EPS 2e-6", problems[0].c_str(), 2e-6, {{ComparedRc, {}, {}}}},
+        {"nodes compared, EPS 5e-7", problems[1].c_str(), 5e-7, {{ComparedRc, {}, {}}}},
+        {"the time compared, EPS 2e-6", problems[2].c_str(), 2e-6, {{ComparedRc, {}, {}}}},
+    };
+    for (const Case& c : cases) {
+        Check(c);
+        EXPECT_LE(RowsOff(c), c.eps) << c.name;
+    }
+}
+
 // A PI controller of gain kp and integral time 0.4 s acts on samples of the
 // filtered speed taken every 20 ms, through a 50 ms delay, on a plant
 // 20 / ((1 + 0.5 s)(1 + 0.1 s)), its speed filtered by 1 / (1 + 0.01 s); the
