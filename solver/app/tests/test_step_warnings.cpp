@@ -686,6 +686,35 @@ TEST_F(StepWarnings, ErrorsThatAddUpPastTheChangesOfAComparatorOfSourcesStayWith
     }
 }
 
+// A 639 kHz sine's node against a 58 MHz triangle's: the comparison's
+// difference swings within a hundredth of its largest between many changes,
+// yet its changes are where the sources place them. It was warned of as
+// grazing its threshold once its steps went on as past a corner; it lists
+// the rows of the same comparator written with the time, silently.
+TEST_F(StepWarnings, AComparatorOfTwoSourcesIsNotWarnedOfAsGrazingItsThreshold)
+{
+    const auto problem = [](const char* comparison) {
+        return std::string("*SYSTEM;\nEs1 s1 = 0.618 * (1 - COS(6.283185307 * 6.39e+05 * time));\n"
+                           "tf2 / PULSE / L1 = 0, L2 = 1.236, TD = 0, TR = 8.585e-09, TT = 0, TF = 8.585e-09, "
+                           "P = 1.717e-08;\nEt3 t3 = tf2(time);\nEp4 p4 = 1.236 * (") +
+               comparison + ");\nRn5 p4, n5 = 1.162e+05;\nCn5 n5 = 5.149e-09;\n*TR;\nTR 0 8.321e-05;\n"
+                            "PRINT (201) n5;\nRUN;\n*END;\n";
+    };
+    ASSERT_EQ(Solve(problem("0.618 * (1 - COS(6.283185307 * 6.39e+05 * time)) > tf2(time)")), 0) << listing;
+    const auto written = Rows();
+    ASSERT_EQ(Solve(problem("V.s1 > V.t3")), 0) << listing;
+    EXPECT_FALSE(Lists("after its difference had swung")) << listing;
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), written.size());
+    double largest = 0.0;
+    double worst = 0.0;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        largest = std::max(largest, std::fabs(written[k][1]));
+        worst = std::max(worst, std::fabs(rows[k][1] - written[k][1]));
+    }
+    EXPECT_LE(worst, 5e-4 * largest);
+}
+
 // A PI controller of gain kp and integral time 0.4 s acts on samples of the
 // filtered speed taken every 20 ms, through a 50 ms delay, on a plant
 // 20 / ((1 + 0.5 s)(1 + 0.1 s)), its speed filtered by 1 / (1 + 0.01 s); the
