@@ -2495,7 +2495,9 @@ void CNonlinearAnalysis::NoteGrazingChanges(const StepRun& run, double taken)
     // up beyond EPS, their phase is unknown, and they may be off by up to
     // their range between changes.
     GrazingChanges& g = m_grazing;
-    if (!run.transient || m_sites.empty() || m_sitesOfTimeAlone || !(taken > 0.0))
+    // Comparisons of values the time alone fixes change where the sources
+    // place them, whatever the steps' errors.
+    if (!run.transient || m_sites.empty() || m_sitesOfTheTime || !(taken > 0.0))
         return;
     const double band = std::min(GrazingBand * m_feps * m_eps, GrazingBandMost);
     // The distances at this point and at the last, and the changes since the
@@ -4859,7 +4861,15 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     // next instant far, and the switchings it shifts all one way.
     // A change reached by steps below the minimal step may be a chatter
     // faster than it, which the steps below it must go on to show.
-    if (run.pastValueChange && !m_standing.held) {
+    // Where every comparison reads values the time alone fixes (a
+    // triangle's node against a constant) the change is a source's jump,
+    // placed by no error of the steps: the steps past it go on as past a
+    // corner, as they do where the same comparison reads the time itself.
+    // Below the minimal step their first-order errors, each within EPS, all
+    // took one way at every change: a comparator into a slow RC added them
+    // up to 1.1 times EPS. Changes again within a minimal step (a sine
+    // grazing a triangle's top) are still resolved below it.
+    if (run.pastValueChange && !m_standing.held && !(m_sitesOfTheTime && !flippedFast)) {
         m_standing.resolving = true;
         run.changeUnjudged = run.belowInRow == 0;
     }

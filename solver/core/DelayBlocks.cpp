@@ -248,8 +248,12 @@ double CSolverDatabase::DelayValue(const DbDelay& delay)
     // spread the jump over the step next to it, an error that no test of
     // the delayed steps sees. That step is read from the line of its
     // neighbour on the other side instead, where that neighbour has no
-    // break; the break itself reads its own value.
-    const bool fromBreak = m_historyBreaks[at] != 0 && s > m_timeHistory[at];
+    // break; the break itself reads its own value. The step that lands one
+    // delay after a break reads it back through the rounding of t - delay,
+    // a few units of the last place past it: that is the break too, or the
+    // step would end with the value from after the jump.
+    const double rounding = 4.0 * (std::nextafter(std::fabs(m_time), HUGE_VAL) - std::fabs(m_time));
+    const bool fromBreak = m_historyBreaks[at] != 0 && s > m_timeHistory[at] + rounding;
     const bool toBreak = m_historyBreaks[at + 1] != 0;
     if (fromBreak != toBreak) {
         // The neighbour's first point, as an index of the times.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -711,6 +712,154 @@ TEST_F(StepWarnings, StepsThatResolveAComparatorsChangeAreNotAimedLower)
     // The listing's seven digits round values near 1.49 V by up to 5e-7 V.
     EXPECT_LT(worst, 1e-6);
     EXPECT_LT(StepCount(), 45000) << listing.substr(listing.find("Statistics: "), 120);
+}
+
+// The same comparator past each change: its values are of the time alone, a
+// source's jump that no error of the steps places, and the steps went on
+// below the minimal step at the first order as past a change of the values,
+// each within EPS, all one way at every change. With the minimal step
+// raised, where the listing's digits tell it, the RC's voltage came 1.38 and
+// 2.07 times EPS off, silently; written with the time itself the same
+// comparator's steps go on as past a corner, within EPS.
+TEST_F(StepWarnings, ErrorsThatAddUpPastTheChangesOfAComparatorOfSourcesStayWithinEps)
+{
+    const auto problem = [](const char* comparison, const char* run) {
+        return std::string("*SYSTEM;\ntri / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 5u, TT = 0, TF = 5u, P = 10u;\n"
+                           "Et tri = tri(time);\nEr ref = 0.3;\nEp p = 5 * (") +
+               comparison + ");\nR1 p, o = 1k;\nC1 o = 1u;\n*TR;\nTR 0 5m;\nPRINT (2001) o;\n" + run + "\n*END;\n";
+    };
+    const std::string problems[] = {
+        problem("V.tri < V.ref", "RUN EPS = 2E-6, MIN = 3E4;"),
+        problem("V.tri < V.ref", "RUN EPS = 5E-7, MIN = 5E4;"),
+        problem("tri(time) < 0.3", "RUN EPS = 2E-6, MIN = 3E4;"),
+    };
+    const Case cases[] = {
+        {"nodes compared, EPS 2e-6", problems[0].c_str(), 2e-6, {{ComparedRc, {}, {}}}},
+        {"nodes compared, EPS 5e-7", problems[1].c_str(), 5e-7, {{ComparedRc, {}, {}}}},
+        {"the time compared, EPS 2e-6", problems[2].c_str(), 2e-6, {{ComparedRc, {}, {}}}},
+    };
+    for (const Case& c : cases) {
+        Check(c);
+        EXPECT_LE(RowsOff(c), c.eps) << c.name;
+    }
+}
+
+// A 639 kHz sine's node against a 58 MHz triangle's: the comparison's
+// difference swings within a hundredth of its largest between many changes,
+// yet its changes are where the sources place them. It was warned of as
+// grazing its threshold once its steps went on as past a corner; it lists
+// the rows of the same comparator written with the time, silently.
+TEST_F(StepWarnings, AComparatorOfTwoSourcesIsNotWarnedOfAsGrazingItsThreshold)
+{
+    const auto problem = [](const char* comparison) {
+        return std::string("*SYSTEM;\nEs1 s1 = 0.618 * (1 - COS(6.283185307 * 6.39e+05 * time));\n"
+                           "tf2 / PULSE / L1 = 0, L2 = 1.236, TD = 0, TR = 8.585e-09, TT = 0, TF = 8.585e-09, "
+                           "P = 1.717e-08;\nEt3 t3 = tf2(time);\nEp4 p4 = 1.236 * (") +
+               comparison + ");\nRn5 p4, n5 = 1.162e+05;\nCn5 n5 = 5.149e-09;\n*TR;\nTR 0 8.321e-05;\n"
+                            "PRINT (201) n5;\nRUN;\n*END;\n";
+    };
+    ASSERT_EQ(Solve(problem("0.618 * (1 - COS(6.283185307 * 6.39e+05 * time)) > tf2(time)")), 0) << listing;
+    const auto written = Rows();
+    ASSERT_EQ(Solve(problem("V.s1 > V.t3")), 0) << listing;
+    EXPECT_FALSE(Lists("after its difference had swung")) << listing;
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), written.size());
+    double largest = 0.0;
+    double worst = 0.0;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        largest = std::max(largest, std::fabs(written[k][1]));
+        worst = std::max(worst, std::fabs(rows[k][1] - written[k][1]));
+    }
+    EXPECT_LE(worst, 5e-4 * largest);
+}
+
+// A PI controller of gain kp and integral time 0.4 s acts on samples of the
+// filtered speed taken every 20 ms, through a 50 ms delay, on a plant
+// 20 / ((1 + 0.5 s)(1 + 0.1 s)), its speed filtered by 1 / (1 + 0.01 s); the
+// set point steps to 100 at 0.1 s. The speed every 5 ms over 3 s: between
+// the instants where something jumps (every 10 ms) the drive is a line, and
+// the classic fourth order at 10 us steps is exact far below EPS.
+std::vector<double> SampledLoopSpeed(double kp)
+{
+    const double h = 1e-5;
+    const int tick = 1000;
+    const int delayed = 5000;
+    const int steps = 300000;
+    std::vector<double> errors(steps);
+    std::vector<double> integrals(steps);
+    std::vector<double> speeds;
+    std::array<double, 3> x{};  // speed, its slope, the filtered speed
+    double integral = 0.0;
+    double held = 0.0;
+    for (int n = 0; n < steps; ++n) {
+        if (n % 500 == 0)
+            speeds.push_back(x[0]);
+        if (n > 0 && n % (2 * tick) == 0)
+            held = x[2];
+        const auto at = static_cast<std::size_t>(n);
+        errors[at] = (n >= 10 * tick ? 100.0 : 0.0) - held;
+        integrals[at] = integral;
+        const auto drive = [&](double s) {
+            if (n < delayed)
+                return 0.0;
+            const auto m = static_cast<std::size_t>(n - delayed);
+            return kp * (errors[m] + integrals[m] + errors[m] / 0.4 * s);
+        };
+        const auto f = [&](double s, const std::array<double, 3>& y) {
+            return std::array<double, 3>{y[1], (20.0 * drive(s) - y[0] - 0.6 * y[1]) / 0.05, (y[0] - y[2]) / 0.01};
+        };
+        const auto moved = [&](const std::array<double, 3>& k, double by) {
+            return std::array<double, 3>{x[0] + by * k[0], x[1] + by * k[1], x[2] + by * k[2]};
+        };
+        const auto k1 = f(0.0, x);
+        const auto k2 = f(h / 2.0, moved(k1, h / 2.0));
+        const auto k3 = f(h / 2.0, moved(k2, h / 2.0));
+        const auto k4 = f(h, moved(k3, h));
+        for (std::size_t j = 0; j < 3; ++j)
+            x[j] += h / 6.0 * (k1[j] + 2.0 * k2[j] + 2.0 * k3[j] + k4[j]);
+        integral += h * errors[at] / 0.4;
+    }
+    speeds.push_back(x[0]);
+    return speeds;
+}
+
+// The step that lands on a delayed jump reads its input one delay back,
+// through the rounding of the time: a few units of the last place past the
+// break, it read the value from after the jump, and the plant took the new
+// drive a whole step early at each. Within EPS each, silently they added up
+// to 1.65 times EPS at 1e-5 (1.05 at 1e-6).
+TEST_F(StepWarnings, ErrorsOfStepsLandingOnADelayedJumpStayWithinEps)
+{
+    const auto problem = [](const char* kp, const char* eps) {
+        return std::string("*SYSTEM;\none / POLY / 1;\nplant / ROOT / 0.05, -2, -10;\nsens / POLY / 1, 0.01;\n"
+                           "ref = 100;\nKp = ") +
+               kp +
+               ";\nTi = 0.4;\nBS1 r = ref * (time > 0.1);\nBH1 ys = yf PERIOD 20m SHIFT 0;\nBS2 e = r - ys;\n"
+               "BI1 xi = e / Ti;\nBS3 u = Kp * (e + xi);\nBX1 ud = u AFTER 50m DEFAULT 0;\n"
+               "BT1 y = 20 * one / plant (ud);\nBT2 yf = one / sens * y;\n*TR;\nTR 0 3;\nPRINT (601) y;\nRUN EPS = " +
+               eps + ";\n*END;\n";
+    };
+    const auto speed = [](double kp) {
+        const auto speeds = std::make_shared<std::vector<double>>(SampledLoopSpeed(kp));
+        return std::vector<Reference>{{[speeds](double t) {
+                                           const double k = std::round(t / 5e-3);
+                                           return std::fabs(t - k * 5e-3) <= 1e-9 && k >= 0.0 &&
+                                                          k < static_cast<double>(speeds->size())
+                                                      ? (*speeds)[static_cast<std::size_t>(k)]
+                                                      : std::nan("");
+                                       },
+                                       {},
+                                       {}}};
+    };
+    const std::string problems[] = {problem("0.1", "1E-5"), problem("0.05", "1E-6")};
+    const Case cases[] = {
+        {"the gain doubled, EPS 1e-5", problems[0].c_str(), 1e-5, speed(0.1)},
+        {"the gain as shipped, EPS 1e-6", problems[1].c_str(), 1e-6, speed(0.05)},
+    };
+    for (const Case& c : cases) {
+        Check(c);
+        EXPECT_LE(RowsOff(c), c.eps) << c.name;
+    }
 }
 
 // A 1 kHz sine sampled for 2 us every 20 us through 100 ohm onto 1 nF, held

@@ -31,12 +31,13 @@ struct DelayCircuit {
         h.db.Delays().push_back(delay);
     }
 
-    // Accepts a time point with the input at that time.
-    void Accept(double time, double inputValue)
+    // Accepts a time point with the input at that time; atBreak: a step
+    // landed there, and the input may jump after it.
+    void Accept(double time, double inputValue, bool atBreak = false)
     {
         h.db.TimeRef() = time;
         h.db.SolvedVariables()[static_cast<std::size_t>(input)].value = inputValue;
-        h.db.AdvanceDelayBlocks(0.0, false);
+        h.db.AdvanceDelayBlocks(0.0, atBreak);
     }
 
     double At(double time, double delay)
@@ -124,6 +125,34 @@ TEST(DelayBlocks, DelayedValuesOverATimeHistory)
     };
     for (const Case& x : cases)
         EXPECT_EQ(c.At(x.time, x.delay), x.expected) << x.time << " " << x.delay;
+}
+
+// The input jumps after a break: a step landing one delay later ends with
+// the value from before, though t - delay rounds a unit of the last place
+// past the break (0.2 less a guard, plus 0.05 and less it again); it read
+// the line from after the jump there, 4.95 for 2, and a sampled loop's
+// plant took each new drive a step early. Well past the break the line
+// after the jump holds, and just before it the line before.
+TEST(DelayBlocks, StepLandingOnADelayedBreakReadsTheValueBeforeTheJump)
+{
+    DelayCircuit c;
+    c.h.db.ResetDelayBlocks();
+    const double instant = 0.19999999999999821;
+    c.Accept(instant - 0.01, 1.9);
+    c.Accept(instant, 2.0, true);
+    c.Accept(instant + 0.01, 5.0);
+    c.Accept(instant + 0.02, 5.1);
+    ASSERT_GT((instant + 0.05) - 0.05, instant);
+    struct Case {
+        double time, expected;
+    };
+    const Case cases[] = {
+        {instant + 0.05, 2.0},
+        {instant + 0.049, 1.99},
+        {instant + 0.055, 4.95},
+    };
+    for (const Case& x : cases)
+        EXPECT_NEAR(c.At(x.time, 0.05), x.expected, 1e-9) << x.time;
 }
 
 TEST(DelayBlocks, TwoPointsAtOneTimeDoNotDivideByZero)
