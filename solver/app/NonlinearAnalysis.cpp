@@ -5037,33 +5037,10 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
     // Solved from a history off by the carried error, the step's end is off
     // by e = u - M^-1 G u, u = e_p - e'_p / alpha: M = G + alpha C is the
     // Newton matrix the step was solved with, G its part of the values.
-    drift.predicted.resize(m_n);
-    drift.next.resize(m_n);
-    bool any = false;
-    for (std::size_t j = 0; j < m_n; ++j) {
-        const double* e = drift.history.data() + j * HistoryRows;
-        double value = e[0];
-        double rate = 0.0;
-        for (int i = 0; i < k && !alone; ++i) {
-            value += betas[static_cast<std::size_t>(i)] * e[i + 1];
-            rate += slopes[static_cast<std::size_t>(i)] * e[i + 1];
-        }
-        drift.predicted[j] = value;
-        drift.next[j] = value - rate / alpha;
-        any = any || drift.next[j] != 0.0;
-    }
+    const bool any = PredictDrift(drift.history, k, alone, betas, slopes, alpha, drift.predicted, drift.next);
     const bool held = !drift.heldHistory.empty();
-    for (std::size_t j = 0; j < m_n && held; ++j) {
-        const double* e = drift.heldHistory.data() + j * HistoryRows;
-        double value = e[0];
-        double rate = 0.0;
-        for (int i = 0; i < k && !alone; ++i) {
-            value += betas[static_cast<std::size_t>(i)] * e[i + 1];
-            rate += slopes[static_cast<std::size_t>(i)] * e[i + 1];
-        }
-        drift.heldPredicted[j] = value;
-        drift.heldNext[j] = value - rate / alpha;
-    }
+    if (held)
+        PredictDrift(drift.heldHistory, k, alone, betas, slopes, alpha, drift.heldPredicted, drift.heldNext);
     if (!any && !held) {
         drift.leading = alpha * h;
         drift.ready = true;
@@ -5131,6 +5108,28 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
         SolveDriftSlopes(drift.heldNext);
     drift.leading = alpha * h;
     drift.ready = true;
+}
+
+bool CNonlinearAnalysis::PredictDrift(const std::vector<double>& history, int k, bool alone,
+                                      const HistoryWeights& betas, const HistoryWeights& slopes, double alpha,
+                                      std::vector<double>& predicted, std::vector<double>& next) const
+{
+    predicted.resize(m_n);
+    next.resize(m_n);
+    bool any = false;
+    for (std::size_t j = 0; j < m_n; ++j) {
+        const double* e = history.data() + j * HistoryRows;
+        double value = e[0];
+        double rate = 0.0;
+        for (int i = 0; i < k && !alone; ++i) {
+            value += betas[static_cast<std::size_t>(i)] * e[i + 1];
+            rate += slopes[static_cast<std::size_t>(i)] * e[i + 1];
+        }
+        predicted[j] = value;
+        next[j] = value - rate / alpha;
+        any = any || next[j] != 0.0;
+    }
+    return any;
 }
 
 void CNonlinearAnalysis::SolveDriftSlopes(std::vector<double>& next)

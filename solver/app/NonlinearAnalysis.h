@@ -1218,6 +1218,12 @@ private:
     // the minimal step; estimated: its correction estimates its error (not
     // so a step the test did not hold, nor the first after a start).
     void AddStepDrift(int k, int q, bool apart, bool alone, bool estimated);
+    // The carried error at the step's end predicted from a history, and
+    // with the part its prediction leaves to the values' slopes; true where
+    // any is carried.
+    bool PredictDrift(const std::vector<double>& history, int k, bool alone, const HistoryWeights& betas,
+                      const HistoryWeights& slopes, double alpha, std::vector<double>& predicted,
+                      std::vector<double>& next) const;
     // What a carried error at the step's end leaves to the slopes G removed.
     void SolveDriftSlopes(std::vector<double>& next);
     // A held step's own error added to their share, judged where the step

@@ -568,6 +568,31 @@ TEST_F(Breakpoints, FirstOrderStepsAtTheMinimalStepWarnWhereTheirErrorsAddUpBeyo
     }
 }
 
+// A 1.9 us RC fed by a train of 0.52 us periods, at EPS 1e-5: the run ends
+// within the last top, and the first step past the last rise, at the
+// minimal step, estimates the restart itself (6 times EPS) where it errs by
+// 1e-4 times EPS. Counted so, the run warned of 3.2 times EPS; its rows are
+// within EPS of the closed form, and it is silent.
+TEST_F(Breakpoints, AStepPastACornerAddsItsErrorNotItsRestart)
+{
+    const int code = Solve("*SYSTEM;\npf / PULSE / L1 = 0, L2 = 34.86, TD = 0, TR = 1.038e-08, TT = 2.076e-07, "
+                           "TF = 1.038e-08, P = 5.191e-07;\nE1 s = pf(time);\nR1 s, o = 582.4;\nC1 o = 3.277e-09;\n"
+                           "*TR;\nTR 0 6.4e-06;\nPRINT (201) o;\nRUN EPS = 1E-5;\n*END;\n");
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 201u) << listing;
+    double largest = 0.0;
+    double worst = 0.0;
+    for (const auto& row : rows) {
+        const double exact =
+            TrapezoidsIntoRc(row[0], 34.86, 0.0, 1.038e-8, 2.076e-7, 1.038e-8, 5.191e-7, 582.4 * 3.277e-9);
+        largest = std::max(largest, std::fabs(exact));
+        worst = std::max(worst, std::fabs(row[1] - exact));
+    }
+    EXPECT_LT(worst, 1e-5 * largest);
+    EXPECT_EQ(code, 0) << listing;
+    EXPECT_EQ(HeldStepsFigure(listing), -1.0) << listing;
+}
+
 // A switch closed while a pulse train is above 4 V feeds a 10 us RC from
 // it; the train's fall of 0.1 ns crosses 4 V a fifth of the way down, once
 // every 3.2 ns over 1,250 periods, against the closed form. The step from
