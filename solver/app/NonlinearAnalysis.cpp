@@ -4925,9 +4925,9 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     // Their errors are carried apart from the tested steps': the steps that
     // follow cannot undo them, and aimed lower by them an RC ladder took 5 %
     // more steps for no truer rows.
+    static const std::vector<double> none;
     if (run.transient && m_sitesOfTheTime && !m_drift.off)
-        AddHeldDrift(resolving ? std::vector<double>{} : step.heldError, step.q, below,
-                     m_output->ListedRowCount() != rows);
+        AddHeldDrift(resolving ? none : step.heldError, step.q, below, m_output->ListedRowCount() != rows);
     if (run.transient && m_sitesOfTheTime && !m_drift.off)
         AddStepDrift(step.k, step.q, !resolving && statistics.iterationsInStep > DriftIterations, below,
                      !resolving && TestedByIteration(step) && step.status == ssConverged &&
