@@ -214,6 +214,14 @@ constexpr int HalvesRetakes = 20;
 // estimate, had its prediction known the slope after a restart, would
 // have been about twice its error.
 constexpr double HalvesToEstimate = 4.0;
+// A first-order step held at the minimal step whose own error is below
+// this share of EPS in every value starts no carried share of its own: it
+// could not bring a row to EPS before fading.
+constexpr double HeldNegligible = 0.1;
+// The share those steps carried is dropped once it has faded below this
+// share of EPS in every value: it no longer costs a solve at each step (an
+// RC ladder's first nodes past a pulse's last fall).
+constexpr double HeldFaded = 0.1;
 // An iterate this far beyond a value's scale where the iteration set out
 // leaves the sums of the corrections after it rounded by more than EPS
 // would notice at the smallest value.
@@ -377,6 +385,8 @@ void CNonlinearAnalysis::StartIntegration(double h)
         m_drift.history.assign(m_n * HistoryRows, 0.0);
     for (std::size_t j = 0; j < m_n && !m_drift.off; ++j)
         std::fill_n(m_drift.history.data() + j * HistoryRows + 1, HistoryRows - 1, 0.0);
+    for (std::size_t j = 0; j < m_n && m_drift.heldHistory.size() == m_n * HistoryRows; ++j)
+        std::fill_n(m_drift.heldHistory.data() + j * HistoryRows + 1, HistoryRows - 1, 0.0);
     m_drift.ready = false;
 }
 
@@ -2009,6 +2019,21 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
     const bool carried = m_rowsBeforeUnmet < 0 || m_output->ListedRowCount() > m_rowsBeforeUnmet;
     const HeldSteps heldSteps = m_heldSteps;
     m_heldSteps = {};
+    const std::string heldDrift = HeldDriftText();
+    const double hmin = m_standing.hmin;
+    const std::string min = FormatNumber(m_nonlinear->GetControlParameter(cpMin));
+    std::string text = "Steps that could not be shortened to meet EPS = " + FormatNumber(m_eps) + ": ";
+    // Steps each within what the test allows may err all one way, faster
+    // than the values forget it: what they carried to a row tells.
+    if (steps == 0 && heldSteps.steps == 0 && !heldDrift.empty()) {
+        std::string untested = UntestedStepsText(false);
+        if (!untested.empty())
+            untested = "; and " + untested;
+        m_output->WriteWarning(text + heldDrift + untested +
+                               "; they were taken at the minimal step, the span / MIN = " + FormatNumber(hmin) +
+                               " (RUN MIN = " + min + "): raise MIN for shorter steps, or EPS to accept larger errors");
+        return;
+    }
     // The steps accepted untested whose values may be off join the same
     // warning.
     if (steps == 0 && heldSteps.steps == 0) {
@@ -2021,9 +2046,6 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
     std::string untested = UntestedStepsText(false);
     if (!untested.empty())
         untested = "; and " + untested;
-    const double hmin = m_standing.hmin;
-    const std::string min = FormatNumber(m_nonlinear->GetControlParameter(cpMin));
-    std::string text = "Steps that could not be shortened to meet EPS = " + FormatNumber(m_eps) + ": ";
     const std::string below = untestedBelow ? ", some below the minimal step after a start or a jump, untested" : "";
     // The largest error, its variable and its time.
     const auto largest = [&] {
@@ -2194,7 +2216,10 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
         // The carried error's rows move as the values' do; their errors are
         // not gathered.
         HistoryWeights unused{};
-        choose.operator()<false>()(plain, m_drift.history.data(), x, m_n, weights, unused);
+        const auto move = choose.operator()<false>();
+        move(plain, m_drift.history.data(), x, m_n, weights, unused);
+        if (m_drift.heldHistory.size() == m_n * HistoryRows)
+            move(plain, m_drift.heldHistory.data(), x, m_n, weights, unused);
     }
     // Estimates below the floor let a free step grow by the most its order
     // may. A step the print spacing or MAX holds cannot grow; where every
@@ -4182,6 +4207,11 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
     if (!ExtrapolateEdgeStep(run, step, false, extrapolated) || (!extrapolated && !MeasureRestartStep(run, step)))
         return StepOutcome::Failed;
     step.endFromHalves = extrapolated;
+    step.heldError.clear();
+    // Where comparisons switch the equations the steps at the minimal step
+    // resolve the switchings, whose estimates measure the jumps: left out.
+    if (!extrapolated && m_sites.empty() && HeldUntested(run, step) && !MeasureHeldStep(run, step))
+        return StepOutcome::Failed;
     if (step.status == ssNotConverged) {
         // A point of a DC sweep is a static solution: one not found is no
         // point of the curve.
@@ -4339,6 +4369,124 @@ bool CNonlinearAnalysis::MeasureRestartStep(StepRun& run, StepAttempt& step)
     for (double& error : step.halvesError)
         error *= HalvesToEstimate;
     return true;
+}
+
+bool CNonlinearAnalysis::HeldUntested(const StepRun& run, const StepAttempt& step) const
+{
+    // The first-order steps the run takes at the minimal step after each
+    // corner or start are held to no test where their ends are their own
+    // (past a source's last corner): those the error test holds carry their
+    // estimates (AddStepDrift).
+    const double h = m_statistics->step;
+    return run.transient && m_sitesOfTheTime && !m_drift.off && !m_drift.switching && run.notFound.empty() &&
+           run.pending < 0 && step.k == 1 && step.status == ssConverged && !step.cut && !step.halvable &&
+           !step.endsAtChange && !step.Restarts() && h >= run.hmin * (1.0 - 1e-9) && h <= run.hmin * (1.0 + 1e-9) &&
+           !(TestedByIteration(step) && m_pointsSinceJump + 1 > step.k && !m_standing.held);
+}
+
+bool CNonlinearAnalysis::MeasureHeldStep(StepRun& run, StepAttempt& step)
+{
+    // Backward Euler's step errs by twice what its halves' end lies from its
+    // own, which the halves a restart's step was judged by tell (kept four
+    // times over, MeasureRestartStep). A later step's estimate tells it as a
+    // tested step's does. The first past a restart estimates the restart
+    // itself (an RC past a pulse's rise, 1e-4 times EPS in error, estimated
+    // 6 times EPS): its halves are taken where its estimate could matter.
+    const DbSolvedVariable* x = Solved();
+    const std::size_t row = static_cast<std::size_t>(step.q) + 1;
+    std::vector<double> distances;
+    if (step.halvesError.size() == m_n) {
+        for (const double error : step.halvesError)
+            distances.push_back(error / HalvesToEstimate);
+    } else if (m_pointsSinceJump < step.k) {
+        bool material = false;
+        for (std::size_t j = 0; j < m_n && !material; ++j)
+            material = std::fabs(Of(j)[row]) / (step.k + 1) > HeldNegligible * m_eps * x[j].tolerance;
+        bool consistent = false;
+        if (!material)
+            return true;
+        if (!MeasureByHalves(run, step, consistent, &distances))
+            return false;
+        if (distances.size() != m_n)
+            return true;
+    }
+    step.heldError.resize(m_n);
+    for (std::size_t j = 0; j < m_n; ++j)
+        step.heldError[j] = distances.empty() ? Of(j)[row] / (step.k + 1) : 2.0 * distances[j];
+    return true;
+}
+
+void CNonlinearAnalysis::AddHeldDrift(const std::vector<double>& own, int q, bool alone, bool listed)
+{
+    CarriedDrift& drift = m_drift;
+    const DbSolvedVariable* x = Solved();
+    const bool added = own.size() == m_n;
+    m_heldDrift.steps += added;
+    if (drift.heldHistory.empty()) {
+        bool material = false;
+        for (std::size_t j = 0; j < m_n && added && !material; ++j)
+            material = std::fabs(own[j]) > HeldNegligible * m_eps * x[j].tolerance;
+        if (!material)
+            return;
+        drift.heldHistory.assign(m_n * HistoryRows, 0.0);
+        drift.heldNext.assign(m_n, 0.0);
+        drift.heldPredicted.assign(m_n, 0.0);
+    }
+    const auto row = static_cast<std::size_t>(q) + 1;
+    const bool ready = drift.ready && drift.heldNext.size() == m_n;
+    bool faded = ready;
+    for (std::size_t j = 0; j < m_n; ++j) {
+        double* e = drift.heldHistory.data() + j * HistoryRows;
+        if (!ready) {
+            if (alone)
+                std::fill_n(e + 1, HistoryRows - 1, 0.0);
+            else
+                e[row] = 0.0;
+            continue;
+        }
+        const double offset = drift.heldNext[j] + (added ? own[j] : 0.0);
+        faded = faded && std::fabs(offset) < HeldFaded * m_eps * x[j].tolerance;
+        if (alone) {
+            e[0] = offset;
+            std::fill_n(e + 1, HistoryRows - 1, 0.0);
+        } else {
+            e[row] = offset - drift.heldPredicted[j];
+        }
+        // Judged where a row reads it, against its scale at the run's end
+        // (ReportUnmetSteps); a state's error is what the values that follow
+        // from it carry.
+        const bool read = (j >= m_listedReads.size() || m_listedReads[j]) && (j >= m_states.size() || m_states[j]);
+        const bool timeAlone = j < m_timeAlone.size() && m_timeAlone[j];
+        if (!listed || !read || timeAlone || !(std::fabs(offset) > m_eps * x[j].tolerance))
+            continue;
+        m_heldDrift.worst.resize(m_n, 0.0);
+        m_heldDrift.at.resize(m_n, 0.0);
+        if (std::fabs(offset) > m_heldDrift.worst[j]) {
+            m_heldDrift.worst[j] = std::fabs(offset);
+            m_heldDrift.at[j] = Time();
+        }
+    }
+    if (faded)
+        drift.ForgetHeld();
+}
+
+std::string CNonlinearAnalysis::HeldDriftText()
+{
+    const HeldDrift held = std::exchange(m_heldDrift, HeldDrift{});
+    const DbSolvedVariable* x = Solved();
+    double worst = m_eps;
+    std::size_t of = m_n;
+    for (std::size_t j = 0; j < held.worst.size() && j < m_n; ++j) {
+        if (held.worst[j] / x[j].tolerance > worst) {
+            worst = held.worst[j] / x[j].tolerance;
+            of = j;
+        }
+    }
+    if (of >= m_n)
+        return {};
+    return ToDecimal(held.steps) + " of the first order at the minimal step that no test held, whose errors added up " +
+           "to " + FormatNumber(worst) + " of " + m_nonlinear->GetVariableName(static_cast<int>(of) + 1, 0, -1) +
+           " at t = " + FormatNumber(held.at[of]) + " (relative to its largest value)";
 }
 
 bool CNonlinearAnalysis::EndsAtLocatedChange(const StepAttempt& step)
@@ -4795,6 +4943,12 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     const bool resolving = (m_drift.switching || atChange) &&
                            (below || statistics.iterationsInStep > DriftIterations || m_standing.resolving);
     m_drift.switching = resolving || atChange;
+    // Their errors are carried apart from the tested steps': the steps that
+    // follow cannot undo them, and aimed lower by them an RC ladder took 5 %
+    // more steps for no truer rows.
+    static const std::vector<double> none;
+    if (run.transient && m_sitesOfTheTime && !m_drift.off)
+        AddHeldDrift(resolving ? none : step.heldError, step.q, below, m_output->ListedRowCount() != rows);
     if (run.transient && m_sitesOfTheTime && !m_drift.off)
         AddStepDrift(step.k, step.q, !resolving && statistics.iterationsInStep > DriftIterations, below,
                      !resolving && TestedByIteration(step) && step.status == ssConverged &&
@@ -4912,22 +5066,11 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
     // Solved from a history off by the carried error, the step's end is off
     // by e = u - M^-1 G u, u = e_p - e'_p / alpha: M = G + alpha C is the
     // Newton matrix the step was solved with, G its part of the values.
-    drift.predicted.resize(m_n);
-    drift.next.resize(m_n);
-    bool any = false;
-    for (std::size_t j = 0; j < m_n; ++j) {
-        const double* e = drift.history.data() + j * HistoryRows;
-        double value = e[0];
-        double rate = 0.0;
-        for (int i = 0; i < k && !alone; ++i) {
-            value += betas[static_cast<std::size_t>(i)] * e[i + 1];
-            rate += slopes[static_cast<std::size_t>(i)] * e[i + 1];
-        }
-        drift.predicted[j] = value;
-        drift.next[j] = value - rate / alpha;
-        any = any || drift.next[j] != 0.0;
-    }
-    if (!any) {
+    const bool any = PredictDrift(drift.history, k, alone, betas, slopes, alpha, drift.predicted, drift.next);
+    const bool held = !drift.heldHistory.empty();
+    if (held)
+        PredictDrift(drift.heldHistory, k, alone, betas, slopes, alpha, drift.heldPredicted, drift.heldNext);
+    if (!any && !held) {
         drift.leading = alpha * h;
         drift.ready = true;
         return;
@@ -4991,15 +5134,46 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
         drift.age = 0;
     }
     ++drift.age;
+    if (any)
+        SolveDriftSlopes(drift.next);
+    if (held)
+        SolveDriftSlopes(drift.heldNext);
+    drift.leading = alpha * h;
+    drift.ready = true;
+}
+
+bool CNonlinearAnalysis::PredictDrift(const std::vector<double>& history, int k, bool alone,
+                                      const HistoryWeights& betas, const HistoryWeights& slopes, double alpha,
+                                      std::vector<double>& predicted, std::vector<double>& next) const
+{
+    predicted.resize(m_n);
+    next.resize(m_n);
+    bool any = false;
+    for (std::size_t j = 0; j < m_n; ++j) {
+        const double* e = history.data() + j * HistoryRows;
+        double value = e[0];
+        double rate = 0.0;
+        for (int i = 0; i < k && !alone; ++i) {
+            value += betas[static_cast<std::size_t>(i)] * e[i + 1];
+            rate += slopes[static_cast<std::size_t>(i)] * e[i + 1];
+        }
+        predicted[j] = value;
+        next[j] = value - rate / alpha;
+        any = any || next[j] != 0.0;
+    }
+    return any;
+}
+
+void CNonlinearAnalysis::SolveDriftSlopes(std::vector<double>& next)
+{
+    CarriedDrift& drift = m_drift;
     drift.product.assign(m_n, 0.0);
     for (std::size_t j = 0; j < m_n; ++j)
         for (std::size_t e = drift.starts[j]; e < drift.starts[j + 1]; ++e)
-            drift.product[static_cast<std::size_t>(drift.rows[e])] += drift.values[e] * drift.next[j];
+            drift.product[static_cast<std::size_t>(drift.rows[e])] += drift.values[e] * next[j];
     m_solver.SolveWithFactors(drift.product);
     for (std::size_t j = 0; j < m_n; ++j)
-        drift.next[j] -= drift.product[j];
-    drift.leading = alpha * h;
-    drift.ready = true;
+        next[j] -= drift.product[j];
 }
 
 double CNonlinearAnalysis::SlopesJump(const std::vector<std::size_t>& starts, const std::vector<int>& rows,
@@ -5401,6 +5575,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     m_standing = {.hmin = hmin, .hfloor = run.hfloor};
     m_growth = {};
     m_drift = {};
+    m_heldDrift = {};
 
     double& t = Time();
     double& h = statistics.step;

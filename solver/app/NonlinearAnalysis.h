@@ -595,6 +595,9 @@ private:
         std::vector<double> halvesError;
         // Its end was taken from its halves: so are the rows within it.
         bool endFromHalves = false;
+        // A first-order step at the minimal step that no test holds, its end
+        // its own: that end's error, signed (MeasureHeldStep); else empty.
+        std::vector<double> heldError;
         // How the test of its halves for a step that moved far ended, and
         // where they were found, their distance from it in the state where
         // it is largest beside the state's scale (else -1), and that state.
@@ -696,6 +699,22 @@ private:
     // estimate beyond what NoteStepError counts: its error as its halves
     // tell it, into step.halvesError. False when their evaluation fails.
     bool MeasureRestartStep(StepRun& run, StepAttempt& step);
+    // A first-order step taken at the minimal step that no test holds, full
+    // and uncut, past no change.
+    bool HeldUntested(const StepRun& run, const StepAttempt& step) const;
+    // Its own error into step.heldError. False when an evaluation fails.
+    bool MeasureHeldStep(StepRun& run, StepAttempt& step);
+    // The largest share those steps carried to a row beyond EPS of each
+    // value's scale then, and its time; the steps whose errors it gathers.
+    struct HeldDrift {
+        std::vector<double> worst;
+        std::vector<double> at;
+        int64_t steps = 0;
+    };
+    HeldDrift m_heldDrift;
+    // The warning's words for it, empty where no value's share passed EPS
+    // of its largest value.
+    std::string HeldDriftText();
     // What a trial solve beside the run (the halves, a row's own solve, the
     // first row's slopes) moves besides the values, kept to be put back: the
     // run takes none of its standing.
@@ -1138,6 +1157,19 @@ private:
         double share = 1.0;
         // The share the carried error itself asks for, let go slowly.
         double held = 1.0;
+        // Likewise the share of the carried error that the first-order steps
+        // at the minimal step that no test holds made (AddHeldDrift): it
+        // sets no aim, since those steps cannot be shortened, but is judged
+        // at the rows. Empty while none is carried.
+        std::vector<double> heldHistory;
+        std::vector<double> heldNext;
+        std::vector<double> heldPredicted;
+        void ForgetHeld()
+        {
+            heldHistory.clear();
+            heldNext.clear();
+            heldPredicted.clear();
+        }
         // The nearest share of EPS at the last accepted step, and the growth
         // of the carried error over that step.
         double last = 0.0;
@@ -1177,6 +1209,7 @@ private:
             std::fill(history.begin(), history.end(), 0.0);
             ready = false;
             last = 0.0;
+            ForgetHeld();
             growth = 1.0;
             own = false;
             share = 1.0;
@@ -1207,6 +1240,17 @@ private:
     // the minimal step; estimated: its correction estimates its error (not
     // so a step the test did not hold, nor the first after a start).
     void AddStepDrift(int k, int q, bool apart, bool alone, bool estimated);
+    // The carried error at the step's end predicted from a history, and
+    // with the part its prediction leaves to the values' slopes; true where
+    // any is carried.
+    bool PredictDrift(const std::vector<double>& history, int k, bool alone, const HistoryWeights& betas,
+                      const HistoryWeights& slopes, double alpha, std::vector<double>& predicted,
+                      std::vector<double>& next) const;
+    // What a carried error at the step's end leaves to the slopes G removed.
+    void SolveDriftSlopes(std::vector<double>& next);
+    // A held step's own error added to their share, judged where the step
+    // lists a row.
+    void AddHeldDrift(const std::vector<double>& own, int q, bool alone, bool listed);
     // The largest carried error at the end of the step just solved, beside
     // EPS of a listed value's scale, with its own error (where estimated)
     // and without.

@@ -516,6 +516,83 @@ TEST_F(Breakpoints, RowsWithinStepsAtTheMinimalStepAreAsTrueAsTheirEnds)
     EXPECT_LT(worst, 2.0 * eps);
 }
 
+// The figure the warning of the errors that steps held at the minimal step
+// added up names, in EPS of 5e-4; -1 where it names none.
+double HeldStepsFigure(const std::string& listing)
+{
+    const std::string added = " of the first order at the minimal step that no test held, whose errors added up to ";
+    const std::size_t at = listing.find(added);
+    return at == std::string::npos ? -1.0 : std::stod(listing.substr(at + added.size())) / 5e-4;
+}
+
+// The same train and RC at MIN = 200 to 400: past the last fall no corner
+// follows, and the three first-order steps there at the minimal step keep
+// their own ends, each within FEPS x EPS yet all one way: the node was
+// listed 7.1, 3.4 and 2.0 times EPS off, with exit 0. Their errors join the
+// error the run carries, and where that reaches a row beyond EPS the run
+// warns and names it, no less than the rows are off. At MIN = 1000 those
+// steps stay within EPS, and nothing of theirs is named.
+TEST_F(Breakpoints, FirstOrderStepsAtTheMinimalStepWarnWhereTheirErrorsAddUpBeyondEps)
+{
+    const struct {
+        const char* min;
+        bool warns;
+    } cases[] = {{"200", true}, {"300", true}, {"400", true}, {"1000", false}};
+    for (const auto& c : cases) {
+        const int code =
+            Solve(std::string("*SYSTEM;\np / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 1u, TT = 0.5m, TF = 1u, P = 1m;\n"
+                              "E1 in = p(time);\nR1 in, out = 1k;\nC1 out = 1u;\n*TR;\nTR 0 10m;\nPRINT (2001) out;\n"
+                              "RUN MIN = ") +
+                  c.min + ";\n*END;\n");
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 2001u) << listing;
+        double largest = 0.0;
+        double pastFall = 0.0;
+        for (const auto& row : rows) {
+            const double exact = TrapezoidsIntoRc(row[0], 1.0, 0.0, 1e-6, 0.5e-3, 1e-6, 1e-3, 1e-3);
+            largest = std::max(largest, std::fabs(exact));
+            if (row[0] > 9.502e-3)
+                pastFall = std::max(pastFall, std::fabs(row[1] - exact));
+        }
+        const double off = pastFall / (5e-4 * largest);
+        const double named = HeldStepsFigure(listing);
+        if (!c.warns) {
+            EXPECT_LT(off, 1.0) << c.min;
+            EXPECT_EQ(named, -1.0) << listing;
+            continue;
+        }
+        EXPECT_GT(off, 1.5) << c.min;
+        EXPECT_EQ(code, 2) << listing;
+        EXPECT_GE(named, off) << c.min;
+        EXPECT_LT(named, 1.2 * off) << c.min;
+    }
+}
+
+// A 1.9 us RC fed by a train of 0.52 us periods, at EPS 1e-5: the run ends
+// within the last top, and the first step past the last rise, at the
+// minimal step, estimates the restart itself (6 times EPS) where it errs by
+// 1e-4 times EPS. Counted so, the run warned of 3.2 times EPS; its rows are
+// within EPS of the closed form, and it is silent.
+TEST_F(Breakpoints, AStepPastACornerAddsItsErrorNotItsRestart)
+{
+    const int code = Solve("*SYSTEM;\npf / PULSE / L1 = 0, L2 = 34.86, TD = 0, TR = 1.038e-08, TT = 2.076e-07, "
+                           "TF = 1.038e-08, P = 5.191e-07;\nE1 s = pf(time);\nR1 s, o = 582.4;\nC1 o = 3.277e-09;\n"
+                           "*TR;\nTR 0 6.4e-06;\nPRINT (201) o;\nRUN EPS = 1E-5;\n*END;\n");
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 201u) << listing;
+    double largest = 0.0;
+    double worst = 0.0;
+    for (const auto& row : rows) {
+        const double exact =
+            TrapezoidsIntoRc(row[0], 34.86, 0.0, 1.038e-8, 2.076e-7, 1.038e-8, 5.191e-7, 582.4 * 3.277e-9);
+        largest = std::max(largest, std::fabs(exact));
+        worst = std::max(worst, std::fabs(row[1] - exact));
+    }
+    EXPECT_LT(worst, 1e-5 * largest);
+    EXPECT_EQ(code, 0) << listing;
+    EXPECT_EQ(HeldStepsFigure(listing), -1.0) << listing;
+}
+
 // A switch closed while a pulse train is above 4 V feeds a 10 us RC from
 // it; the train's fall of 0.1 ns crosses 4 V a fifth of the way down, once
 // every 3.2 ns over 1,250 periods, against the closed form. The step from
