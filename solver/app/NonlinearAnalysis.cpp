@@ -3398,14 +3398,36 @@ CNonlinearAnalysis::SiteChange CNonlinearAnalysis::WatchSiteValues(double from, 
         m_siteReference = endValues;
         return SiteChange::None;
     }
-    // A change at the step's start, or one that could not be located: the
-    // step stands as it was taken.
+    // A change at the step's start, within rounding, with the step's formula
+    // reaching back across it: the previous step ended at the change without
+    // telling, and this one spreads its jump (a comparator of a triangle
+    // whose instants fell on the steps' ends added 8.3e-4 V to an RC at each
+    // such change). It is taken again, started afresh there.
+    if (location == Location::Found && a - from <= hfloor && m_pointsSinceJump > 0) {
+        m_siteReference = m_siteAfter;
+        return SiteChange::RestartAtStart;
+    }
+    // A change at the step's start of one started afresh there, or one that
+    // could not be located: the step stands as it was taken.
     if (location == Location::Failed || a - from <= hfloor) {
         m_siteReference = endValues;
         return SiteChange::Restart;
     }
     at = a;
     return SiteChange::Retake;
+}
+
+void CNonlinearAnalysis::RestartPastChangeAtStart(StepRun& run, const StepAttempt& step)
+{
+    RestoreStepTolerances();
+    Time() = step.from;
+    DbSolvedVariable* x = Solved();
+    for (std::size_t j = 0; j < m_n; ++j)
+        x[j].value = Of(j)[0];
+    StartIntegration(run.hmin);
+    m_sitesPastStart = true;
+    ++run.siteRetakes;
+    ++m_statistics->rejected;
 }
 
 bool CNonlinearAnalysis::ChangesBackWithin(double from, double hfloor, double& at)
@@ -4200,6 +4222,10 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
             run.toChange = true;
             ++run.siteRetakes;
             ++statistics.rejected;
+            return StepOutcome::Again;
+        }
+        if (change == SiteChange::RestartAtStart) {
+            RestartPastChangeAtStart(run, step);
             return StepOutcome::Again;
         }
         step.siteChange = change;

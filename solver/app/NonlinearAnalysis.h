@@ -89,8 +89,10 @@ public:
     // What the watch of the stepped sites (comparisons and the like) makes
     // of a transient step: it goes on, it is taken again to end where a site
     // changes, or the integration starts afresh after it; Unlocated: so,
-    // though it was taken again as often as it may be.
-    enum class SiteChange { None, Retake, Restart, Unlocated };
+    // though it was taken again as often as it may be; RestartAtStart: the
+    // site changed where the step starts, and the step is taken again with
+    // the integration started afresh there, past the change.
+    enum class SiteChange { None, Retake, Restart, Unlocated, RestartAtStart };
     // After a transient step from `from` to the current time, before its
     // error estimate: where a site changed within it, the step is to end
     // just before the change (into `at`); endsAtChange: this step was taken
@@ -699,6 +701,9 @@ private:
     // estimate beyond what NoteStepError counts: its error as its halves
     // tell it, into step.halvesError. False when their evaluation fails.
     bool MeasureRestartStep(StepRun& run, StepAttempt& step);
+    // The step's start back as accepted, the integration started afresh
+    // there, its sites as past the change found there.
+    void RestartPastChangeAtStart(StepRun& run, const StepAttempt& step);
     // A first-order step taken at the minimal step that no test holds, full
     // and uncut, past no change.
     bool HeldUntested(const StepRun& run, const StepAttempt& step) const;

@@ -694,6 +694,14 @@ double ComparedRc(double t)
     return o;
 }
 
+// The comparator into the RC, listed every 2.5 us.
+std::string ComparedRcProblem(const char* comparison, const char* run)
+{
+    return std::string("*SYSTEM;\ntri / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 5u, TT = 0, TF = 5u, P = 10u;\n"
+                       "Et tri = tri(time);\nEr ref = 0.3;\nEp p = 5 * (") +
+           comparison + ");\nR1 p, o = 1k;\nC1 o = 1u;\n*TR;\nTR 0 5m;\nPRINT (2001) o;\n" + run + "\n*END;\n";
+}
+
 // Carrying the error across a comparator's changes must not hold the steps
 // that resolve each change below the minimal step: aimed lower there, 57,000
 // first-order steps below it each erred by a little of one sign, and the
@@ -723,20 +731,38 @@ TEST_F(StepWarnings, StepsThatResolveAComparatorsChangeAreNotAimedLower)
 // comparator's steps go on as past a corner, within EPS.
 TEST_F(StepWarnings, ErrorsThatAddUpPastTheChangesOfAComparatorOfSourcesStayWithinEps)
 {
-    const auto problem = [](const char* comparison, const char* run) {
-        return std::string("*SYSTEM;\ntri / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 5u, TT = 0, TF = 5u, P = 10u;\n"
-                           "Et tri = tri(time);\nEr ref = 0.3;\nEp p = 5 * (") +
-               comparison + ");\nR1 p, o = 1k;\nC1 o = 1u;\n*TR;\nTR 0 5m;\nPRINT (2001) o;\n" + run + "\n*END;\n";
-    };
     const std::string problems[] = {
-        problem("V.tri < V.ref", "RUN EPS = 2E-6, MIN = 3E4;"),
-        problem("V.tri < V.ref", "RUN EPS = 5E-7, MIN = 5E4;"),
-        problem("tri(time) < 0.3", "RUN EPS = 2E-6, MIN = 3E4;"),
+        ComparedRcProblem("V.tri < V.ref", "RUN EPS = 2E-6, MIN = 3E4;"),
+        ComparedRcProblem("V.tri < V.ref", "RUN EPS = 5E-7, MIN = 5E4;"),
+        ComparedRcProblem("tri(time) < 0.3", "RUN EPS = 2E-6, MIN = 3E4;"),
     };
     const Case cases[] = {
         {"nodes compared, EPS 2e-6", problems[0].c_str(), 2e-6, {{ComparedRc, {}, {}}}},
         {"nodes compared, EPS 5e-7", problems[1].c_str(), 5e-7, {{ComparedRc, {}, {}}}},
         {"the time compared, EPS 2e-6", problems[2].c_str(), 2e-6, {{ComparedRc, {}, {}}}},
+    };
+    for (const Case& c : cases) {
+        Check(c);
+        EXPECT_LE(RowsOff(c), c.eps) << c.name;
+    }
+}
+
+// The same comparator with the minimal step a divisor of its instants: a
+// step ends where the triangle reaches the threshold, within rounding, and
+// the change lies at the next step's start. Taken with the formula of the
+// steps before the change, that step spread its jump, and the RC's voltage
+// came 5.6 % off at 5 ms (8.3e-4 V a period), silently.
+TEST_F(StepWarnings, AComparatorsChangeAtAStepsStartStartsTheIntegrationAfresh)
+{
+    const std::string problems[] = {
+        ComparedRcProblem("V.tri < V.ref", "RUN EPS = 1E-5, MIN = 1E4;"),
+        ComparedRcProblem("V.tri < V.ref", "RUN EPS = 1E-6, MIN = 2E4;"),
+        ComparedRcProblem("tri(time) < 0.3", "RUN EPS = 1E-5, MIN = 1E4;"),
+    };
+    const Case cases[] = {
+        {"nodes compared, steps of 0.5 us", problems[0].c_str(), 1e-5, {{ComparedRc, {}, {}}}},
+        {"nodes compared, steps of 0.25 us", problems[1].c_str(), 1e-6, {{ComparedRc, {}, {}}}},
+        {"the time compared, steps of 0.5 us", problems[2].c_str(), 1e-5, {{ComparedRc, {}, {}}}},
     };
     for (const Case& c : cases) {
         Check(c);

@@ -93,14 +93,6 @@ TEST_F(UntestedSteps, AreWarnedOnlyWhereTheirValuesMayBeOff)
          "TF = 1.484e-09, P = 3.298e-08;\nEs1 s1 = pf2(time);\nDd3 > @DIODE s1, d3 / CJ = 0;\nCd3 d3 = 7.496e-08;\n"
          "Rd3 d3 = 235;\n*TR;\nTR 0 2.68e-06;\nPRINT (21) d3;\nRUN EPS = 1E-5;\n*END;\n",
          false, 21.30253, 2e-4, 0.0},
-        // Every step at the minimal step, 0.2 ms: the first after the
-        // source's rise at 1 ms lists 1/6 where 1 - exp(-0.2) = 0.181269,
-        // 0.0171 of out's largest value (0.8556, at 3 ms) off; its estimate
-        // measures the restart. The steps after it are counted as before.
-        {"first step after a source's rise, every step at the minimal step",
-         "*SYSTEM;\nE1 in = (time > 1m) & (time < 3m);\nR1 in, out = 1k;\nC1 out = 1u;\n*TR;\nTR 0 10m;\n"
-         "PRINT (51) out;\nRUN MIN = 50, MAX = 50;\n*END;\n",
-         true, 7.885e-4, 5e-3, 0.0171},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,6 +105,41 @@ TEST_F(UntestedSteps, AreWarnedOnlyWhereTheirValuesMayBeOff)
         if (c.off > 0.0) {
             EXPECT_GE(NamedFigure(), c.off) << listing;
         }
+    }
+}
+
+// Every step at the minimal step, 0.2 ms: the first after the source's rise
+// lists 1/6 where 1 - exp(-0.2) = 0.181269, 0.0171 of out's largest value
+// (0.8556, 2 ms later) off. A rise on a step's end starts the integration
+// afresh there, as one the steps are cut to does: the first step is judged
+// by its halves, and the warning on steps that missed EPS names no less.
+TEST_F(UntestedSteps, TheFirstStepAfterASourcesRiseIsCountedWhereverTheRiseFalls)
+{
+    const auto problem = [](const char* rise, const char* fall) {
+        return std::string("*SYSTEM;\nE1 in = (time > ") + rise + ") & (time < " + fall +
+               ");\nR1 in, out = 1k;\nC1 out = 1u;\n*TR;\nTR 0 10m;\nPRINT (51) out;\nRUN MIN = 50, MAX = 50;\n*END;\n";
+    };
+    const struct {
+        const char* name;
+        std::string problem;
+    } cases[] = {
+        {"rise on a step's end", problem("1m", "3m")},
+        {"rise the steps are cut to", problem("1.1m", "3.1m")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Solve(c.problem), 2) << listing;
+        EXPECT_FALSE(Lists(UntestedWarning)) << listing;
+        const std::size_t at = listing.find("?Warning: Steps that could not be shortened to meet EPS");
+        ASSERT_NE(at, std::string::npos) << listing;
+        double named = -1.0;
+        const std::size_t figure = listing.find("the largest estimated error ", at);
+        ASSERT_NE(figure, std::string::npos) << listing;
+        std::sscanf(listing.c_str() + figure, "the largest estimated error %lf", &named);
+        EXPECT_GE(named, 0.0171) << listing;
+        const auto rows = Rows();
+        ASSERT_FALSE(rows.empty()) << listing;
+        EXPECT_NEAR(rows.back().back(), 7.885e-4, 5e-3) << listing;
     }
 }
 
