@@ -4569,7 +4569,9 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     // cut short to a change is smooth, however short. A step cut short to
     // end just before a located change of a comparison holds the values of
     // one side, as one cut to a corner does: a switch that a pulse train
-    // drives made its error again every period.
+    // drives made its error again every period. So too past a change: a
+    // comparator of a triangle's node cut a step short to the triangle's
+    // corner every period, each erring the same way.
     const bool full = m_statistics->step >= run.hmin * (1.0 - 1e-9);
     const bool toChange = !beforeSites && EndsAtLocatedChange(step);
     const bool starting = m_standing.starting && !m_standing.resolving && !m_standing.belowMinimal;
@@ -4577,7 +4579,7 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     const bool between = (run.betweenCorners && (full || step.toCorner || toChange || shortenedByHalves)) ||
                          (full && !step.cut && OpeningAtFirstOrder(run));
     const bool pastChange = run.firstOrderPastChange && !run.betweenCorners;
-    const bool after = between || (pastChange && full);
+    const bool after = between || (pastChange && (full || step.toCorner || toChange));
     if (!run.transient || !(beforeSites ? pastChange : after) || extrapolated || step.k != 1 ||
         step.status != ssConverged || !run.notFound.empty() || run.pending >= 0 ||
         (((!beforeSites && step.endsAtChange) || step.Restarts()) && !toChange))

@@ -728,18 +728,25 @@ TEST_F(StepWarnings, StepsThatResolveAComparatorsChangeAreNotAimedLower)
 // each within EPS, all one way at every change. With the minimal step
 // raised, where the listing's digits tell it, the RC's voltage came 1.38 and
 // 2.07 times EPS off, silently; written with the time itself the same
-// comparator's steps go on as past a corner, within EPS.
+// comparator's steps go on as past a corner, within EPS. With the minimal
+// step longer than the way from the last change to the triangle's corner,
+// the step cut short to that corner was taken at the first order, untested,
+// every period: 1.87 times EPS off at EPS 1e-5.
 TEST_F(StepWarnings, ErrorsThatAddUpPastTheChangesOfAComparatorOfSourcesStayWithinEps)
 {
     const std::string problems[] = {
         ComparedRcProblem("V.tri < V.ref", "RUN EPS = 2E-6, MIN = 3E4;"),
         ComparedRcProblem("V.tri < V.ref", "RUN EPS = 5E-7, MIN = 5E4;"),
         ComparedRcProblem("tri(time) < 0.3", "RUN EPS = 2E-6, MIN = 3E4;"),
+        ComparedRcProblem("V.tri < V.ref", "RUN EPS = 1E-5, MIN = 9E3;"),
+        ComparedRcProblem("V.tri < V.ref", "RUN EPS = 5E-6, MIN = 9E3;"),
     };
     const Case cases[] = {
         {"nodes compared, EPS 2e-6", problems[0].c_str(), 2e-6, {{ComparedRc, {}, {}}}},
         {"nodes compared, EPS 5e-7", problems[1].c_str(), 5e-7, {{ComparedRc, {}, {}}}},
         {"the time compared, EPS 2e-6", problems[2].c_str(), 2e-6, {{ComparedRc, {}, {}}}},
+        {"nodes compared, a step cut to the corner, EPS 1e-5", problems[3].c_str(), 1e-5, {{ComparedRc, {}, {}}}},
+        {"nodes compared, a step cut to the corner, EPS 5e-6", problems[4].c_str(), 5e-6, {{ComparedRc, {}, {}}}},
     };
     for (const Case& c : cases) {
         Check(c);
