@@ -4285,7 +4285,7 @@ bool CNonlinearAnalysis::RetakesAcrossKink(const StepRun& run, const StepAttempt
     // error of a smooth curve's step: FEPS times EPS is no bound for them.
     // Such steps are held, for their correction, to a share of EPS that
     // leaves room for a crossing of a kink at each swing of a ringing (a
-    // drag v ABS(v) that crosses 0 sixteen times in 4 s), down to the
+    // drag v ABS(v) that crosses 0 thirteen times in 4 s), down to the
     // minimal step.
     m_kinkSegmentsAtEnd.clear();
     if (m_kinkSites.empty())
