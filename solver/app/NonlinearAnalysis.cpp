@@ -192,6 +192,8 @@ constexpr double GrazingBand = 10.0;
 // Nor farther than this share of its largest, whatever EPS: a difference
 // swinging by a tenth of its largest crosses at no slow rate.
 constexpr double GrazingBandMost = 1e-2;
+// The band itself, as a share of the difference's largest.
+double GrazingBandOf(double feps, double eps) { return std::min(GrazingBand * feps * eps, GrazingBandMost); }
 // The two halves of a step confirm it where they reach its end to within
 // this share of how far it moved; backward Euler's halves from rest reach a
 // quarter of it.
@@ -2020,32 +2022,31 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
     const HeldSteps heldSteps = m_heldSteps;
     m_heldSteps = {};
     const std::string heldDrift = HeldDriftText();
-    const double hmin = m_standing.hmin;
-    const std::string min = FormatNumber(m_nonlinear->GetControlParameter(cpMin));
-    std::string text = "Steps that could not be shortened to meet EPS = " + FormatNumber(m_eps) + ": ";
-    // Steps each within what the test allows may err all one way, faster
-    // than the values forget it: what they carried to a row tells.
-    if (steps == 0 && heldSteps.steps == 0 && !heldDrift.empty()) {
-        std::string untested = UntestedStepsText(false);
-        if (!untested.empty())
-            untested = "; and " + untested;
-        m_output->WriteWarning(text + heldDrift + untested +
-                               "; they were taken at the minimal step, the span / MIN = " + FormatNumber(hmin) +
-                               " (RUN MIN = " + min + "): raise MIN for shorter steps, or EPS to accept larger errors");
-        return;
-    }
+    const bool noneMissed = steps == 0 && heldSteps.steps == 0;
     // The steps accepted untested whose values may be off join the same
     // warning.
-    if (steps == 0 && heldSteps.steps == 0) {
+    if (noneMissed && heldDrift.empty()) {
         const std::string untested = UntestedStepsText(true);
         if (!untested.empty())
             m_output->WriteWarning(untested + ": the values listed may differ from the equations' by more than EPS = " +
                                    FormatNumber(m_eps));
         return;
     }
+    const double hmin = m_standing.hmin;
+    const std::string min = FormatNumber(m_nonlinear->GetControlParameter(cpMin));
+    std::string text = "Steps that could not be shortened to meet EPS = " + FormatNumber(m_eps) + ": ";
     std::string untested = UntestedStepsText(false);
     if (!untested.empty())
         untested = "; and " + untested;
+    const std::string atMinimal =
+        "they were taken at the minimal step, the span / MIN = " + FormatNumber(hmin) + " (RUN MIN = " + min + ")";
+    const std::string advice = ": raise MIN for shorter steps, or EPS to accept larger errors";
+    // Steps each within what the test allows may err all one way, faster
+    // than the values forget it: what they carried to a row tells.
+    if (noneMissed) {
+        m_output->WriteWarning(text + heldDrift + untested + "; " + atMinimal + advice);
+        return;
+    }
     const std::string below = untestedBelow ? ", some below the minimal step after a start or a jump, untested" : "";
     // The largest error, its variable and its time.
     const auto largest = [&] {
@@ -2072,11 +2073,9 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
     const std::string held =
         forced ? "every step was taken at the minimal step, the span / MIN = " + FormatNumber(hmin) + " (RUN MIN = " +
                      min + "), no shorter than the largest, the span / MAX"
-               : "they were taken at the minimal step, the span / MIN = " + FormatNumber(hmin) + " (RUN MIN = " + min +
-                     ")" + below;
+               : atMinimal + below;
     m_output->WriteWarning(text + ToDecimal(steps) + ", the first at t = " + FormatNumber(first) +
-                           ", the largest estimated error " + largest() + untested + "; " + held +
-                           ": raise MIN for shorter steps, or EPS to accept larger errors" +
+                           ", the largest estimated error " + largest() + untested + "; " + held + advice +
                            (stopped && carried ? "; the rows listed before the stop carry their errors" : ""));
 }
 
@@ -2524,7 +2523,7 @@ void CNonlinearAnalysis::NoteGrazingChanges(const StepRun& run, double taken)
     // place them, whatever the steps' errors.
     if (!run.transient || m_sites.empty() || m_sitesOfTheTime || !(taken > 0.0))
         return;
-    const double band = std::min(GrazingBand * m_feps * m_eps, GrazingBandMost);
+    const double band = GrazingBandOf(m_feps, m_eps);
     // The distances at this point and at the last, and the changes since the
     // last look, as the bound of the step before a crossing and the flips'
     // count read them.
@@ -2635,7 +2634,7 @@ void CNonlinearAnalysis::ReportGrazingChanges()
         comparisons + " changed " + ToDecimal(g.count) + " times, the first at t = " + FormatNumber(g.first) +
         ", after " + (several ? "their differences" : "its difference") +
         " had swung from the threshold by no more than " +
-        FormatNumber(std::min(GrazingBand * m_feps * m_eps, GrazingBandMost)) +
+        FormatNumber(GrazingBandOf(m_feps, m_eps)) +
         " of the largest over the run: the instants of "
         "such changes are not resolved at EPS = " +
         FormatNumber(m_eps) + ", and the values they switch may differ from the equations' by up to " +
@@ -4428,9 +4427,9 @@ bool CNonlinearAnalysis::MeasureHeldStep(StepRun& run, StepAttempt& step)
         bool material = false;
         for (std::size_t j = 0; j < m_n && !material; ++j)
             material = std::fabs(Of(j)[row]) / (step.k + 1) > HeldNegligible * m_eps * x[j].tolerance;
-        bool consistent = false;
         if (!material)
             return true;
+        bool consistent = false;
         if (!MeasureByHalves(run, step, consistent, &distances))
             return false;
         if (distances.size() != m_n)
@@ -4975,12 +4974,12 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     // follow cannot undo them, and aimed lower by them an RC ladder took 5 %
     // more steps for no truer rows.
     static const std::vector<double> none;
-    if (run.transient && m_sitesOfTheTime && !m_drift.off)
+    if (run.transient && m_sitesOfTheTime && !m_drift.off) {
         AddHeldDrift(resolving ? none : step.heldError, step.q, below, m_output->ListedRowCount() != rows);
-    if (run.transient && m_sitesOfTheTime && !m_drift.off)
         AddStepDrift(step.k, step.q, !resolving && statistics.iterationsInStep > DriftIterations, below,
                      !resolving && TestedByIteration(step) && step.status == ssConverged &&
                          m_pointsSinceJump > step.k && !m_standing.held);
+    }
     EstimateError(run.transient, step.q, step.beta);
     run.floorAsksInRow = below ? run.floorAsksInRow + (taken <= run.hfloor * (1.0 + 1e-9) && h < run.hfloor) : 0;
     if (run.transient)
@@ -5082,15 +5081,17 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
     // at even steps; past uneven ones, as the steps grow again after each
     // change of a comparison, it is larger by k! h^k over the product of the
     // distances to the k points before.
-    drift.spread = 1.0;
-    for (int i = 0; i < k && !m_sites.empty(); ++i)
-        drift.spread *= (i + 1) * h / (h + m_tau[static_cast<std::size_t>(i)]);
-    // Elsewhere the constant is taken at the step's own spacing: the
-    // correction spans the k + 1 points the prediction read, the formula's
-    // error the k it keeps, and the two part by the first span, h + tau_k,
-    // not k + 1 steps of this one's length.
-    if (m_sites.empty())
+    if (!m_sites.empty()) {
+        drift.spread = 1.0;
+        for (int i = 0; i < k; ++i)
+            drift.spread *= (i + 1) * h / (h + m_tau[static_cast<std::size_t>(i)]);
+    } else {
+        // Without comparisons the constant is taken at the step's own
+        // spacing: the correction spans the k + 1 points the prediction
+        // read, the formula's error the k it keeps, and the two part by the
+        // first span, h + tau_k, not k + 1 steps of this one's length.
         drift.spread = (k + 1) * h / (h + m_tau[static_cast<std::size_t>(k)]);
+    }
     // Solved from a history off by the carried error, the step's end is off
     // by e = u - M^-1 G u, u = e_p - e'_p / alpha: M = G + alpha C is the
     // Newton matrix the step was solved with, G its part of the values.
@@ -5683,10 +5684,10 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     m_stepsPastKink = KinkForgotten;
     if (transient) {
         std::vector<char> kinksAlone;
-        m_kinkSites = nonlinear.KinkSites(kinksAlone);
-        for (std::size_t s = m_kinkSites.size(); s-- > 0;)
-            if (kinksAlone[s])
-                m_kinkSites.erase(m_kinkSites.begin() + static_cast<std::ptrdiff_t>(s));
+        const std::vector<int32_t> kinks = nonlinear.KinkSites(kinksAlone);
+        for (std::size_t s = 0; s < kinks.size(); ++s)
+            if (!kinksAlone[s])
+                m_kinkSites.push_back(kinks[s]);
         const CHeldMessages held(m_output);
         nonlinear.GetKinkSegments(m_kinkSites, m_kinkSegments);
     }
