@@ -2211,7 +2211,7 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
                       : (plain >= 0 && plain < 7 ? same[plain] : &EstimateRows<-1, false, Gather>);
     };
     choose.operator()<true>()(plain, m_history.data(), x, m_n, weights, errors);
-    if (transient && m_sitesOfTheTime && m_drift.history.size() == m_n * HistoryRows) {
+    if (transient && m_drift.history.size() == m_n * HistoryRows) {
         // The carried error's rows move as the values' do; their errors are
         // not gathered.
         HistoryWeights unused{};
@@ -4113,12 +4113,11 @@ void CNonlinearAnalysis::SolveAttempt(StepRun& run, StepAttempt& step)
     }
     m_standing.EndTrial();
     step.status = status;
-    // Where comparisons of the values may switch the equations no error is
-    // carried: the error a state brings to such a change moves its instant,
-    // and that moves every value the change switches, which no linearisation
-    // of the steps carries. A comparison of values of the time alone changes
-    // with no error: the states carry theirs across it.
-    if (run.transient && status == ssConverged && m_sitesOfTheTime && !m_drift.off)
+    // The error a state brings to a change of a comparison of the values
+    // moves its instant, and that moves every value the change switches:
+    // CarryAcrossChange adds that. A comparison of values of the time alone
+    // changes with no error: the states carry theirs across it.
+    if (run.transient && status == ssConverged && !m_drift.off)
         CarryDrift(step.k, h, BelowMinimal(run, step));
     else
         m_drift.ready = false;
@@ -4974,13 +4973,17 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     // follow cannot undo them, and aimed lower by them an RC ladder took 5 %
     // more steps for no truer rows.
     static const std::vector<double> none;
-    if (run.transient && m_sitesOfTheTime && !m_drift.off) {
+    if (run.transient && !m_drift.off) {
+        if (run.pastValueChange && !m_sitesOfTheTime)
+            NoteChangeInstant(step.from);
         AddHeldDrift(resolving ? none : step.heldError, step.q, below, m_output->ListedRowCount() != rows);
         AddStepDrift(step.k, step.q, !resolving && statistics.iterationsInStep > DriftIterations, below,
                      !resolving && TestedByIteration(step) && step.status == ssConverged &&
                          m_pointsSinceJump > step.k && !m_standing.held);
     }
     EstimateError(run.transient, step.q, step.beta);
+    if (run.transient && !m_sitesOfTheTime && !m_drift.off)
+        CarryAcrossChange();
     run.floorAsksInRow = below ? run.floorAsksInRow + (taken <= run.hfloor * (1.0 + 1e-9) && h < run.hfloor) : 0;
     if (run.transient)
         NoteRingingDrift(taken, m_output->ListedRowCount() != rows);
@@ -5331,6 +5334,74 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool alone, bool
     // does.
     drift.held = std::min(wanted(nearest), drift.held * DriftRelax);
     drift.share = std::min(wanted(nearest * growth * growth), drift.held);
+}
+
+void CNonlinearAnalysis::NoteChangeInstant(double from)
+{
+    CarriedDrift& drift = m_drift;
+    const AcceptedSites& accepted = m_accepted;
+    const std::size_t sites = accepted.distances.size();
+    const double t = Time();
+    // The first change of those a switching sets off places it: a latch's
+    // own switch a picosecond later follows the first, and its slopes' jump
+    // is read with the first's where the steps resolving them end.
+    if (drift.acrossChange || drift.history.size() != m_n * HistoryRows || accepted.changed.size() != sites ||
+        !(t > from))
+        return;
+    // The step that located the change ends at it, solved as before it:
+    // its end holds the error carried there and the slopes before.
+    const DbSolvedVariable* x = Solved();
+    const auto carried = [&](std::size_t j) {
+        return drift.ready ? drift.next[j] : drift.history[j * HistoryRows];
+    };
+    const double reach = 1e-3 * (t - from);
+    std::vector<double> values;
+    std::vector<double> base;
+    std::vector<double> moved;
+    std::vector<double> ahead;
+    if (!SiteDistancesAt(t, [&](std::size_t j) { return x[j].value; }, values, base) ||
+        !SiteDistancesAt(t, [&](std::size_t j) { return x[j].value + carried(j); }, values, moved) ||
+        !SiteDistancesAt(t, [&](std::size_t j) { return x[j].value + reach * x[j].derivative; }, values, ahead) ||
+        base.size() != sites || moved.size() != sites || ahead.size() != sites)
+        return;
+    // The exact values reach the threshold later than the steps' by the
+    // difference's error over its rate as it came (not as it leaves: a
+    // latch's turns it back). The rate is the slopes' before the change,
+    // or, where those disagree with the step's own secant, the secant.
+    double instant = 0.0;
+    for (std::size_t s = 0; s < sites; ++s) {
+        if (accepted.changed[s] == 0)
+            continue;
+        const double secant = (base[s] - accepted.distances[s]) / (t - from);
+        const double tangent = (ahead[s] - base[s]) / reach;
+        const double rate = tangent * secant > 0.0 ? tangent : secant;
+        const double at = (moved[s] - base[s]) / rate;
+        if (std::isfinite(at) && std::fabs(at) > std::fabs(instant))
+            instant = at;
+    }
+    if (instant == 0.0)
+        return;
+    drift.instant = instant;
+    drift.acrossChange = true;
+    drift.slopesAtChange.resize(m_n);
+    for (std::size_t j = 0; j < m_n; ++j)
+        drift.slopesAtChange[j] = x[j].derivative;
+}
+
+void CNonlinearAnalysis::CarryAcrossChange()
+{
+    CarriedDrift& drift = m_drift;
+    if (!drift.acrossChange || drift.switching)
+        return;
+    drift.acrossChange = false;
+    const DbSolvedVariable* x = Solved();
+    for (std::size_t j = 0; j < m_n && drift.history.size() == m_n * HistoryRows; ++j) {
+        double* e = drift.history.data() + j * HistoryRows;
+        if (j < m_states.size() && m_states[j])
+            e[0] += (x[j].derivative - drift.slopesAtChange[j]) * drift.instant;
+        std::fill_n(e + 1, HistoryRows - 1, 0.0);
+    }
+    drift.ready = false;
 }
 
 bool CNonlinearAnalysis::SitesReadTheTimeAlone()

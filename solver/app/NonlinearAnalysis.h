@@ -1207,6 +1207,16 @@ private:
         // From a located change of a comparison up to the first step past it
         // at or above the minimal step.
         bool switching = false;
+        // A change of a comparison of the solved values comes where the
+        // values reach it, off the exact instant by the compared difference's
+        // carried error over its rate before the change; the states' error
+        // jumps by that instant times their slopes' jump, for good (a latch's
+        // or a thermostat's phase). The instant and the slopes before it are
+        // kept until the steps that resolve the change end, where the slopes
+        // after it are read.
+        double instant = 0.0;
+        bool acrossChange = false;
+        std::vector<double> slopesAtChange;
         std::vector<double> product;
         // The error carried so far dropped, and the aim with it.
         void Forget()
@@ -1245,6 +1255,11 @@ private:
     // the minimal step; estimated: its correction estimates its error (not
     // so a step the test did not hold, nor the first after a start).
     void AddStepDrift(int k, int q, bool apart, bool alone, bool estimated);
+    // The error of the instant of a change the step from `from` located at
+    // its end, and the jump it makes in the carried error where the steps
+    // resolving the change end.
+    void NoteChangeInstant(double from);
+    void CarryAcrossChange();
     // The carried error at the step's end predicted from a history, and
     // with the part its prediction leaves to the values' slopes; true where
     // any is carried.
