@@ -98,6 +98,9 @@ constexpr double OscillationBounds[] = {0.25, 0.4, 0.6, 0.6};
 // its steps: within this share of EPS of its variable's scale the ringing
 // bounds only the orders that would grow it.
 constexpr double SlightRinging = 0.5;
+// The least share of EPS left to a ringing's bound by the error the steps
+// already carry (see OscillationBound).
+constexpr double RingingLeastShare = 0.15;
 // An oscillation's frequency holds from one step to the next within this
 // ratio; what a kink or an edge makes of the derivatives does not.
 constexpr double OscillationAgreement = 1.5;
@@ -2344,15 +2347,38 @@ double CNonlinearAnalysis::OscillationBound(int order, double w) const
     // third and fourth orders: damped away, it costs no more than its
     // amplitude, and dc_motor's first run, held so to its end, took 1873
     // steps where 1613 list as close.
+    // The orders also turn the phase, by about d (hw)^r a radian: the even
+    // orders' leading error, the larger of the two below their bounds. Left
+    // out, a lightly damped LC at order 6, its amplitude within EPS, was off
+    // by twice EPS in phase after 6 periods, silently. The two are at right
+    // angles: the error is their hypotenuse. Within SlightRinging the
+    // ringing is off by no more than its amplitude however its phase turns.
     static constexpr double Constants[] = {0.5, 0.24, 0.25, 0.33, 0.16, 0.37};
     static constexpr double Powers[] = {1.0, 3.0, 3.0, 5.0, 5.0, 7.0};
+    static constexpr double PhaseConstants[] = {0.33, 0.33, 0.3, 0.2, 0.35, 0.14};
+    static constexpr double PhasePowers[] = {2.0, 2.0, 4.0, 4.0, 6.0, 6.0};
     const auto u = static_cast<std::size_t>(std::clamp(order, 1, 6) - 1);
     const bool damps = u < 2 || u >= 4;
     const bool slight = m_oscillationAmplitude <= SlightRinging * m_eps;
     const double radians = m_oscillationPhase >= 2.0 * M_PI && !(damps && slight)
                                ? w * m_span * std::min(1.0, m_oscillationAmplitude)
                                : 0.0;
-    const double budget = radians > 0.0 ? std::pow(m_eps / (radians * Constants[u]), 1.0 / Powers[u]) : HUGE_VAL;
+    double budget = HUGE_VAL;
+    if (radians > 0.0) {
+        // What the steps already carry of EPS is spent: the rest is left
+        // to the ringing, down to a share that holds the cost.
+        const double share = m_eps * std::max(RingingLeastShare, 1.0 - m_drift.last) / radians;
+        budget = std::pow(share / Constants[u], 1.0 / Powers[u]);
+        if (!slight) {
+            // Within the nearer of the two bounds the error is at most
+            // sqrt(2) times the share; shortened by the lower power's root
+            // of what it is there, each term falls at least as much.
+            budget = std::min(budget, std::pow(share / PhaseConstants[u], 1.0 / PhasePowers[u]));
+            const double error = std::hypot(Constants[u] * std::pow(budget, Powers[u]),
+                                            PhaseConstants[u] * std::pow(budget, PhasePowers[u]));
+            budget *= std::pow(share / error, 1.0 / std::min(Powers[u], PhasePowers[u]));
+        }
+    }
     return u >= 2 ? std::min(OscillationBounds[u - 2], budget) : budget;
 }
 

@@ -345,6 +345,44 @@ TEST_F(StepWarnings, ErrorsThatAddUpOverTheStepsStayWithinEps)
     EXPECT_LT(StepCount(), 5400) << listing.substr(listing.find("Statistics: "), 120);
 }
 
+// The state (v, I.L1) of a charged 1 F capacitor across 10 mH and 0.2 S at
+// time t: the matrix exponential of the 2 by 2 system, whose eigenvalues
+// s +- i wd give exp(At) = exp(st) (cos(wd t) I + sin(wd t) / wd (A - s I)).
+std::array<double, 2> LightlyDampedLc(double t)
+{
+    const double a[2][2] = {{-0.2, -1.0}, {100.0, 0.0}};
+    const double s = (a[0][0] + a[1][1]) / 2.0;
+    const double wd = std::sqrt(a[0][0] * a[1][1] - a[0][1] * a[1][0] - s * s);
+    const double c = std::cos(wd * t);
+    const double k = std::sin(wd * t) / wd;
+    const double x0[2] = {10.0, 0.0};
+    std::array<double, 2> x{};
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            x[i] += std::exp(s * t) * ((i == j ? c : 0.0) + k * (a[i][j] - (i == j ? s : 0.0))) * x0[j];
+    return x;
+}
+
+// That LC rings for six periods with a damping ratio of 0.01. Its sixth-order
+// steps, held by the ringing's bound on its amplitude, turned its phase by
+// about (hw)^6 / 7 a radian, which nothing counted: the rows were 1.30, 1.61,
+// 2.17 and 2.71 times EPS off, silently.
+TEST_F(StepWarnings, ErrorsOfALightlyDampedRingingStayWithinEps)
+{
+    const std::string lc = "*SYSTEM;\nC1 v = 1;\nL1 v = 1 / 100;\nG1 v = 0.2;\n*TR;\nINIT v = 10, I.L1 = 0;\n"
+                           "TR 0 4;\nPRINT (401) v, I.L1;\n";
+    const std::vector<Reference> columns = {{[](double t) { return LightlyDampedLc(t)[0]; }, {}, {}},
+                                            {[](double t) { return LightlyDampedLc(t)[1]; }, {}, {}}};
+    const std::pair<const char*, double> runs[] = {{"5E-4", 5e-4}, {"1E-4", 1e-4}, {"1E-5", 1e-5}, {"1E-6", 1e-6}};
+    for (const auto& [text, eps] : runs) {
+        const std::string problem = lc + "RUN EPS = " + text + ";\n*END;\n";
+        const std::string name = std::string("a lightly damped LC at EPS ") + text;
+        const Case c = {name.c_str(), problem.c_str(), eps, columns};
+        Check(c);
+        EXPECT_LE(RowsOff(c), c.eps) << c.name;
+    }
+}
+
 // The same mass from t = 1 s on with its damping doubled by a second
 // damper that a switch of the time connects: the speed and spring force go
 // on from where they were then.
