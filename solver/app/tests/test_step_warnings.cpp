@@ -345,12 +345,13 @@ TEST_F(StepWarnings, ErrorsThatAddUpOverTheStepsStayWithinEps)
     EXPECT_LT(StepCount(), 5400) << listing.substr(listing.find("Statistics: "), 120);
 }
 
-// The state (v, I.L1) of a charged 1 F capacitor across 10 mH and 0.2 S at
-// time t: the matrix exponential of the 2 by 2 system, whose eigenvalues
-// s +- i wd give exp(At) = exp(st) (cos(wd t) I + sin(wd t) / wd (A - s I)).
-std::array<double, 2> LightlyDampedLc(double t)
+// The state (v, I.L1) of a 1 F capacitor charged to 10 V across 10 mH and a
+// conductance g at time t: the matrix exponential of the 2 by 2 system,
+// whose eigenvalues s +- i wd give exp(At) = exp(st) (cos(wd t) I +
+// sin(wd t) / wd (A - s I)).
+std::array<double, 2> LightlyDampedLc(double g, double t)
 {
-    const double a[2][2] = {{-0.2, -1.0}, {100.0, 0.0}};
+    const double a[2][2] = {{-g, -1.0}, {100.0, 0.0}};
     const double s = (a[0][0] + a[1][1]) / 2.0;
     const double wd = std::sqrt(a[0][0] * a[1][1] - a[0][1] * a[1][0] - s * s);
     const double c = std::cos(wd * t);
@@ -363,23 +364,50 @@ std::array<double, 2> LightlyDampedLc(double t)
     return x;
 }
 
-// That LC rings for six periods with a damping ratio of 0.01. Its sixth-order
-// steps, held by the ringing's bound on its amplitude, turned its phase by
-// about (hw)^6 / 7 a radian, which nothing counted: the rows were 1.30, 1.61,
-// 2.17 and 2.71 times EPS off, silently.
-TEST_F(StepWarnings, ErrorsOfALightlyDampedRingingStayWithinEps)
+// That LC rings for six periods at 0.2 S, a damping ratio of 0.01. Its
+// sixth-order steps, held by the ringing's bound on its amplitude, turned
+// its phase by about (hw)^6 / 7 a radian, which nothing counted: the rows
+// were 1.30, 1.61, 2.17 and 2.71 times EPS off, silently. At 0.02 S over 30
+// periods its first swing, before the bound holds, leaves it 1.46 times EPS
+// off at 1e-6, which the error the steps carry tells.
+TEST_F(StepWarnings, ErrorsOfALightlyDampedRingingStayWithinEpsOrAreWarned)
 {
-    const std::string lc = "*SYSTEM;\nC1 v = 1;\nL1 v = 1 / 100;\nG1 v = 0.2;\n*TR;\nINIT v = 10, I.L1 = 0;\n"
-                           "TR 0 4;\nPRINT (401) v, I.L1;\n";
-    const std::vector<Reference> columns = {{[](double t) { return LightlyDampedLc(t)[0]; }, {}, {}},
-                                            {[](double t) { return LightlyDampedLc(t)[1]; }, {}, {}}};
-    const std::pair<const char*, double> runs[] = {{"5E-4", 5e-4}, {"1E-4", 1e-4}, {"1E-5", 1e-5}, {"1E-6", 1e-6}};
-    for (const auto& [text, eps] : runs) {
-        const std::string problem = lc + "RUN EPS = " + text + ";\n*END;\n";
-        const std::string name = std::string("a lightly damped LC at EPS ") + text;
-        const Case c = {name.c_str(), problem.c_str(), eps, columns};
-        Check(c);
-        EXPECT_LE(RowsOff(c), c.eps) << c.name;
+    const char* const carriedWarning = "?Warning: The errors of the steps, each within EPS";
+    struct Run {
+        const char* g;
+        const char* span;
+        const char* eps;
+    };
+    const Run runs[] = {{"0.2", "4", "5E-4"}, {"0.2", "4", "1E-4"}, {"0.2", "4", "1E-5"},
+                        {"0.2", "4", "1E-6"}, {"0.02", "20", "1E-6"}};
+    for (const Run& run : runs) {
+        const std::string problem = std::string("*SYSTEM;\nC1 v = 1;\nL1 v = 1 / 100;\nG1 v = ") + run.g +
+                                    ";\n*TR;\nINIT v = 10, I.L1 = 0;\nTR 0 " + run.span +
+                                    ";\nPRINT (401) v, I.L1;\nRUN EPS = " + run.eps + ";\n*END;\n";
+        const double g = std::stod(run.g);
+        const std::string name = std::string("an LC at ") + run.g + " S over " + run.span + " s at EPS " + run.eps;
+        const Case c = {name.c_str(), problem.c_str(), std::stod(run.eps),
+                        {{[g](double t) { return LightlyDampedLc(g, t)[0]; }, {}, {}},
+                         {[g](double t) { return LightlyDampedLc(g, t)[1]; }, {}, {}}}};
+        SCOPED_TRACE(c.name);
+        const int code = Solve(c.problem);
+        const double off = RowsOff(c);
+        EXPECT_FALSE(Lists(UnmetWarning)) << listing;
+        if (off <= c.eps) {
+            EXPECT_EQ(code, 0) << "rows within " << off << " of their references\n" << listing;
+            continue;
+        }
+        EXPECT_EQ(code, 2) << "rows " << off << " off their references\n" << listing;
+        const std::size_t at = listing.find(carriedWarning);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "rows " << off << " off their references, silently\n" << listing;
+            continue;
+        }
+        double figure = -1.0;
+        const std::size_t by = listing.find("by up to ", at);
+        if (by != std::string::npos)
+            std::sscanf(listing.c_str() + by, "by up to %lf", &figure);
+        EXPECT_GE(figure, off) << listing;
     }
 }
 
