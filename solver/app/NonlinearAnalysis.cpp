@@ -2379,7 +2379,7 @@ double CNonlinearAnalysis::OscillationBound(int order, double w) const
     // its phase, and damps, over about 1 / d radians more, whatever the
     // span: each step's error shrinks with the amplitude. Counted over the
     // whole span, a ringing of x'' + 0.1 x' + x = 1 dying within 100 of
-    // 1000 s took 790 steps where 705 listed within EPS.
+    // 1000 s took 790 steps, 540 so, both within EPS.
     const double lives = m_decay.rate > 0.0 ? RingingLives / m_decay.rate : HUGE_VAL;
     const double radians = m_oscillationPhase >= 2.0 * M_PI && !(damps && slight)
                                ? std::min(w * m_span, lives) * std::min(1.0, m_oscillationAmplitude)
