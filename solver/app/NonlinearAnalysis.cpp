@@ -98,6 +98,12 @@ constexpr double OscillationBounds[] = {0.25, 0.4, 0.6, 0.6};
 // its steps: within this share of EPS of its variable's scale the ringing
 // bounds only the orders that would grow it.
 constexpr double SlightRinging = 0.5;
+// The least share of EPS left to a ringing's bound by the error the steps
+// already carry (see OscillationBound).
+constexpr double RingingLeastShare = 0.15;
+// The lives of a ringing's decay (1 / its rate a radian) over which its
+// errors are counted: its amplitude read over a period is an estimate.
+constexpr double RingingLives = 2.0;
 // An oscillation's frequency holds from one step to the next within this
 // ratio; what a kink or an edge makes of the derivatives does not.
 constexpr double OscillationAgreement = 1.5;
@@ -373,6 +379,8 @@ void CNonlinearAnalysis::StartIntegration(double h)
     m_oscillation = 0.0;
     m_oscillationPhase = 0.0;
     m_oscillationLost = 0.0;
+    m_ringingBound = false;
+    m_decay = {};
     m_statistics->step = h;
     m_tau[0] = 0.0;
     m_tau[1] = h;
@@ -2299,7 +2307,17 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
         // derivatives of an edge, which may agree for a few steps.
         m_oscillationPhase = agreed ? m_oscillationPhase + w * h : 0.0;
     }
-    if (agreed && OscillationBound(order, w) < factor * w * h) {
+    OscillationDecay& decay = m_decay;
+    if (m_oscillationPhase < 2.0 * M_PI || !(m_oscillationAmplitude > 0.0)) {
+        decay = {};
+    } else if (decay.amplitude <= 0.0) {
+        decay = {.phase = m_oscillationPhase, .amplitude = m_oscillationAmplitude, .rate = 0.0};
+    } else if (m_oscillationPhase - decay.phase >= 2.0 * M_PI) {
+        const double rate = std::log(decay.amplitude / m_oscillationAmplitude) / (m_oscillationPhase - decay.phase);
+        decay = {.phase = m_oscillationPhase, .amplitude = m_oscillationAmplitude, .rate = std::max(0.0, rate)};
+    }
+    m_ringingBound = agreed && OscillationBound(order, w) < factor * w * h;
+    if (m_ringingBound) {
         // Where what the order may make of an oscillation's amplitude bounds
         // the step, the order is the one that reaches farthest within both
         // that and its error estimate.
@@ -2344,15 +2362,44 @@ double CNonlinearAnalysis::OscillationBound(int order, double w) const
     // third and fourth orders: damped away, it costs no more than its
     // amplitude, and dc_motor's first run, held so to its end, took 1873
     // steps where 1613 list as close.
+    // The orders also turn the phase, by about d (hw)^r a radian: the even
+    // orders' leading error, the larger of the two below their bounds. Left
+    // out, a lightly damped LC at order 6, its amplitude within EPS, was off
+    // by twice EPS in phase after 6 periods, silently. The two are at right
+    // angles: the error is their hypotenuse. Within SlightRinging the
+    // ringing is off by no more than its amplitude however its phase turns.
     static constexpr double Constants[] = {0.5, 0.24, 0.25, 0.33, 0.16, 0.37};
     static constexpr double Powers[] = {1.0, 3.0, 3.0, 5.0, 5.0, 7.0};
+    static constexpr double PhaseConstants[] = {0.33, 0.33, 0.3, 0.2, 0.35, 0.14};
+    static constexpr double PhasePowers[] = {2.0, 2.0, 4.0, 4.0, 6.0, 6.0};
     const auto u = static_cast<std::size_t>(std::clamp(order, 1, 6) - 1);
     const bool damps = u < 2 || u >= 4;
     const bool slight = m_oscillationAmplitude <= SlightRinging * m_eps;
+    // A ringing that dies away by a share d of its amplitude a radian turns
+    // its phase, and damps, over about 1 / d radians more, whatever the
+    // span: each step's error shrinks with the amplitude. Counted over the
+    // whole span, a ringing of x'' + 0.1 x' + x = 1 dying within 100 of
+    // 1000 s took 790 steps, 540 so, both within EPS.
+    const double lives = m_decay.rate > 0.0 ? RingingLives / m_decay.rate : HUGE_VAL;
     const double radians = m_oscillationPhase >= 2.0 * M_PI && !(damps && slight)
-                               ? w * m_span * std::min(1.0, m_oscillationAmplitude)
+                               ? std::min(w * m_span, lives) * std::min(1.0, m_oscillationAmplitude)
                                : 0.0;
-    const double budget = radians > 0.0 ? std::pow(m_eps / (radians * Constants[u]), 1.0 / Powers[u]) : HUGE_VAL;
+    double budget = HUGE_VAL;
+    if (radians > 0.0) {
+        // What the steps already carry of EPS is spent: the rest is left
+        // to the ringing, down to a share that holds the cost.
+        const double share = m_eps * std::max(RingingLeastShare, 1.0 - m_drift.last) / radians;
+        budget = std::pow(share / Constants[u], 1.0 / Powers[u]);
+        if (!slight) {
+            // Within the nearer of the two bounds the error is at most
+            // sqrt(2) times the share; shortened by the lower power's root
+            // of what it is there, each term falls at least as much.
+            budget = std::min(budget, std::pow(share / PhaseConstants[u], 1.0 / PhasePowers[u]));
+            const double error = std::hypot(Constants[u] * std::pow(budget, Powers[u]),
+                                            PhaseConstants[u] * std::pow(budget, PhasePowers[u]));
+            budget *= std::pow(share / error, 1.0 / std::min(Powers[u], PhasePowers[u]));
+        }
+    }
     return u >= 2 ? std::min(OscillationBounds[u - 2], budget) : budget;
 }
 
@@ -2504,6 +2551,21 @@ void CNonlinearAnalysis::ReportRingingDrift()
         (below ? "; steps below the minimal step followed it, and its phase may be lost: raise MIN for steps "
                  "that follow it"
                : ""));
+}
+
+void CNonlinearAnalysis::ReportCarriedDrift()
+{
+    const DriftWorst worst = std::exchange(m_driftWorst, DriftWorst{});
+    if (!(worst.share > 1.0) || worst.of >= m_n)
+        return;
+    // The steps aim lower as it nears EPS, and the ringing's bound leaves it
+    // what they carry, both down to a share that holds the cost: what the
+    // run's opening or a long ringing carried past that is told here.
+    m_output->WriteWarning("The errors of the steps, each within EPS = " + FormatNumber(m_eps) +
+                           ", added up all one way: the values listed may differ from the equations' by up to " +
+                           FormatNumber(worst.share * m_eps) + " of " +
+                           m_nonlinear->GetVariableName(static_cast<int>(worst.of) + 1, 0, -1) + " at t = " +
+                           FormatNumber(worst.at) + " (relative to its largest value): lower EPS for truer values");
 }
 
 void CNonlinearAnalysis::NoteGrazingChanges(const StepRun& run, double taken)
@@ -3765,6 +3827,7 @@ bool CNonlinearAnalysis::FinishRun()
     // Before the debugger's last word, which ends the solve.
     ReportUnmetSteps();
     ReportRingingDrift();
+    ReportCarriedDrift();
     ReportGrazingChanges();
     if (Connected() && !OptimisationActive()) {
         m_communicator->DebugCommandLoop(*m_nonlinear, *m_output, true);
@@ -3796,6 +3859,7 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     m_untestedBy.clear();
     m_carried = {};
     m_ringing = {};
+    m_driftWorst = {};
     m_grazing = {};
     m_carriedUnlisted = {};
     m_unlistedLeft.clear();
@@ -3811,6 +3875,7 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     // their steps did.
     ReportUnmetSteps(!reached);
     ReportRingingDrift();
+    ReportCarriedDrift();
     ReportGrazingChanges();
     ReportRescuedSteps();
     return reached;
@@ -4979,7 +5044,8 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
         AddHeldDrift(resolving ? none : step.heldError, step.q, below, m_output->ListedRowCount() != rows);
         AddStepDrift(step.k, step.q, !resolving && statistics.iterationsInStep > DriftIterations, below,
                      !resolving && TestedByIteration(step) && step.status == ssConverged &&
-                         m_pointsSinceJump > step.k && !m_standing.held);
+                         m_pointsSinceJump > step.k && !m_standing.held,
+                     m_output->ListedRowCount() != rows);
     }
     EstimateError(run.transient, step.q, step.beta);
     if (run.transient && !m_sitesOfTheTime && !m_drift.off)
@@ -5244,14 +5310,17 @@ CNonlinearAnalysis::DriftShares CNonlinearAnalysis::NearestDrift(int k, int q, b
             continue;
         const double tolerance = m_eps * x[j].tolerance;
         const double carried = drift.next[j];
-        nearest.withOwn =
-            std::max(nearest.withOwn, std::fabs(carried + constant * m_history[j * HistoryRows + row]) / tolerance);
+        const double withOwn = std::fabs(carried + constant * m_history[j * HistoryRows + row]) / tolerance;
+        if (withOwn > nearest.withOwn) {
+            nearest.withOwn = withOwn;
+            nearest.of = j;
+        }
         nearest.carried = std::max(nearest.carried, std::fabs(carried) / tolerance);
     }
     return nearest;
 }
 
-void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool alone, bool estimated)
+void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool alone, bool estimated, bool listed)
 {
     CarriedDrift& drift = m_drift;
     if (drift.history.size() != m_n * HistoryRows)
@@ -5286,7 +5355,7 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool alone, bool
     // The step's own error: its correction beyond the prediction over the
     // order's error constant, k + 1, and the formula's leading coefficient.
     const double constant = estimated ? drift.spread / ((k + 1) * drift.leading) : 0.0;
-    const auto [nearest, carried] = NearestDrift(k, q, estimated);
+    const auto [nearest, carried, of] = NearestDrift(k, q, estimated);
     // A carried error beyond a share of its value's scale is no small offset
     // that the linearisation carries (a node held by nothing but junctions
     // that are off): the run carries none on.
@@ -5308,6 +5377,12 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool alone, bool
         drift.Forget();
         return;
     }
+    // Judged only where the ringing's bound holds the steps: there the error
+    // carried is the ringing's, which it follows in phase, while at a
+    // start-up or past kinks and switchings it overstates what the rows
+    // are off (dc_motor's speed at 1.1 times EPS for 0.22).
+    if (listed && m_ringingBound && nearest > m_driftWorst.share)
+        m_driftWorst = {.share = nearest, .of = of, .at = Time()};
     // Where the steps grow a carried error near the aim, the share looks two
     // steps on. A step's own error, where it is most of what the step
     // carries, enters the history as an offset at one point, which the next

@@ -128,6 +128,8 @@ private:
     void NoteRingingDrift(double h, bool listed);
     // A warning where that sum may leave the listed values beyond EPS.
     void ReportRingingDrift();
+    // A warning where the tested steps' carried error passed EPS at a row.
+    void ReportCarriedDrift();
     // A warning where such changes may leave the listed values beyond EPS.
     void ReportGrazingChanges();
     using HistoryWeights = std::array<double, HistoryRows>;
@@ -329,6 +331,16 @@ private:
     // The phase an agreed oscillation has run through since its frequency
     // last agreed.
     double m_oscillationLost = 0.0;
+    // The ringing's bound held the step last chosen.
+    bool m_ringingBound = false;
+    // The amplitude's decay per radian, measured over each whole period
+    // from the phase and amplitude at its start.
+    struct OscillationDecay {
+        double phase = 0.0;
+        double amplitude = 0.0;
+        double rate = 0.0;
+    };
+    OscillationDecay m_decay;
     // Accepted points since the last start or jump: the print rows' polynomial
     // reaches back no further.
     int m_pointsSinceJump = 0;
@@ -903,6 +915,14 @@ private:
         double worstSwing = 0.0;
     };
     RingingDrift m_ringing;
+    // The largest share of EPS the tested steps' carried error reached at a
+    // listed row, of which value and when.
+    struct DriftWorst {
+        double share = 0.0;
+        std::size_t of = 0;
+        double at = 0.0;
+    };
+    DriftWorst m_driftWorst;
     // Changes of comparisons of the values whose differences graze their
     // thresholds, and what their instants' errors move the values by.
     struct GrazingChanges {
@@ -1254,7 +1274,8 @@ private:
     // apart: the step lies beyond the reach of its linearisation; alone: below
     // the minimal step; estimated: its correction estimates its error (not
     // so a step the test did not hold, nor the first after a start).
-    void AddStepDrift(int k, int q, bool apart, bool alone, bool estimated);
+    // listed: the step lists a row, where the carried error is judged.
+    void AddStepDrift(int k, int q, bool apart, bool alone, bool estimated, bool listed);
     // The error of the instant of a change the step from `from` located at
     // its end, and the jump it makes in the carried error where the steps
     // resolving the change end.
@@ -1277,6 +1298,8 @@ private:
     struct DriftShares {
         double withOwn = 0.0;
         double carried = 0.0;
+        // The value withOwn is of.
+        std::size_t of = 0;
     };
     DriftShares NearestDrift(int k, int q, bool estimated) const;
     // Every comparison reads values of the time alone (a triangle's node

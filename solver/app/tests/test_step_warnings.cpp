@@ -345,6 +345,72 @@ TEST_F(StepWarnings, ErrorsThatAddUpOverTheStepsStayWithinEps)
     EXPECT_LT(StepCount(), 5400) << listing.substr(listing.find("Statistics: "), 120);
 }
 
+// The state (v, I.L1) of a 1 F capacitor charged to 10 V across 10 mH and a
+// conductance g at time t: the matrix exponential of the 2 by 2 system,
+// whose eigenvalues s +- i wd give exp(At) = exp(st) (cos(wd t) I +
+// sin(wd t) / wd (A - s I)).
+std::array<double, 2> LightlyDampedLc(double g, double t)
+{
+    const double a[2][2] = {{-g, -1.0}, {100.0, 0.0}};
+    const double s = (a[0][0] + a[1][1]) / 2.0;
+    const double wd = std::sqrt(a[0][0] * a[1][1] - a[0][1] * a[1][0] - s * s);
+    const double c = std::cos(wd * t);
+    const double k = std::sin(wd * t) / wd;
+    const double x0[2] = {10.0, 0.0};
+    std::array<double, 2> x{};
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            x[i] += std::exp(s * t) * ((i == j ? c : 0.0) + k * (a[i][j] - (i == j ? s : 0.0))) * x0[j];
+    return x;
+}
+
+// That LC rings for six periods at 0.2 S, a damping ratio of 0.01. Its
+// sixth-order steps, held by the ringing's bound on its amplitude, turned
+// its phase by about (hw)^6 / 7 a radian, which nothing counted: the rows
+// were 1.30, 1.61, 2.17 and 2.71 times EPS off, silently. At 0.02 S over 30
+// periods its first swing, before the bound holds, leaves it 1.46 times EPS
+// off at 1e-6, which the error the steps carry tells.
+TEST_F(StepWarnings, ErrorsOfALightlyDampedRingingStayWithinEpsOrAreWarned)
+{
+    const char* const carriedWarning = "?Warning: The errors of the steps, each within EPS";
+    struct Run {
+        const char* g;
+        const char* span;
+        const char* eps;
+    };
+    const Run runs[] = {{"0.2", "4", "5E-4"}, {"0.2", "4", "1E-4"}, {"0.2", "4", "1E-5"},
+                        {"0.2", "4", "1E-6"}, {"0.02", "20", "1E-6"}};
+    for (const Run& run : runs) {
+        const std::string problem = std::string("*SYSTEM;\nC1 v = 1;\nL1 v = 1 / 100;\nG1 v = ") + run.g +
+                                    ";\n*TR;\nINIT v = 10, I.L1 = 0;\nTR 0 " + run.span +
+                                    ";\nPRINT (401) v, I.L1;\nRUN EPS = " + run.eps + ";\n*END;\n";
+        const double g = std::stod(run.g);
+        const std::string name = std::string("an LC at ") + run.g + " S over " + run.span + " s at EPS " + run.eps;
+        const Case c = {name.c_str(), problem.c_str(), std::stod(run.eps),
+                        {{[g](double t) { return LightlyDampedLc(g, t)[0]; }, {}, {}},
+                         {[g](double t) { return LightlyDampedLc(g, t)[1]; }, {}, {}}}};
+        SCOPED_TRACE(c.name);
+        const int code = Solve(c.problem);
+        const double off = RowsOff(c);
+        EXPECT_FALSE(Lists(UnmetWarning)) << listing;
+        if (off <= c.eps) {
+            EXPECT_EQ(code, 0) << "rows within " << off << " of their references\n" << listing;
+            continue;
+        }
+        EXPECT_EQ(code, 2) << "rows " << off << " off their references\n" << listing;
+        const std::size_t at = listing.find(carriedWarning);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "rows " << off << " off their references, silently\n" << listing;
+            continue;
+        }
+        double figure = -1.0;
+        const std::size_t by = listing.find("by up to ", at);
+        if (by != std::string::npos)
+            std::sscanf(listing.c_str() + by, "by up to %lf", &figure);
+        EXPECT_GE(figure, off) << listing;
+    }
+}
+
 // The same mass from t = 1 s on with its damping doubled by a second
 // damper that a switch of the time connects: the speed and spring force go
 // on from where they were then.
