@@ -1606,10 +1606,14 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     // Carrying takes three solves a step, which only a run that switches by
     // the time pays: the edge of a plain ladder's source leaves such errors
     // in a front that runs down it, carried 34 steps of 240 for 25 % more
-    // work and the same silent listing. The steps that carry are kept to a
-    // share of the run's, beyond which the errors count as they are.
+    // work and the same silent listing. Nor where junctions switch by their
+    // own equations, which carry no error across (CarriedDrift::off): a
+    // diode that turns off holds an offset over many steps, and carrying it
+    // cost a rectifier 17 % more work for the same listing. The steps that
+    // carry are kept to a share of the run's, beyond which the errors count
+    // as they are.
     const bool rowless =
-        !listed && !below && !m_standing.held && !m_sites.empty() && m_sitesOfTheTime && Carrying();
+        !listed && !below && !m_standing.held && !m_sites.empty() && m_sitesOfTheTime && !m_drift.off && Carrying();
     if (estimated && !step.halvable && (!below || untestedStart) && (measured || byHalves)) {
         const std::size_t pending = m_pendingUnmet.size();
         NoteStepError(step.k, listed, rowless, byHalves ? step.halvesError : none);
