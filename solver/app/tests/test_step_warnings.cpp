@@ -1035,19 +1035,22 @@ std::vector<Reference> RcNetworkRows(const RcRates& rates, std::size_t nodes, st
             v[j] += h / 6 * (k1[j] + 2 * k2[j] + 2 * k3[j] + k4[j]);
     };
     double t = 0.0;
+    const auto advanceTo = [&](double to) {
+        const int pieces = static_cast<int>(std::ceil((to - t) / step));
+        const double h = (to - t) / pieces;
+        for (int i = 0; i < pieces; ++i)
+            advance(t + i * h, h);
+        t = to;
+    };
+    std::sort(corners.begin(), corners.end());
+    auto corner = corners.begin();
     for (int row = 0; row < rows; ++row) {
         const double at = span * row / (rows - 1);
-        corners.push_back(at);
-        std::sort(corners.begin(), corners.end());
-        for (const double corner : corners) {
-            if (corner <= t || corner > at)
-                continue;
-            const int pieces = static_cast<int>(std::ceil((corner - t) / step));
-            const double h = (corner - t) / pieces;
-            for (int i = 0; i < pieces; ++i)
-                advance(t + i * h, h);
-            t = corner;
-        }
+        for (; corner != corners.end() && *corner <= at; ++corner)
+            if (*corner > t)
+                advanceTo(*corner);
+        if (at > t)
+            advanceTo(at);
         for (std::size_t j = 0; j < nodes; ++j)
             references[j].pinned.emplace_back(at, v[j]);
     }
