@@ -129,6 +129,10 @@ constexpr int64_t OpeningSteps = 8;
 // The steps that may carry an untested step's error before it is counted:
 // see JudgeCarriedUntested.
 constexpr int CarriedSteps = 16;
+// The run's steps that carry errors of steps with no row: one in so many at
+// most, beside as many at first (see JudgeStep).
+constexpr int64_t CarryingShare = 4;
+constexpr int64_t CarryingFirst = 64;
 // The parts of a binary order by which the moves of jumps are told apart.
 constexpr double JumpedOrders = 8.0;
 // The comparisons a message names at most; the rest are counted.
@@ -1371,7 +1375,7 @@ std::string CNonlinearAnalysis::FastFlippingComparisons(const StepRun& run, bool
     return ComparisonsText(named);
 }
 
-void CNonlinearAnalysis::NoteStepError(int k, bool listed, const std::vector<double>& halves)
+void CNonlinearAnalysis::NoteStepError(int k, bool listed, bool rowless, const std::vector<double>& halves)
 {
     // Judged at whatever print spacing, with or without rows within the
     // step: one without rows hands its error on to the next row. There it is
@@ -1419,8 +1423,11 @@ void CNonlinearAnalysis::NoteStepError(int k, bool listed, const std::vector<dou
         const bool unread = j < m_listedReads.size() && !m_listedReads[j];
         if ((!listed || byHalves) && unread)
             continue;
-        m_pendingUnmet.push_back({j, signedError, t, m_statistics->steps, unread});
-        if (unread) {
+        const bool carried = unread || (rowless && error > m_unmet[j].worst);
+        m_pendingUnmet.push_back({j, signedError, t, m_statistics->steps, carried});
+        if (carried) {
+            m_carriedUnlisted.rowless = m_carriedUnlisted.rowless || !unread;
+            m_carriedUnlisted.unread = m_carriedUnlisted.unread || unread;
             m_carriedUnlisted.up.resize(m_n, 0.0);
             m_carriedUnlisted.down.resize(m_n, 0.0);
             m_carriedUnlisted.up[j] += error;
@@ -1578,7 +1585,7 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
         m_cleanPoints = jump ? 1 : m_cleanPoints + 1;
         m_calm = measured && m_stepError < JumpShare;
     }
-    JudgeCarriedUnlisted(step, estimated);
+    JudgeCarriedUnlisted(step, listed, estimated);
     // A step cut short to a breakpoint or the end is judged as one at the
     // minimal step; below it, uncut, the steps cross an edge, whose estimate
     // measures the edge.
@@ -1595,9 +1602,29 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     // took a step 930 times EPS off with no warning of it.
     const bool untestedStart = below && measured && m_standing.starting && m_standing.resolving &&
                                !m_standing.belowMinimal && !TestedByIteration(step);
+    // A step at the minimal step with no row hands its errors on to the
+    // rows, which the steps after it carry them into or forget them before:
+    // a 4 us RC that a switch feeds from a pulse train forgot within a few
+    // of its time constants what the minimal steps at each edge erred by,
+    // up to 5 times EPS, and was warned of with every row within 0.15 of
+    // EPS. One no larger than those counted tells nothing new. Where a
+    // comparison reads solved values, an error forgotten so may still have
+    // moved its change, which the offsets do not carry: a comparator's
+    // instant left a run 1.06 times EPS off whose missed errors all faded.
+    // Carrying takes three solves a step, which only a run that switches by
+    // the time pays: the edge of a plain ladder's source leaves such errors
+    // in a front that runs down it, carried 34 steps of 240 for 25 % more
+    // work and the same silent listing. Nor where junctions switch by their
+    // own equations, which carry no error across (CarriedDrift::off): a
+    // diode that turns off holds an offset over many steps, and carrying it
+    // cost a rectifier 17 % more work for the same listing. The steps that
+    // carry are kept to a share of the run's, beyond which the errors count
+    // as they are.
+    const bool rowless =
+        !listed && !below && !m_standing.held && !m_sites.empty() && m_sitesOfTheTime && !m_drift.off && Carrying();
     if (estimated && !step.halvable && (!below || untestedStart) && (measured || byHalves)) {
         const std::size_t pending = m_pendingUnmet.size();
-        NoteStepError(step.k, listed, byHalves ? step.halvesError : none);
+        NoteStepError(step.k, listed, rowless, byHalves ? step.halvesError : none);
         m_unmetUntested = m_unmetUntested || (untestedStart && m_pendingUnmet.size() > pending);
     }
     // The next step's moves are measured from here only where errors wait
@@ -1791,19 +1818,22 @@ bool CNonlinearAnalysis::CarryUnlistedErrors(StepRun& run, StepAttempt& step)
     return carried;
 }
 
-void CNonlinearAnalysis::JudgeCarriedUnlisted(const StepAttempt& step, bool estimated)
+void CNonlinearAnalysis::JudgeCarriedUnlisted(const StepAttempt& step, bool listed, bool estimated)
 {
     // A missed error of a value no row reads is carried by the steps after
     // it, as an untested step's is (JudgeCarriedUntested); it counts only
-    // where they carry it beyond EPS into a value a row reads. Where every
+    // where they carry it beyond EPS into a value a row reads. So is one of
+    // a step with no row, which counts where a row reads it beyond EPS,
+    // judged at the run's end by the scale the value reached. Where every
     // state's offset lies within EPS of its scale for as many steps in a
     // row as a row's polynomial reads back, none can: a switch node's
     // ringing at a diode's turn-off, damped within a few steps, moves the
     // inductor current the rows list by a share of EPS; a buffer's current
     // is no state, its error none the next step starts from. An event's
     // point, solved without them, hands them on to the step after it as
-    // they were. Offsets not found, or offsets that stay beyond EPS over
-    // more steps than such a decay takes, count it.
+    // they were. Offsets not found count them; offsets that stay beyond EPS
+    // over more steps than such a decay takes are judged at the run's end
+    // as they are then.
     CarriedUnlisted& carried = m_carriedUnlisted;
     if (carried.up.empty() || !estimated)
         return;
@@ -1811,27 +1841,80 @@ void CNonlinearAnalysis::JudgeCarriedUnlisted(const StepAttempt& step, bool esti
         CountCarriedUnlisted();
         return;
     }
+    // A row within the step lies between the offsets at its start and at
+    // its end.
+    if (listed)
+        NoteCarriedAtRow();
     carried.up = step.unlistedUp;
     carried.down = step.unlistedDown;
-    const double limit = m_feps * m_eps;
     const DbSolvedVariable* x = Solved();
-    bool within = true;
-    for (std::size_t j = 0; j < m_n; ++j) {
-        if (carried.Within(j, limit, x))
-            continue;
-        if (j >= m_listedReads.size() || m_listedReads[j]) {
+    for (std::size_t j = 0; j < m_n && carried.unread; ++j) {
+        if (RowsRead(j) && !carried.Within(j, m_feps * m_eps, x)) {
             CountCarriedUnlisted();
             return;
         }
-        within = within && !CarriesOn(j);
     }
-    if (++carried.steps >= CarriedSteps && !within) {
+    if (listed)
+        NoteCarriedAtRow();
+    const double limit = CarriedLimit();
+    bool within = true;
+    for (std::size_t j = 0; j < m_n && within; ++j)
+        within = carried.Within(j, limit, x) || !(RowsRead(j) || CarriesOn(j));
+    ++m_carryingSteps;
+    if (++carried.steps >= CarriedSteps && !within && !(carried.rowless && Carrying())) {
         LeaveCarriedUnlisted();
         return;
     }
     carried.forgotten = within ? carried.forgotten + 1 : 0;
-    if (carried.forgotten > step.k)
+    if (carried.forgotten <= step.k)
+        return;
+    if (carried.reachedRow)
+        LeaveCarriedUnlisted();
+    else
         carried = {};
+}
+
+void CNonlinearAnalysis::NoteCarriedAtRow()
+{
+    CarriedUnlisted& carried = m_carriedUnlisted;
+    const double limit = CarriedLimit();
+    const DbSolvedVariable* x = Solved();
+    for (std::size_t j = 0; j < m_n; ++j) {
+        if (!RowsRead(j) || carried.Within(j, limit, x))
+            continue;
+        LeaveOffset(j, limit);
+        carried.reachedRow = true;
+    }
+}
+
+double CNonlinearAnalysis::CarriedLimit() const
+{
+    // A step with no row missed FEPS times EPS, but a row is off where its
+    // carried error passes EPS itself: a pulse's fall at the minimal step
+    // into a 4 us RC left 5 times EPS, carried to within FEPS times EPS
+    // of a row three steps on that was 3.7 times EPS off.
+    return m_carriedUnlisted.rowless ? m_eps : m_feps * m_eps;
+}
+
+void CNonlinearAnalysis::LeaveOffset(std::size_t j, double limit)
+{
+    // Kept in shares of what it is judged by, at the run's end.
+    const CarriedUnlisted& carried = m_carriedUnlisted;
+    const double offset = std::max(std::fabs(carried.up[j]), std::fabs(carried.down[j]));
+    if (!(offset >= CorrectionFloor))
+        return;
+    m_unlistedLeft.resize(m_n, 0.0);
+    m_unlistedLeft[j] = std::max(m_unlistedLeft[j], offset / limit);
+}
+
+bool CNonlinearAnalysis::Carrying() const
+{
+    return m_carryingSteps <= m_statistics->steps / CarryingShare + CarryingFirst;
+}
+
+bool CNonlinearAnalysis::RowsRead(std::size_t j) const
+{
+    return j >= m_listedReads.size() || m_listedReads[j];
 }
 
 void CNonlinearAnalysis::CountCarriedUnlisted()
@@ -1860,11 +1943,10 @@ void CNonlinearAnalysis::LeaveCarriedUnlisted()
         m_carriedUnlisted = {};
         return;
     }
-    m_unlistedLeft.resize(m_n, 0.0);
+    const double limit = CarriedLimit();
     for (std::size_t j = 0; j < m_n; ++j) {
-        if (CarriesOn(j))
-            m_unlistedLeft[j] =
-                std::max(m_unlistedLeft[j], std::max(std::fabs(carried.up[j]), std::fabs(carried.down[j])));
+        if (CarriesOn(j) || RowsRead(j))
+            LeaveOffset(j, limit);
     }
     for (const PendingError& pending : carried.errors)
         CountUnmetError(pending, m_unlistedUndecided);
@@ -1873,11 +1955,10 @@ void CNonlinearAnalysis::LeaveCarriedUnlisted()
 
 void CNonlinearAnalysis::JudgeLeftUnlisted()
 {
-    const double limit = m_feps * m_eps;
     const DbSolvedVariable* x = Solved();
     bool beyond = false;
     for (std::size_t j = 0; j < m_unlistedLeft.size() && j < m_n && !beyond; ++j)
-        beyond = m_unlistedLeft[j] >= CorrectionFloor && m_unlistedLeft[j] > limit * x[j].tolerance;
+        beyond = m_unlistedLeft[j] > x[j].tolerance;
     for (std::size_t j = 0; beyond && j < m_unlistedUndecided.size() && j < m_n; ++j) {
         const UnmetError& from = m_unlistedUndecided[j];
         if (from.steps == 0)
@@ -3862,6 +3943,7 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     m_driftWorst = {};
     m_grazing = {};
     m_carriedUnlisted = {};
+    m_carryingSteps = 0;
     m_unlistedLeft.clear();
     m_unlistedUndecided.clear();
     try {

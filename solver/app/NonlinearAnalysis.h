@@ -259,10 +259,11 @@ private:
     // After an accepted transient step of order k that JudgeStep found
     // measured by its estimate or its halves: counts it when that error
     // exceeds what a step that may be halved is held to, by the values the
-    // listing reads. listed: rows were listed within it. halves: where its
+    // listing reads. listed: rows were listed within it. rowless: its errors
+    // are carried to the rows (see JudgeStep). halves: where its
     // own estimate measured the restart its prediction reaches back to, each
     // variable's error as its halves tell it (else empty).
-    void NoteStepError(int k, bool listed, const std::vector<double>& halves);
+    void NoteStepError(int k, bool listed, bool rowless, const std::vector<double>& halves);
     bool BelowResolution(std::size_t j, double error, double scale) const;
     // The errors of the step before, counted or left with a restart's jump;
     // how far this step moved each value; at the run's end, the errors a
@@ -761,7 +762,18 @@ private:
                       const std::vector<double>& fromDown, std::vector<double>& carriedUp,
                       std::vector<double>& carriedDown);
     bool CarryUnlistedErrors(StepRun& run, StepAttempt& step);
-    void JudgeCarriedUnlisted(const StepAttempt& step, bool estimated);
+    void JudgeCarriedUnlisted(const StepAttempt& step, bool listed, bool estimated);
+    // Keeps the offsets the rows read beyond EPS for the run's end.
+    void NoteCarriedAtRow();
+    // What the carried offsets are judged by, and one kept for the run's
+    // end.
+    double CarriedLimit() const;
+    void LeaveOffset(std::size_t j, double limit);
+    // Whether the steps that carried errors of steps with no row are
+    // within their share of the run's.
+    bool Carrying() const;
+    // Whether a row reads value j.
+    bool RowsRead(std::size_t j) const;
     void CountCarriedUnlisted();
     bool CarriesOn(std::size_t j) const;
     void LeaveCarriedUnlisted();
@@ -857,11 +869,21 @@ private:
     // carry (see JudgeCarriedUnlisted).
     struct CarriedUnlisted : CarriedOffsets {
         std::vector<PendingError> errors;
+        // A row read them beyond EPS of the scales so far.
+        bool reachedRow = false;
+        // Some are of steps with no row: they are carried up to a row
+        // while the run's share of carrying steps lasts.
+        bool rowless = false;
+        // Some are of values no row reads.
+        bool unread = false;
     };
     CarriedUnlisted m_carriedUnlisted;
+    // The steps of this run that carried such errors.
+    int64_t m_carryingSteps = 0;
     // Those the steps left beyond EPS of the scales so far only in values
-    // no row reads, for the run's end: by variable, their errors, and the
-    // largest offset left (see LeaveCarriedUnlisted).
+    // no row reads, or that reached a row so, for the run's end: by
+    // variable, their errors, and the largest offset left, in shares of
+    // what it is judged by (see LeaveCarriedUnlisted).
     std::vector<UnmetError> m_unlistedUndecided;
     std::vector<double> m_unlistedLeft;
     // By variable, its value at the last step's end and how far that step
