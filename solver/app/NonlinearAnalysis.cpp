@@ -3228,12 +3228,23 @@ bool CNonlinearAnalysis::ExtrapolateRow(double from, double at, int maxit)
         const double scale = std::max({std::fabs(Of(j)[0]), std::fabs(whole[j].value), m_stepTolerances[j]});
         found = std::fabs(x[j].value - whole[j].value) <= JumpShare * scale;
     }
+    // Where the step's end took the quarters too, the row takes what their
+    // removal added there by the cube of its reach, the order of the term
+    // it removes: by halves alone the rows of a 100 us step up an RC's
+    // charge fell 0.4 times EPS from the step's end just before it.
+    const double h = m_polynomial.step;
+    const double s = h > 0.0 ? (at - from) / h : 0.0;
+    const bool third = m_rowThird.size() == m_n;
     for (std::size_t j = 0; j < m_n; ++j) {
         const DbSolvedVariable halves = x[j];
         x[j] = whole[j];
         if (found) {
             x[j].value = 2.0 * halves.value - whole[j].value;
             x[j].derivative = 2.0 * halves.derivative - whole[j].derivative;
+            if (third) {
+                x[j].value += s * s * s * m_rowThird[j];
+                x[j].derivative += 3.0 * s * s / h * m_rowThird[j];
+            }
         }
     }
     return m_nonlinear->EvaluateParameters();
@@ -4634,13 +4645,16 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     // one side, as one cut to a corner does: a switch that a pulse train
     // drives made its error again every period. So too past a change: a
     // comparator of a triangle's node cut a step short to the triangle's
-    // corner every period, each erring the same way.
+    // corner every period, each erring the same way. The run's opening
+    // step cut short to a corner is taken so too: up a 1 us rise from rest
+    // it took the rise's end value for the whole rise, 1.6 times EPS of a
+    // 1 ms RC in every row after.
     const bool full = m_statistics->step >= run.hmin * (1.0 - 1e-9);
     const bool toChange = !beforeSites && EndsAtLocatedChange(step);
     const bool starting = m_standing.starting && !m_standing.resolving && !m_standing.belowMinimal;
     const bool shortenedByHalves = starting && run.halvesRetakes > 0;
     const bool between = (run.betweenCorners && (full || step.toCorner || toChange || shortenedByHalves)) ||
-                         (full && !step.cut && OpeningAtFirstOrder(run));
+                         (((full && !step.cut) || step.toCorner) && OpeningAtFirstOrder(run));
     const bool pastChange = run.firstOrderPastChange && !run.betweenCorners;
     const bool after = between || (pastChange && (full || step.toCorner || toChange));
     if (!run.transient || !(beforeSites ? pastChange : after) || extrapolated || step.k != 1 ||
@@ -4663,6 +4677,7 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     DbSolvedVariable* x = Solved();
     // The halves' middles first, bent into the rows' below.
     m_rowBend.clear();
+    m_rowThird.clear();
     if (step.halvesError.size() == m_n) {
         for (std::size_t j = 0; j < m_n; ++j)
             halves.push_back(x[j].value - step.halvesError[j]);
@@ -4740,6 +4755,8 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
         } else {
             const double second = 2.0 * quarters[j] - halves[j];
             x[j].value = (4.0 * second - first) / 3.0;
+            m_rowThird.resize(m_n);
+            m_rowThird[j] = x[j].value - first;
             step.halvesError[j] = std::fabs(second - first) / 3.0;
             if (eighths.size() == m_n) {
                 const double third = 2.0 * eighths[j] - quarters[j];

@@ -1062,6 +1062,10 @@ private:
     // each value's middle, taken from theirs as the end was, less the
     // middle of the line between the step's ends (empty where not so).
     std::vector<double> m_rowBend;
+    // Where that end took the quarters too, what their removal added to it:
+    // a row solved from the step's start by halves alone misses it by the
+    // cube of its share of the step (ExtrapolateRow).
+    std::vector<double> m_rowThird;
     // The values of a row at reach within such a step bent from the line
     // through that middle: a parabola through the step's ends and it.
     void BendRowThroughMiddle(double reach, double h, const std::vector<int32_t>* only);

@@ -568,6 +568,40 @@ TEST_F(Breakpoints, FirstOrderStepsAtTheMinimalStepWarnWhereTheirErrorsAddUpBeyo
     }
 }
 
+// The same train and RC where the minimal step is longer than the 1 us
+// rise: the run's first step, from rest up the rise, is cut short to its
+// corner, and at the first order it took the drive's end value for the
+// whole rise: 5e-4 V, 1.6 times EPS of the node, in every row from the
+// first on, with exit 0 (2 times EPS at 1e-4 where the rise takes two
+// steps). The opening's steps are taken from their halves, cut short to a
+// corner too.
+TEST_F(Breakpoints, TheRunsFirstStepUpASourcesRiseIsTakenFromItsHalves)
+{
+    const struct {
+        const char* run;
+        double eps;
+    } cases[] = {{"MIN = 1000", 5e-4}, {"MIN = 5000", 5e-4}, {"EPS = 1E-4, MIN = 20000", 1e-4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.run);
+        const int code =
+            Solve(std::string("*SYSTEM;\np / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 1u, TT = 0.5m, TF = 1u, P = 1m;\n"
+                              "E1 in = p(time);\nR1 in, out = 1k;\nC1 out = 1u;\n*TR;\nTR 0 10m;\nPRINT (2001) out;\n"
+                              "RUN ") +
+                  c.run + ";\n*END;\n");
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 2001u) << listing;
+        double largest = 0.0;
+        double worst = 0.0;
+        for (const auto& row : rows) {
+            const double exact = TrapezoidsIntoRc(row[0], 1.0, 0.0, 1e-6, 0.5e-3, 1e-6, 1e-3, 1e-3);
+            largest = std::max(largest, std::fabs(exact));
+            worst = std::max(worst, std::fabs(row[1] - exact));
+        }
+        EXPECT_EQ(code, 0) << listing;
+        EXPECT_LT(worst, 0.5 * c.eps * largest);
+    }
+}
+
 // A 1.9 us RC fed by a train of 0.52 us periods, at EPS 1e-5: the run ends
 // within the last top, and the first step past the last rise, at the
 // minimal step, estimates the restart itself (6 times EPS) where it errs by
