@@ -2061,12 +2061,19 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
         return FormatNumber(named) + " of " + m_nonlinear->GetVariableName(static_cast<int>(worstOf) + 1, 0, -1) +
                " at t = " + FormatNumber(namedAt) + " (relative to its largest value)";
     };
+    // What the held steps' errors added up to is named beside the steps that
+    // missed EPS, whose figure may be smaller or another value's: a train
+    // into RCs of 1 and 0.9 ms at EPS 3e-4 and RUN MIN = 200 named 8.7 times
+    // EPS of the faster node where the slower was 11.4 times off.
+    const std::string alsoHeld = heldDrift.empty() ? "" : "; and " + heldDrift;
     if (heldSteps.steps > 0) {
         if (steps > 0)
             text += ToDecimal(steps) + " whose estimated error exceeds it" + below + ", the first at t = " +
-                    FormatNumber(first) + ", the largest " + largest() + untested + "; and ";
+                    FormatNumber(first) + ", the largest " + largest() + untested + alsoHeld + "; and ";
         else if (!untested.empty())
-            text += untested.substr(6) + "; and ";
+            text += untested.substr(6) + alsoHeld + "; and ";
+        else if (!heldDrift.empty())
+            text += heldDrift + "; and ";
         m_output->WriteWarning(text + ToDecimal(heldSteps.steps) + " held at the minimal step, the span / MIN = " +
                                FormatNumber(hmin) + " (RUN MIN = " + min + "), from t = " +
                                FormatNumber(heldSteps.first) + " to t = " + FormatNumber(heldSteps.last) +
@@ -2083,7 +2090,7 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
                      min + "), no shorter than the largest, the span / MAX"
                : atMinimal + below;
     m_output->WriteWarning(text + ToDecimal(steps) + ", the first at t = " + FormatNumber(first) +
-                           ", the largest estimated error " + largest() + untested + "; " + held + advice +
+                           ", the largest estimated error " + largest() + untested + alsoHeld + "; " + held + advice +
                            (stopped && carried ? "; the rows listed before the stop carry their errors" : ""));
 }
 

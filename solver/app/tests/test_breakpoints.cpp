@@ -517,12 +517,12 @@ TEST_F(Breakpoints, RowsWithinStepsAtTheMinimalStepAreAsTrueAsTheirEnds)
 }
 
 // The figure the warning of the errors that steps held at the minimal step
-// added up names, in EPS of 5e-4; -1 where it names none.
-double HeldStepsFigure(const std::string& listing)
+// added up names, in EPS; -1 where it names none.
+double HeldStepsFigure(const std::string& listing, double eps = 5e-4)
 {
     const std::string added = " of the first order at the minimal step that no test held, whose errors added up to ";
     const std::size_t at = listing.find(added);
-    return at == std::string::npos ? -1.0 : std::stod(listing.substr(at + added.size())) / 5e-4;
+    return at == std::string::npos ? -1.0 : std::stod(listing.substr(at + added.size())) / eps;
 }
 
 // The same train and RC at MIN = 200 to 400: past the last fall no corner
@@ -566,6 +566,34 @@ TEST_F(Breakpoints, FirstOrderStepsAtTheMinimalStepWarnWhereTheirErrorsAddUpBeyo
         EXPECT_GE(named, off) << c.min;
         EXPECT_LT(named, 1.2 * off) << c.min;
     }
+}
+
+// The same train into the same RC and beside it into one of 0.9 ms, at EPS
+// 3e-4 and RUN MIN = 200: past the last fall the faster RC's steps miss
+// EPS, and the warning named only them, 8.7 times EPS of their node, where
+// the slower node's held steps added up to 11.4 times EPS of it. The
+// warning names both.
+TEST_F(Breakpoints, HeldStepsErrorsAreNamedBesideStepsThatMissedEps)
+{
+    const int code = Solve("*SYSTEM;\np / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 1u, TT = 0.5m, TF = 1u, P = 1m;\n"
+                           "E1 in = p(time);\nR1 in, out = 1k;\nC1 out = 1u;\nR2 in, o2 = 1k;\nC2 o2 = 900n;\n*TR;\n"
+                           "TR 0 10m;\nPRINT (2001) out;\nRUN EPS = 3E-4, MIN = 200;\n*END;\n");
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 2001u) << listing;
+    double largest = 0.0;
+    double worst = 0.0;
+    for (const auto& row : rows) {
+        const double exact = TrapezoidsIntoRc(row[0], 1.0, 0.0, 1e-6, 0.5e-3, 1e-6, 1e-3, 1e-3);
+        largest = std::max(largest, std::fabs(exact));
+        worst = std::max(worst, std::fabs(row[1] - exact));
+    }
+    const double off = worst / (3e-4 * largest);
+    EXPECT_GT(off, 10.0);
+    EXPECT_EQ(code, 2) << listing;
+    EXPECT_NE(listing.find(", the largest estimated error "), std::string::npos);
+    const double named = HeldStepsFigure(listing, 3e-4);
+    EXPECT_GE(named, off) << listing;
+    EXPECT_LT(named, 1.2 * off) << listing;
 }
 
 // The same train and RC where the minimal step is longer than the 1 us
