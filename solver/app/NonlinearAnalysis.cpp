@@ -4523,7 +4523,8 @@ bool CNonlinearAnalysis::MeasureHeldStep(StepRun& run, StepAttempt& step)
     return true;
 }
 
-void CNonlinearAnalysis::AddHeldDrift(const std::vector<double>& own, int q, bool alone, bool listed)
+void CNonlinearAnalysis::AddHeldDrift(const std::vector<double>& own, int k, int q, bool alone, bool listed,
+                                      bool estimated)
 {
     CarriedDrift& drift = m_drift;
     const DbSolvedVariable* x = Solved();
@@ -4541,6 +4542,15 @@ void CNonlinearAnalysis::AddHeldDrift(const std::vector<double>& own, int q, boo
     }
     const auto row = static_cast<std::size_t>(q) + 1;
     const bool ready = drift.ready && drift.heldNext.size() == m_n;
+    // The first-order steps the test holds after them add their own errors,
+    // as to the run's share (AddStepDrift), all the same way: past a train's
+    // last fall at RUN MIN = 1000 and EPS 1e-4 two held steps carried 0.95
+    // times EPS, and with the step just beyond the minimal one after them
+    // the rows were 1.73 times off, silently. A higher order's estimate,
+    // reaching back over the held steps' ends, does not tell its own (the
+    // second-order step after them estimated the opposite sign).
+    const double constant =
+        ready && !added && estimated && !alone && k == 1 ? drift.spread / ((k + 1) * drift.leading) : 0.0;
     bool faded = ready;
     for (std::size_t j = 0; j < m_n; ++j) {
         double* e = drift.heldHistory.data() + j * HistoryRows;
@@ -4551,7 +4561,7 @@ void CNonlinearAnalysis::AddHeldDrift(const std::vector<double>& own, int q, boo
                 e[row] = 0.0;
             continue;
         }
-        const double offset = drift.heldNext[j] + (added ? own[j] : 0.0);
+        const double offset = drift.heldNext[j] + (added ? own[j] : constant * Of(j)[row]);
         faded = faded && std::fabs(offset) < HeldFaded * m_eps * x[j].tolerance;
         if (alone) {
             e[0] = offset;
@@ -5065,10 +5075,11 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     if (run.transient && !m_drift.off) {
         if (run.pastValueChange && !m_sitesOfTheTime)
             NoteChangeInstant(step.from);
-        AddHeldDrift(resolving ? none : step.heldError, step.q, below, m_output->ListedRowCount() != rows);
-        AddStepDrift(step.k, step.q, !resolving && statistics.iterationsInStep > DriftIterations, below,
-                     !resolving && TestedByIteration(step) && step.status == ssConverged &&
-                         m_pointsSinceJump > step.k && !m_standing.held,
+        const bool estimated = !resolving && TestedByIteration(step) && step.status == ssConverged &&
+                               m_pointsSinceJump > step.k && !m_standing.held;
+        AddHeldDrift(resolving ? none : step.heldError, step.k, step.q, below, m_output->ListedRowCount() != rows,
+                     estimated);
+        AddStepDrift(step.k, step.q, !resolving && statistics.iterationsInStep > DriftIterations, below, estimated,
                      m_output->ListedRowCount() != rows);
     }
     EstimateError(run.transient, step.q, step.beta);

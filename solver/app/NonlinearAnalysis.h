@@ -1187,9 +1187,10 @@ private:
         // The share the carried error itself asks for, let go slowly.
         double held = 1.0;
         // Likewise the share of the carried error that the first-order steps
-        // at the minimal step that no test holds made (AddHeldDrift): it
-        // sets no aim, since those steps cannot be shortened, but is judged
-        // at the rows. Empty while none is carried.
+        // at the minimal step that no test holds made (AddHeldDrift), with
+        // those of the steps after them while it lasts: it sets no aim,
+        // since those steps cannot be shortened, but is judged at the rows.
+        // Empty while none is carried.
         std::vector<double> heldHistory;
         std::vector<double> heldNext;
         std::vector<double> heldPredicted;
@@ -1294,8 +1295,8 @@ private:
     // What a carried error at the step's end leaves to the slopes G removed.
     void SolveDriftSlopes(std::vector<double>& next);
     // A held step's own error added to their share, judged where the step
-    // lists a row.
-    void AddHeldDrift(const std::vector<double>& own, int q, bool alone, bool listed);
+    // lists a row; while the share is carried, an estimated step's too.
+    void AddHeldDrift(const std::vector<double>& own, int k, int q, bool alone, bool listed, bool estimated);
     // The largest carried error at the end of the step just solved, beside
     // EPS of a listed value's scale, with its own error (where estimated)
     // and without.

@@ -531,19 +531,28 @@ double HeldStepsFigure(const std::string& listing, double eps = 5e-4)
 // listed 7.1, 3.4 and 2.0 times EPS off, with exit 0. Their errors join the
 // error the run carries, and where that reaches a row beyond EPS the run
 // warns and names it, no less than the rows are off. At MIN = 1000 those
-// steps stay within EPS, and nothing of theirs is named.
+// steps stay within EPS, and nothing of theirs is named. At EPS 1e-4 two
+// held steps carried 0.95 times EPS and the first-order steps just beyond
+// the minimal step after them, each within the test, 0.77 more, silently:
+// their errors join the held steps' while those are carried.
 TEST_F(Breakpoints, FirstOrderStepsAtTheMinimalStepWarnWhereTheirErrorsAddUpBeyondEps)
 {
     const struct {
-        const char* min;
+        const char* run;
+        double eps;
         bool warns;
-    } cases[] = {{"200", true}, {"300", true}, {"400", true}, {"1000", false}};
+    } cases[] = {{"MIN = 200", 5e-4, true},
+                 {"MIN = 300", 5e-4, true},
+                 {"MIN = 400", 5e-4, true},
+                 {"MIN = 1000", 5e-4, false},
+                 {"EPS = 1E-4, MIN = 1000", 1e-4, true}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.run);
         const int code =
             Solve(std::string("*SYSTEM;\np / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 1u, TT = 0.5m, TF = 1u, P = 1m;\n"
                               "E1 in = p(time);\nR1 in, out = 1k;\nC1 out = 1u;\n*TR;\nTR 0 10m;\nPRINT (2001) out;\n"
-                              "RUN MIN = ") +
-                  c.min + ";\n*END;\n");
+                              "RUN ") +
+                  c.run + ";\n*END;\n");
         const auto rows = Rows();
         ASSERT_EQ(rows.size(), 2001u) << listing;
         double largest = 0.0;
@@ -554,17 +563,17 @@ TEST_F(Breakpoints, FirstOrderStepsAtTheMinimalStepWarnWhereTheirErrorsAddUpBeyo
             if (row[0] > 9.502e-3)
                 pastFall = std::max(pastFall, std::fabs(row[1] - exact));
         }
-        const double off = pastFall / (5e-4 * largest);
-        const double named = HeldStepsFigure(listing);
+        const double off = pastFall / (c.eps * largest);
+        const double named = HeldStepsFigure(listing, c.eps);
         if (!c.warns) {
-            EXPECT_LT(off, 1.0) << c.min;
+            EXPECT_LT(off, 1.0);
             EXPECT_EQ(named, -1.0) << listing;
             continue;
         }
-        EXPECT_GT(off, 1.5) << c.min;
+        EXPECT_GT(off, 1.5);
         EXPECT_EQ(code, 2) << listing;
-        EXPECT_GE(named, off) << c.min;
-        EXPECT_LT(named, 1.2 * off) << c.min;
+        EXPECT_GE(named, off);
+        EXPECT_LT(named, 1.2 * off);
     }
 }
 
