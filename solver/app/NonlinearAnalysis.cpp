@@ -2930,6 +2930,9 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
     // is listed on one side of it. Under the debugger, whose iterations
     // are the steps', they stay the line.
     const bool fromChange = m_pointsSinceJump <= 1 && !Connected();
+    // What the quarters added to an end is that end's alone.
+    if (!fromHalves)
+        m_rowThird.clear();
     // The second step past a source's corner is of the second order, and a
     // row of it solved by one backward Euler step from its start errs by
     // the first order's term: its halves remove it, as the step's order
@@ -4499,17 +4502,13 @@ bool CNonlinearAnalysis::MeasureHeldStep(StepRun& run, StepAttempt& step)
     // tested step's does. The first past a restart estimates the restart
     // itself (an RC past a pulse's rise, 1e-4 times EPS in error, estimated
     // 6 times EPS): its halves are taken where its estimate could matter.
-    const DbSolvedVariable* x = Solved();
     const std::size_t row = static_cast<std::size_t>(step.q) + 1;
     std::vector<double> distances;
     if (step.halvesError.size() == m_n) {
         for (const double error : step.halvesError)
             distances.push_back(error / HalvesToEstimate);
     } else if (m_pointsSinceJump < step.k) {
-        bool material = false;
-        for (std::size_t j = 0; j < m_n && !material; ++j)
-            material = std::fabs(Of(j)[row]) / (step.k + 1) > HeldNegligible * m_eps * x[j].tolerance;
-        if (!material)
+        if (!EstimateMatters(step))
             return true;
         bool consistent = false;
         if (!MeasureByHalves(run, step, consistent, &distances))
@@ -4521,6 +4520,16 @@ bool CNonlinearAnalysis::MeasureHeldStep(StepRun& run, StepAttempt& step)
     for (std::size_t j = 0; j < m_n; ++j)
         step.heldError[j] = distances.empty() ? Of(j)[row] / (step.k + 1) : 2.0 * distances[j];
     return true;
+}
+
+bool CNonlinearAnalysis::EstimateMatters(const StepAttempt& step)
+{
+    const DbSolvedVariable* x = Solved();
+    const std::size_t row = static_cast<std::size_t>(step.q) + 1;
+    for (std::size_t j = 0; j < m_n; ++j)
+        if (std::fabs(Of(j)[row]) / (step.k + 1) > HeldNegligible * m_eps * x[j].tolerance)
+            return true;
+    return false;
 }
 
 void CNonlinearAnalysis::AddHeldDrift(const std::vector<double>& own, int k, int q, bool alone, bool listed,
@@ -4663,15 +4672,16 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     // drives made its error again every period. So too past a change: a
     // comparator of a triangle's node cut a step short to the triangle's
     // corner every period, each erring the same way. The run's opening
-    // step cut short to a corner is taken so too: up a 1 us rise from rest
-    // it took the rise's end value for the whole rise, 1.6 times EPS of a
-    // 1 ms RC in every row after.
+    // step cut short to a corner is taken so too where its estimate could
+    // matter: up a 1 us rise from rest it took the rise's end value for the
+    // whole rise, 1.6 times EPS of a 1 ms RC in every row after; a ladder
+    // at rest up to its source's delay pays nothing.
     const bool full = m_statistics->step >= run.hmin * (1.0 - 1e-9);
     const bool toChange = !beforeSites && EndsAtLocatedChange(step);
     const bool starting = m_standing.starting && !m_standing.resolving && !m_standing.belowMinimal;
     const bool shortenedByHalves = starting && run.halvesRetakes > 0;
     const bool between = (run.betweenCorners && (full || step.toCorner || toChange || shortenedByHalves)) ||
-                         (((full && !step.cut) || step.toCorner) && OpeningAtFirstOrder(run));
+                         (((full && !step.cut) || (step.toCorner && EstimateMatters(step))) && OpeningAtFirstOrder(run));
     const bool pastChange = run.firstOrderPastChange && !run.betweenCorners;
     const bool after = between || (pastChange && (full || step.toCorner || toChange));
     if (!run.transient || !(beforeSites ? pastChange : after) || extrapolated || step.k != 1 ||

@@ -1294,6 +1294,9 @@ private:
                       std::vector<double>& next) const;
     // What a carried error at the step's end leaves to the slopes G removed.
     void SolveDriftSlopes(std::vector<double>& next);
+    // Whether the step's estimate, taken as its error, reaches a tenth of
+    // EPS of a value: where it does not, its halves could change nothing.
+    bool EstimateMatters(const StepAttempt& step);
     // A held step's own error added to their share, judged where the step
     // lists a row; while the share is carried, an estimated step's too.
     void AddHeldDrift(const std::vector<double>& own, int k, int q, bool alone, bool listed, bool estimated);
