@@ -4773,6 +4773,8 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     extrapolated = true;
     const std::size_t row = static_cast<std::size_t>(step.q) + 1;
     const double alpha = m_nonlinear->GetAuxValueRef();
+    if (!within)
+        m_rowThird.assign(m_n, 0.0);
     for (std::size_t j = 0; j < m_n; ++j) {
         const double solved = x[j].value;
         const double first = 2.0 * halves[j] - solved;
@@ -4782,7 +4784,6 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
         } else {
             const double second = 2.0 * quarters[j] - halves[j];
             x[j].value = (4.0 * second - first) / 3.0;
-            m_rowThird.resize(m_n);
             m_rowThird[j] = x[j].value - first;
             step.halvesError[j] = std::fabs(second - first) / 3.0;
             if (eighths.size() == m_n) {
