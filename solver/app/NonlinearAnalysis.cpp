@@ -2142,12 +2142,19 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
         return FormatNumber(named) + " of " + m_nonlinear->GetVariableName(static_cast<int>(worstOf) + 1, 0, -1) +
                " at t = " + FormatNumber(namedAt) + " (relative to its largest value)";
     };
+    // What the held steps' errors added up to is named beside the steps that
+    // missed EPS, whose figure may be smaller or another value's: a train
+    // into RCs of 1 and 0.9 ms at EPS 3e-4 and RUN MIN = 200 named 8.7 times
+    // EPS of the faster node where the slower was 11.4 times off.
+    const std::string alsoHeld = heldDrift.empty() ? "" : "; and " + heldDrift;
     if (heldSteps.steps > 0) {
         if (steps > 0)
             text += ToDecimal(steps) + " whose estimated error exceeds it" + below + ", the first at t = " +
-                    FormatNumber(first) + ", the largest " + largest() + untested + "; and ";
+                    FormatNumber(first) + ", the largest " + largest() + untested + alsoHeld + "; and ";
         else if (!untested.empty())
-            text += untested.substr(6) + "; and ";
+            text += untested.substr(6) + alsoHeld + "; and ";
+        else if (!heldDrift.empty())
+            text += heldDrift + "; and ";
         m_output->WriteWarning(text + ToDecimal(heldSteps.steps) + " held at the minimal step, the span / MIN = " +
                                FormatNumber(hmin) + " (RUN MIN = " + min + "), from t = " +
                                FormatNumber(heldSteps.first) + " to t = " + FormatNumber(heldSteps.last) +
@@ -2164,7 +2171,7 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
                      min + "), no shorter than the largest, the span / MAX"
                : atMinimal + below;
     m_output->WriteWarning(text + ToDecimal(steps) + ", the first at t = " + FormatNumber(first) +
-                           ", the largest estimated error " + largest() + untested + "; " + held + advice +
+                           ", the largest estimated error " + largest() + untested + alsoHeld + "; " + held + advice +
                            (stopped && carried ? "; the rows listed before the stop carry their errors" : ""));
 }
 
@@ -3004,6 +3011,9 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
     // is listed on one side of it. Under the debugger, whose iterations
     // are the steps', they stay the line.
     const bool fromChange = m_pointsSinceJump <= 1 && !Connected();
+    // What the quarters added to an end is that end's alone.
+    if (!fromHalves)
+        m_rowThird.clear();
     // The second step past a source's corner is of the second order, and a
     // row of it solved by one backward Euler step from its start errs by
     // the first order's term: its halves remove it, as the step's order
@@ -3309,12 +3319,23 @@ bool CNonlinearAnalysis::ExtrapolateRow(double from, double at, int maxit)
         const double scale = std::max({std::fabs(Of(j)[0]), std::fabs(whole[j].value), m_stepTolerances[j]});
         found = std::fabs(x[j].value - whole[j].value) <= JumpShare * scale;
     }
+    // Where the step's end took the quarters too, the row takes what their
+    // removal added there by the cube of its reach, the order of the term
+    // it removes: by halves alone the rows of a 100 us step up an RC's
+    // charge fell 0.4 times EPS from the step's end just before it.
+    const double h = m_polynomial.step;
+    const double s = h > 0.0 ? (at - from) / h : 0.0;
+    const bool third = m_rowThird.size() == m_n;
     for (std::size_t j = 0; j < m_n; ++j) {
         const DbSolvedVariable halves = x[j];
         x[j] = whole[j];
         if (found) {
             x[j].value = 2.0 * halves.value - whole[j].value;
             x[j].derivative = 2.0 * halves.derivative - whole[j].derivative;
+            if (third) {
+                x[j].value += s * s * s * m_rowThird[j];
+                x[j].derivative += 3.0 * s * s / h * m_rowThird[j];
+            }
         }
     }
     return m_nonlinear->EvaluateParameters();
@@ -4563,17 +4584,13 @@ bool CNonlinearAnalysis::MeasureHeldStep(StepRun& run, StepAttempt& step)
     // tested step's does. The first past a restart estimates the restart
     // itself (an RC past a pulse's rise, 1e-4 times EPS in error, estimated
     // 6 times EPS): its halves are taken where its estimate could matter.
-    const DbSolvedVariable* x = Solved();
     const std::size_t row = static_cast<std::size_t>(step.q) + 1;
     std::vector<double> distances;
     if (step.halvesError.size() == m_n) {
         for (const double error : step.halvesError)
             distances.push_back(error / HalvesToEstimate);
     } else if (m_pointsSinceJump < step.k) {
-        bool material = false;
-        for (std::size_t j = 0; j < m_n && !material; ++j)
-            material = std::fabs(Of(j)[row]) / (step.k + 1) > HeldNegligible * m_eps * x[j].tolerance;
-        if (!material)
+        if (!EstimateMatters(step))
             return true;
         bool consistent = false;
         if (!MeasureByHalves(run, step, consistent, &distances))
@@ -4587,7 +4604,18 @@ bool CNonlinearAnalysis::MeasureHeldStep(StepRun& run, StepAttempt& step)
     return true;
 }
 
-void CNonlinearAnalysis::AddHeldDrift(const std::vector<double>& own, int q, bool alone, bool listed)
+bool CNonlinearAnalysis::EstimateMatters(const StepAttempt& step)
+{
+    const DbSolvedVariable* x = Solved();
+    const std::size_t row = static_cast<std::size_t>(step.q) + 1;
+    for (std::size_t j = 0; j < m_n; ++j)
+        if (std::fabs(Of(j)[row]) / (step.k + 1) > HeldNegligible * m_eps * x[j].tolerance)
+            return true;
+    return false;
+}
+
+void CNonlinearAnalysis::AddHeldDrift(const std::vector<double>& own, int k, int q, bool alone, bool listed,
+                                      bool estimated)
 {
     CarriedDrift& drift = m_drift;
     const DbSolvedVariable* x = Solved();
@@ -4605,6 +4633,15 @@ void CNonlinearAnalysis::AddHeldDrift(const std::vector<double>& own, int q, boo
     }
     const auto row = static_cast<std::size_t>(q) + 1;
     const bool ready = drift.ready && drift.heldNext.size() == m_n;
+    // The first-order steps the test holds after them add their own errors,
+    // as to the run's share (AddStepDrift), all the same way: past a train's
+    // last fall at RUN MIN = 1000 and EPS 1e-4 two held steps carried 0.95
+    // times EPS, and with the step just beyond the minimal one after them
+    // the rows were 1.73 times off, silently. A higher order's estimate,
+    // reaching back over the held steps' ends, does not tell its own (the
+    // second-order step after them estimated the opposite sign).
+    const double constant =
+        ready && !added && estimated && !alone && k == 1 ? drift.spread / ((k + 1) * drift.leading) : 0.0;
     bool faded = ready;
     for (std::size_t j = 0; j < m_n; ++j) {
         double* e = drift.heldHistory.data() + j * HistoryRows;
@@ -4615,7 +4652,7 @@ void CNonlinearAnalysis::AddHeldDrift(const std::vector<double>& own, int q, boo
                 e[row] = 0.0;
             continue;
         }
-        const double offset = drift.heldNext[j] + (added ? own[j] : 0.0);
+        const double offset = drift.heldNext[j] + (added ? own[j] : constant * Of(j)[row]);
         faded = faded && std::fabs(offset) < HeldFaded * m_eps * x[j].tolerance;
         if (alone) {
             e[0] = offset;
@@ -4716,13 +4753,17 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     // one side, as one cut to a corner does: a switch that a pulse train
     // drives made its error again every period. So too past a change: a
     // comparator of a triangle's node cut a step short to the triangle's
-    // corner every period, each erring the same way.
+    // corner every period, each erring the same way. The run's opening
+    // step cut short to a corner is taken so too where its estimate could
+    // matter: up a 1 us rise from rest it took the rise's end value for the
+    // whole rise, 1.6 times EPS of a 1 ms RC in every row after; a ladder
+    // at rest up to its source's delay pays nothing.
     const bool full = m_statistics->step >= run.hmin * (1.0 - 1e-9);
     const bool toChange = !beforeSites && EndsAtLocatedChange(step);
     const bool starting = m_standing.starting && !m_standing.resolving && !m_standing.belowMinimal;
     const bool shortenedByHalves = starting && run.halvesRetakes > 0;
     const bool between = (run.betweenCorners && (full || step.toCorner || toChange || shortenedByHalves)) ||
-                         (full && !step.cut && OpeningAtFirstOrder(run));
+                         (((full && !step.cut) || (step.toCorner && EstimateMatters(step))) && OpeningAtFirstOrder(run));
     const bool pastChange = run.firstOrderPastChange && !run.betweenCorners;
     const bool after = between || (pastChange && (full || step.toCorner || toChange));
     if (!run.transient || !(beforeSites ? pastChange : after) || extrapolated || step.k != 1 ||
@@ -4745,6 +4786,7 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     DbSolvedVariable* x = Solved();
     // The halves' middles first, bent into the rows' below.
     m_rowBend.clear();
+    m_rowThird.clear();
     if (step.halvesError.size() == m_n) {
         for (std::size_t j = 0; j < m_n; ++j)
             halves.push_back(x[j].value - step.halvesError[j]);
@@ -4813,6 +4855,8 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     extrapolated = true;
     const std::size_t row = static_cast<std::size_t>(step.q) + 1;
     const double alpha = m_nonlinear->GetAuxValueRef();
+    if (!within)
+        m_rowThird.assign(m_n, 0.0);
     for (std::size_t j = 0; j < m_n; ++j) {
         const double solved = x[j].value;
         const double first = 2.0 * halves[j] - solved;
@@ -4822,6 +4866,7 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
         } else {
             const double second = 2.0 * quarters[j] - halves[j];
             x[j].value = (4.0 * second - first) / 3.0;
+            m_rowThird[j] = x[j].value - first;
             step.halvesError[j] = std::fabs(second - first) / 3.0;
             if (eighths.size() == m_n) {
                 const double third = 2.0 * eighths[j] - quarters[j];
@@ -5123,10 +5168,11 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     if (run.transient && !m_drift.off) {
         if (run.pastValueChange && !m_sitesOfTheTime)
             NoteChangeInstant(step.from);
-        AddHeldDrift(resolving ? none : step.heldError, step.q, below, m_output->ListedRowCount() != rows);
-        AddStepDrift(step.k, step.q, !resolving && statistics.iterationsInStep > DriftIterations, below,
-                     !resolving && TestedByIteration(step) && step.status == ssConverged &&
-                         m_pointsSinceJump > step.k && !m_standing.held,
+        const bool estimated = !resolving && TestedByIteration(step) && step.status == ssConverged &&
+                               m_pointsSinceJump > step.k && !m_standing.held;
+        AddHeldDrift(resolving ? none : step.heldError, step.k, step.q, below, m_output->ListedRowCount() != rows,
+                     estimated);
+        AddStepDrift(step.k, step.q, !resolving && statistics.iterationsInStep > DriftIterations, below, estimated,
                      m_output->ListedRowCount() != rows);
     }
     EstimateError(run.transient, step.q, step.beta);

@@ -1084,6 +1084,10 @@ private:
     // each value's middle, taken from theirs as the end was, less the
     // middle of the line between the step's ends (empty where not so).
     std::vector<double> m_rowBend;
+    // Where that end took the quarters too, what their removal added to it:
+    // a row solved from the step's start by halves alone misses it by the
+    // cube of its share of the step (ExtrapolateRow).
+    std::vector<double> m_rowThird;
     // The values of a row at reach within such a step bent from the line
     // through that middle: a parabola through the step's ends and it.
     void BendRowThroughMiddle(double reach, double h, const std::vector<int32_t>* only);
@@ -1205,9 +1209,10 @@ private:
         // The share the carried error itself asks for, let go slowly.
         double held = 1.0;
         // Likewise the share of the carried error that the first-order steps
-        // at the minimal step that no test holds made (AddHeldDrift): it
-        // sets no aim, since those steps cannot be shortened, but is judged
-        // at the rows. Empty while none is carried.
+        // at the minimal step that no test holds made (AddHeldDrift), with
+        // those of the steps after them while it lasts: it sets no aim,
+        // since those steps cannot be shortened, but is judged at the rows.
+        // Empty while none is carried.
         std::vector<double> heldHistory;
         std::vector<double> heldNext;
         std::vector<double> heldPredicted;
@@ -1311,9 +1316,12 @@ private:
                       std::vector<double>& next) const;
     // What a carried error at the step's end leaves to the slopes G removed.
     void SolveDriftSlopes(std::vector<double>& next);
+    // Whether the step's estimate, taken as its error, reaches a tenth of
+    // EPS of a value: where it does not, its halves could change nothing.
+    bool EstimateMatters(const StepAttempt& step);
     // A held step's own error added to their share, judged where the step
-    // lists a row.
-    void AddHeldDrift(const std::vector<double>& own, int q, bool alone, bool listed);
+    // lists a row; while the share is carried, an estimated step's too.
+    void AddHeldDrift(const std::vector<double>& own, int k, int q, bool alone, bool listed, bool estimated);
     // The largest carried error at the end of the step just solved, beside
     // EPS of a listed value's scale, with its own error (where estimated)
     // and without.

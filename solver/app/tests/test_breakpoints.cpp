@@ -517,12 +517,12 @@ TEST_F(Breakpoints, RowsWithinStepsAtTheMinimalStepAreAsTrueAsTheirEnds)
 }
 
 // The figure the warning of the errors that steps held at the minimal step
-// added up names, in EPS of 5e-4; -1 where it names none.
-double HeldStepsFigure(const std::string& listing)
+// added up names, in EPS; -1 where it names none.
+double HeldStepsFigure(const std::string& listing, double eps = 5e-4)
 {
     const std::string added = " of the first order at the minimal step that no test held, whose errors added up to ";
     const std::size_t at = listing.find(added);
-    return at == std::string::npos ? -1.0 : std::stod(listing.substr(at + added.size())) / 5e-4;
+    return at == std::string::npos ? -1.0 : std::stod(listing.substr(at + added.size())) / eps;
 }
 
 // The same train and RC at MIN = 200 to 400: past the last fall no corner
@@ -531,19 +531,28 @@ double HeldStepsFigure(const std::string& listing)
 // listed 7.1, 3.4 and 2.0 times EPS off, with exit 0. Their errors join the
 // error the run carries, and where that reaches a row beyond EPS the run
 // warns and names it, no less than the rows are off. At MIN = 1000 those
-// steps stay within EPS, and nothing of theirs is named.
+// steps stay within EPS, and nothing of theirs is named. At EPS 1e-4 two
+// held steps carried 0.95 times EPS and the first-order steps just beyond
+// the minimal step after them, each within the test, 0.77 more, silently:
+// their errors join the held steps' while those are carried.
 TEST_F(Breakpoints, FirstOrderStepsAtTheMinimalStepWarnWhereTheirErrorsAddUpBeyondEps)
 {
     const struct {
-        const char* min;
+        const char* run;
+        double eps;
         bool warns;
-    } cases[] = {{"200", true}, {"300", true}, {"400", true}, {"1000", false}};
+    } cases[] = {{"MIN = 200", 5e-4, true},
+                 {"MIN = 300", 5e-4, true},
+                 {"MIN = 400", 5e-4, true},
+                 {"MIN = 1000", 5e-4, false},
+                 {"EPS = 1E-4, MIN = 1000", 1e-4, true}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.run);
         const int code =
             Solve(std::string("*SYSTEM;\np / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 1u, TT = 0.5m, TF = 1u, P = 1m;\n"
                               "E1 in = p(time);\nR1 in, out = 1k;\nC1 out = 1u;\n*TR;\nTR 0 10m;\nPRINT (2001) out;\n"
-                              "RUN MIN = ") +
-                  c.min + ";\n*END;\n");
+                              "RUN ") +
+                  c.run + ";\n*END;\n");
         const auto rows = Rows();
         ASSERT_EQ(rows.size(), 2001u) << listing;
         double largest = 0.0;
@@ -554,17 +563,79 @@ TEST_F(Breakpoints, FirstOrderStepsAtTheMinimalStepWarnWhereTheirErrorsAddUpBeyo
             if (row[0] > 9.502e-3)
                 pastFall = std::max(pastFall, std::fabs(row[1] - exact));
         }
-        const double off = pastFall / (5e-4 * largest);
-        const double named = HeldStepsFigure(listing);
+        const double off = pastFall / (c.eps * largest);
+        const double named = HeldStepsFigure(listing, c.eps);
         if (!c.warns) {
-            EXPECT_LT(off, 1.0) << c.min;
+            EXPECT_LT(off, 1.0);
             EXPECT_EQ(named, -1.0) << listing;
             continue;
         }
-        EXPECT_GT(off, 1.5) << c.min;
+        EXPECT_GT(off, 1.5);
         EXPECT_EQ(code, 2) << listing;
-        EXPECT_GE(named, off) << c.min;
-        EXPECT_LT(named, 1.2 * off) << c.min;
+        EXPECT_GE(named, off);
+        EXPECT_LT(named, 1.2 * off);
+    }
+}
+
+// The same train into the same RC and beside it into one of 0.9 ms, at EPS
+// 3e-4 and RUN MIN = 200: past the last fall the faster RC's steps miss
+// EPS, and the warning named only them, 8.7 times EPS of their node, where
+// the slower node's held steps added up to 11.4 times EPS of it. The
+// warning names both.
+TEST_F(Breakpoints, HeldStepsErrorsAreNamedBesideStepsThatMissedEps)
+{
+    const int code = Solve("*SYSTEM;\np / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 1u, TT = 0.5m, TF = 1u, P = 1m;\n"
+                           "E1 in = p(time);\nR1 in, out = 1k;\nC1 out = 1u;\nR2 in, o2 = 1k;\nC2 o2 = 900n;\n*TR;\n"
+                           "TR 0 10m;\nPRINT (2001) out;\nRUN EPS = 3E-4, MIN = 200;\n*END;\n");
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 2001u) << listing;
+    double largest = 0.0;
+    double worst = 0.0;
+    for (const auto& row : rows) {
+        const double exact = TrapezoidsIntoRc(row[0], 1.0, 0.0, 1e-6, 0.5e-3, 1e-6, 1e-3, 1e-3);
+        largest = std::max(largest, std::fabs(exact));
+        worst = std::max(worst, std::fabs(row[1] - exact));
+    }
+    const double off = worst / (3e-4 * largest);
+    EXPECT_GT(off, 10.0);
+    EXPECT_EQ(code, 2) << listing;
+    EXPECT_NE(listing.find(", the largest estimated error "), std::string::npos);
+    const double named = HeldStepsFigure(listing, 3e-4);
+    EXPECT_GE(named, off) << listing;
+    EXPECT_LT(named, 1.2 * off) << listing;
+}
+
+// The same train and RC where the minimal step is longer than the 1 us
+// rise: the run's first step, from rest up the rise, is cut short to its
+// corner, and at the first order it took the drive's end value for the
+// whole rise: 5e-4 V, 1.6 times EPS of the node, in every row from the
+// first on, with exit 0 (2 times EPS at 1e-4 where the rise takes two
+// steps). The opening's steps are taken from their halves, cut short to a
+// corner too.
+TEST_F(Breakpoints, TheRunsFirstStepUpASourcesRiseIsTakenFromItsHalves)
+{
+    const struct {
+        const char* run;
+        double eps;
+    } cases[] = {{"MIN = 1000", 5e-4}, {"MIN = 5000", 5e-4}, {"EPS = 1E-4, MIN = 20000", 1e-4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.run);
+        const int code =
+            Solve(std::string("*SYSTEM;\np / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 1u, TT = 0.5m, TF = 1u, P = 1m;\n"
+                              "E1 in = p(time);\nR1 in, out = 1k;\nC1 out = 1u;\n*TR;\nTR 0 10m;\nPRINT (2001) out;\n"
+                              "RUN ") +
+                  c.run + ";\n*END;\n");
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 2001u) << listing;
+        double largest = 0.0;
+        double worst = 0.0;
+        for (const auto& row : rows) {
+            const double exact = TrapezoidsIntoRc(row[0], 1.0, 0.0, 1e-6, 0.5e-3, 1e-6, 1e-3, 1e-3);
+            largest = std::max(largest, std::fabs(exact));
+            worst = std::max(worst, std::fabs(row[1] - exact));
+        }
+        EXPECT_EQ(code, 0) << listing;
+        EXPECT_LT(worst, 0.5 * c.eps * largest);
     }
 }
 
