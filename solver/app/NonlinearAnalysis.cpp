@@ -2286,7 +2286,6 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
         // in place of the oldest (BendWithin).
         m_bendNewest = (m_bendNewest + 1) % BendWindow;
         BendEstimates& now = m_bendEstimates[static_cast<std::size_t>(m_bendNewest)];
-        now.spans.fill(0.0);
         double span = 1.0;
         for (int i = 0; i <= q; ++i) {
             const auto u = static_cast<std::size_t>(i);
@@ -2294,6 +2293,7 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
             now.spans[u] = span;
             now.errors[u] = errors[u];
         }
+        std::fill(now.spans.begin() + q + 1, now.spans.end(), 0.0);
         m_bendSteps = std::min(m_bendSteps + 1, BendWindow);
     }
     m_statistics->order = order;
@@ -4311,23 +4311,54 @@ bool CNonlinearAnalysis::RetakesAcrossKink(const StepRun& run, const StepAttempt
     // drag v ABS(v) that crosses 0 thirteen times in 4 s), down to the
     // minimal step.
     m_kinkSegmentsAtEnd.clear();
-    m_bentAtEnd = false;
-    // Up to a restart of the integration since.
-    const bool straddles = m_stepsPastKink <= step.k && m_stepsPastKink < m_pointsSinceJump;
-    // Where no kink is known and no bend may be found, the step is not read.
-    if (m_kinkSites.empty() && !straddles && !m_ringingAgreed && m_bendFrom < 0.0)
-        return false;
     if (!m_kinkSites.empty()) {
         const CHeldMessages held(m_output);
         m_nonlinear->GetKinkSegments(m_kinkSites, m_kinkSegmentsAtEnd);
     }
-    const Corrections largest = LargestCorrection(step);
-    m_bentAtEnd = BendWithin(run, step, largest, straddles);
-    const bool crossed = m_kinkSegmentsAtEnd != m_kinkSegments || m_bentAtEnd;
-    if ((!crossed && !straddles) || !run.notFound.empty() || run.pending >= 0 || step.status != ssConverged ||
-        m_standing.held || m_statistics->step <= run.hmin)
+    // Up to a restart of the integration since.
+    const bool straddles = m_stepsPastKink <= step.k && m_stepsPastKink < m_pointsSinceJump;
+    // Taken again from where a bend was found, until held to the kinks' share.
+    m_bentAtEnd = std::fabs(step.from - m_bendFrom) <= 1e-9 * std::max(std::fabs(step.from), m_statistics->step);
+    // A bend is looked for where the step's first correction, the most of
+    // its correction, passes the kinks' share and what the last steps
+    // foretold: the values of no other step are read.
+    const double first = std::max(m_standing.firstError, m_statistics->relativeError);
+    const double foretold = m_bentAtEnd || straddles || first <= KinkShare * m_eps
+                                ? std::numeric_limits<double>::infinity()
+                                : Foretold(run, step);
+    const bool mayBend = first > foretold;
+    const bool kinked = m_kinkSegmentsAtEnd != m_kinkSegments;
+    if ((!kinked && !straddles && !m_bentAtEnd && !mayBend) || !run.notFound.empty() || run.pending >= 0 ||
+        step.status != ssConverged || m_standing.held || m_statistics->step <= run.hmin)
         return false;
-    return largest.own > KinkShare * m_eps;
+    const Corrections largest = LargestCorrection(step);
+    m_bentAtEnd = m_bentAtEnd || (mayBend && BendWithin(step, largest, foretold));
+    return (kinked || straddles || m_bentAtEnd) && largest.own > KinkShare * m_eps;
+}
+
+double CNonlinearAnalysis::Foretold(const StepRun& run, const StepAttempt& step) const
+{
+    // The largest of the last steps' estimates of the step's order, each
+    // scaled by the spans of the differences it was taken over to the
+    // step's; infinite where too few foretell.
+    const int k = step.k;
+    const double h = m_statistics->step;
+    if (!m_ringingAgreed || !m_sites.empty() || !run.transient || step.status != ssConverged || step.q != k ||
+        k < 1 || m_bendSteps < BendWindow || m_pointsSinceJump <= k + 1 || h <= run.hmin)
+        return std::numeric_limits<double>::infinity();
+    double span = 1.0;
+    for (int i = 0; i <= k; ++i)
+        span *= h + m_tau[static_cast<std::size_t>(i)];
+    const auto u = static_cast<std::size_t>(k);
+    double foretold = 0.0;
+    int foretelling = 0;
+    for (const BendEstimates& before : m_bendEstimates) {
+        if (before.spans[u] > 0.0) {
+            foretold = std::max(foretold, before.errors[u] * span / before.spans[u]);
+            ++foretelling;
+        }
+    }
+    return foretelling < BendWindow / 2 ? std::numeric_limits<double>::infinity() : foretold;
 }
 
 CNonlinearAnalysis::Corrections CNonlinearAnalysis::LargestCorrection(const StepAttempt& step)
@@ -4348,8 +4379,7 @@ CNonlinearAnalysis::Corrections CNonlinearAnalysis::LargestCorrection(const Step
     return largest;
 }
 
-bool CNonlinearAnalysis::BendWithin(const StepRun& run, const StepAttempt& step, const Corrections& largest,
-                                    bool straddles)
+bool CNonlinearAnalysis::BendWithin(const StepAttempt& step, const Corrections& largest, double foretold)
 {
     // A smooth function that bends within a span shorter than the step (a
     // drag v SQRT(v^2 + 0.01) crossing zero in 14 ms steps, its bend 3 ms
@@ -4366,26 +4396,8 @@ bool CNonlinearAnalysis::BendWithin(const StepRun& run, const StepAttempt& step,
     // share its steps went to the minimal step and moved every edge after.
     // Nor where comparisons switch the equations: their changes jump, and
     // the steps that resolve them are judged apart.
-    // Taken again from where a bend was found, until held to the kinks' share.
-    if (std::fabs(step.from - m_bendFrom) <= 1e-9 * std::max(std::fabs(step.from), m_statistics->step))
-        return true;
-    const int k = step.k;
-    if (straddles || !m_ringingAgreed || !m_sites.empty() || !run.transient || step.status != ssConverged ||
-        step.q != k || k < 1 || m_bendSteps < BendWindow || m_pointsSinceJump <= k + 1 ||
-        largest.own <= KinkShare * m_eps || m_statistics->step <= run.hmin)
+    if (largest.own <= KinkShare * m_eps || largest.every <= BendRatio * foretold)
         return false;
-    double span = 1.0;
-    for (int i = 0; i <= k; ++i)
-        span *= m_statistics->step + m_tau[static_cast<std::size_t>(i)];
-    const auto u = static_cast<std::size_t>(k);
-    double foretold = 0.0;
-    int foretelling = 0;
-    for (const BendEstimates& before : m_bendEstimates) {
-        if (before.spans[u] > 0.0) {
-            foretold = std::max(foretold, before.errors[u] * span / before.spans[u]);
-            ++foretelling;
-        }
-    }
     // A kink adds about the same to every difference of the step's end,
     // where a smooth curve's fall with their order by about the step over
     // its time scale: the bend's correction is about the step's estimate of
@@ -4394,10 +4406,10 @@ bool CNonlinearAnalysis::BendWithin(const StepRun& run, const StepAttempt& step,
     // pendulum at 0.23 s: 2.7 for 0.45, 17 below), and ones not settled,
     // rising with the order (dc_motor's shaft ringing, 2.3 times what was
     // foretold, 1.7 to 19 times the order below), are no bends.
+    const auto u = static_cast<std::size_t>(step.k);
     const double* history = Of(largest.at);
     const double below = std::fabs(step.beta * history[u] + history[u + 1]) / Solved()[largest.at].tolerance;
-    if (foretelling < BendWindow / 2 || largest.every <= BendRatio * foretold || largest.every < BendFall * below ||
-        largest.every > BendRise * below)
+    if (largest.every < BendFall * below || largest.every > BendRise * below)
         return false;
     m_bendFrom = step.from;
     return true;

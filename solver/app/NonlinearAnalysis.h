@@ -1069,7 +1069,8 @@ private:
         std::size_t at = 0;  // the value of the largest of all
     };
     Corrections LargestCorrection(const StepAttempt& step);
-    bool BendWithin(const StepRun& run, const StepAttempt& step, const Corrections& largest, bool straddles);
+    double Foretold(const StepRun& run, const StepAttempt& step) const;
+    bool BendWithin(const StepAttempt& step, const Corrections& largest, double foretold);
     // Each order's estimate at the last accepted steps, with
     // the products of the spans of its differences (0 for orders not
     // estimated), the newest's place, and how many there are.
