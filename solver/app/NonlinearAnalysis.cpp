@@ -29,6 +29,12 @@ constexpr double RunFreely = 1e300;
 constexpr double CorrectionFloor = 1e-10;
 // The share of EPS that the corrections of steps across a kink are held to.
 constexpr double KinkShare = 0.1;
+// A step crossed a bend where its correction is more than this many times
+// what the last steps' estimates foretell, and between these shares of its
+// estimate of the order below.
+constexpr double BendRatio = 2.0;
+constexpr double BendFall = 0.5;
+constexpr double BendRise = 1.5;
 // A static solution's equations hold when each residual is this small beside
 // the terms that make it up, or below the floor. The correction test alone
 // is fooled where a diverging iterate has raised the tolerances, or where
@@ -390,6 +396,8 @@ void CNonlinearAnalysis::StartIntegration(double h)
     m_tau[1] = h;
     m_standing.Start();
     m_pointsSinceJump = 0;
+    m_bendSteps = 0;
+    m_ringingAgreed = false;
     // The first step of a start may hold a jump of a source there: the
     // values given need not be the equations' just after.
     m_cleanPoints = 0;
@@ -2369,6 +2377,21 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
         }
     }
     m_stepError = errors[static_cast<std::size_t>(std::clamp(k, 0, HistoryRows - 1))];
+    if (transient && m_sites.empty()) {
+        // What each order's estimate was, over the spans of its differences,
+        // in place of the oldest (BendWithin).
+        m_bendNewest = (m_bendNewest + 1) % BendWindow;
+        BendEstimates& now = m_bendEstimates[static_cast<std::size_t>(m_bendNewest)];
+        double span = 1.0;
+        for (int i = 0; i <= q; ++i) {
+            const auto u = static_cast<std::size_t>(i);
+            span *= h + m_tau[u];
+            now.spans[u] = span;
+            now.errors[u] = errors[u];
+        }
+        std::fill(now.spans.begin() + q + 1, now.spans.end(), 0.0);
+        m_bendSteps = std::min(m_bendSteps + 1, BendWindow);
+    }
     m_statistics->order = order;
     const double found = transient && k >= 3 ? OscillationFrequency() : 0.0;
     double w = found;
@@ -2395,6 +2418,7 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
         // derivatives of an edge, which may agree for a few steps.
         m_oscillationPhase = agreed ? m_oscillationPhase + w * h : 0.0;
     }
+    m_ringingAgreed = agreed;
     OscillationDecay& decay = m_decay;
     if (m_oscillationPhase < 2.0 * M_PI || !(m_oscillationAmplitude > 0.0)) {
         decay = {};
@@ -4454,26 +4478,108 @@ bool CNonlinearAnalysis::RetakesAcrossKink(const StepRun& run, const StepAttempt
     // drag v ABS(v) that crosses 0 thirteen times in 4 s), down to the
     // minimal step.
     m_kinkSegmentsAtEnd.clear();
-    if (m_kinkSites.empty())
-        return false;
-    {
+    if (!m_kinkSites.empty()) {
         const CHeldMessages held(m_output);
         m_nonlinear->GetKinkSegments(m_kinkSites, m_kinkSegmentsAtEnd);
     }
     // Up to a restart of the integration since.
     const bool straddles = m_stepsPastKink <= step.k && m_stepsPastKink < m_pointsSinceJump;
-    if ((m_kinkSegmentsAtEnd == m_kinkSegments && !straddles) || !run.notFound.empty() || run.pending >= 0 ||
+    // Taken again from where a bend was found, until held to the kinks' share.
+    m_bentAtEnd = std::fabs(step.from - m_bendFrom) <= 1e-9 * std::max(std::fabs(step.from), m_statistics->step);
+    // A bend is looked for where the step's first correction, the most of
+    // its correction, passes the kinks' share and what the last steps
+    // foretold: the values of no other step are read.
+    const double first = std::max(m_standing.firstError, m_statistics->relativeError);
+    const double foretold = m_bentAtEnd || straddles || first <= KinkShare * m_eps
+                                ? std::numeric_limits<double>::infinity()
+                                : Foretold(run, step);
+    const bool mayBend = first > foretold;
+    const bool kinked = m_kinkSegmentsAtEnd != m_kinkSegments;
+    if ((!kinked && !straddles && !m_bentAtEnd && !mayBend) || !run.notFound.empty() || run.pending >= 0 ||
         step.status != ssConverged || m_standing.held || m_statistics->step <= run.hmin)
         return false;
+    const Corrections largest = LargestCorrection(step);
+    m_bentAtEnd = m_bentAtEnd || (mayBend && BendWithin(step, largest, foretold));
+    return (kinked || straddles || m_bentAtEnd) && largest.own > KinkShare * m_eps;
+}
+
+double CNonlinearAnalysis::Foretold(const StepRun& run, const StepAttempt& step) const
+{
+    // The largest of the last steps' estimates of the step's order, each
+    // scaled by the spans of the differences it was taken over to the
+    // step's; infinite where too few foretell.
+    const int k = step.k;
+    const double h = m_statistics->step;
+    if (!m_ringingAgreed || !m_sites.empty() || !run.transient || step.status != ssConverged || step.q != k ||
+        k < 1 || m_bendSteps < BendWindow || m_pointsSinceJump <= k + 1 || h <= run.hmin)
+        return std::numeric_limits<double>::infinity();
+    double span = 1.0;
+    for (int i = 0; i <= k; ++i)
+        span *= h + m_tau[static_cast<std::size_t>(i)];
+    const auto u = static_cast<std::size_t>(k);
+    double foretold = 0.0;
+    int foretelling = 0;
+    for (const BendEstimates& before : m_bendEstimates) {
+        if (before.spans[u] > 0.0) {
+            foretold = std::max(foretold, before.errors[u] * span / before.spans[u]);
+            ++foretelling;
+        }
+    }
+    return foretelling < BendWindow / 2 ? std::numeric_limits<double>::infinity() : foretold;
+}
+
+CNonlinearAnalysis::Corrections CNonlinearAnalysis::LargestCorrection(const StepAttempt& step)
+{
     const DbSolvedVariable* x = Solved();
     const std::size_t row = static_cast<std::size_t>(step.q) + 1;
+    Corrections largest;
     for (std::size_t j = 0; j < m_n; ++j) {
-        const double correction = std::fabs(Of(j)[row]);
+        const double correction = std::fabs(Of(j)[row]) / x[j].tolerance;
+        if (correction > largest.every) {
+            largest.every = correction;
+            largest.at = j;
+        }
         const bool timeAlone = j < m_timeAlone.size() && m_timeAlone[j];
-        if (!timeAlone && correction >= CorrectionFloor && correction > KinkShare * m_eps * x[j].tolerance)
-            return true;
+        if (!timeAlone && std::fabs(Of(j)[row]) >= CorrectionFloor)
+            largest.own = std::max(largest.own, correction);
     }
-    return false;
+    return largest;
+}
+
+bool CNonlinearAnalysis::BendWithin(const StepAttempt& step, const Corrections& largest, double foretold)
+{
+    // A smooth function that bends within a span shorter than the step (a
+    // drag v SQRT(v^2 + 0.01) crossing zero in 14 ms steps, its bend 3 ms
+    // wide) is a kink to the step: the step's correction, made of the
+    // differences of its history, reads the bend as a derivative of the
+    // step's order, and its true error is 6 to 17 times that. Nothing in
+    // the code marks such a bend; its correction tells it, far beyond what
+    // the estimates of the same order at the last steps, scaled by the
+    // spans of their differences, foretell. Only where the values ring, with
+    // a frequency that agrees from step to step: there a bend comes back at
+    // every swing, each crossing's error adding to the last. A switching
+    // circuit's edges (an astable's, a diode bridge's) are bends too, but
+    // each comes once, the error test follows it, and held to the kinks'
+    // share its steps went to the minimal step and moved every edge after.
+    // Nor where comparisons switch the equations: their changes jump, and
+    // the steps that resolve them are judged apart.
+    if (largest.own <= KinkShare * m_eps || largest.every <= BendRatio * foretold)
+        return false;
+    // A kink adds about the same to every difference of the step's end,
+    // where a smooth curve's fall with their order by about the step over
+    // its time scale: the bend's correction is about the step's estimate of
+    // the order below. Read so, differences still holding a start's steps
+    // of low order, which foretold too little where the step was cut (the
+    // pendulum at 0.23 s: 2.7 for 0.45, 17 below), and ones not settled,
+    // rising with the order (dc_motor's shaft ringing, 2.3 times what was
+    // foretold, 1.7 to 19 times the order below), are no bends.
+    const auto u = static_cast<std::size_t>(step.k);
+    const double* history = Of(largest.at);
+    const double below = std::fabs(step.beta * history[u] + history[u + 1]) / Solved()[largest.at].tolerance;
+    if (largest.every < BendFall * below || largest.every > BendRise * below)
+        return false;
+    m_bendFrom = step.from;
+    return true;
 }
 
 void CNonlinearAnalysis::HoldToAcceptedScales(const StepRun& run, StepAttempt& step)
@@ -5144,6 +5250,9 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     }
     nonlinear.ClearInitialConditions();
     m_stepsPastKink = std::min(m_stepsPastKink + 1, KinkForgotten);
+    if (m_bentAtEnd)
+        m_stepsPastKink = 0;
+    m_bendFrom = -1.0;
     if (!m_kinkSegmentsAtEnd.empty()) {
         if (m_kinkSegmentsAtEnd != m_kinkSegments)
             m_stepsPastKink = 0;

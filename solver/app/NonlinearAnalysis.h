@@ -332,6 +332,8 @@ private:
     // The phase an agreed oscillation has run through since its frequency
     // last agreed.
     double m_oscillationLost = 0.0;
+    // An oscillation's frequency agreed with the one found the step before.
+    bool m_ringingAgreed = false;
     // The ringing's bound held the step last chosen.
     bool m_ringingBound = false;
     // The amplitude's decay per radian, measured over each whole period
@@ -1104,6 +1106,32 @@ private:
     // A step across a kink is taken again shorter where its correction is
     // beyond EPS: see its definition.
     bool RetakesAcrossKink(const StepRun& run, const StepAttempt& step);
+    // The largest correction of the step being taken against its value's
+    // scale, of every value and of those the time alone does not fix, and
+    // whether it crossed a bend shorter than itself.
+    struct Corrections {
+        double every = 0.0;
+        double own = 0.0;
+        std::size_t at = 0;  // the value of the largest of all
+    };
+    Corrections LargestCorrection(const StepAttempt& step);
+    double Foretold(const StepRun& run, const StepAttempt& step) const;
+    bool BendWithin(const StepAttempt& step, const Corrections& largest, double foretold);
+    // Each order's estimate at the last accepted steps, with
+    // the products of the spans of its differences (0 for orders not
+    // estimated), the newest's place, and how many there are.
+    struct BendEstimates {
+        HistoryWeights errors{};
+        HistoryWeights spans{};
+    };
+    static constexpr int BendWindow = 4;
+    std::array<BendEstimates, BendWindow> m_bendEstimates{};
+    int m_bendNewest = 0;
+    int m_bendSteps = 0;
+    // Where the step taken again across a bend starts, and whether the step
+    // being taken crossed one.
+    double m_bendFrom = -1.0;
+    bool m_bentAtEnd = false;
     // The stepped sites of a transient, their values at the last accepted
     // point, and just past the change the step being taken ends at.
     std::vector<int32_t> m_sites;

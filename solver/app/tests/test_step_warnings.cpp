@@ -682,6 +682,32 @@ TEST_F(StepWarnings, ErrorsOfStepsAcrossTheKinkOfADragStayWithinEps)
     }
 }
 
+// The same drag written smooth, v SQRT(v^2 + 0.01): no kink marks where it
+// bends, within 3 ms about each crossing of 0, and the one order-6 step of
+// 14 ms across it estimated a sixth to a tenth of its true error. The rows
+// ended 3.7 and 6.7 times EPS off, silently.
+TEST_F(StepWarnings, ErrorsOfStepsAcrossTheBendOfASmoothDragStayWithinEps)
+{
+    const std::string drag = "*SYSTEM;\nC1 v = 1;\nL1 v = 1 / 100;\nJ1 v = 0.05 * V.v * SQRT(V.v * V.v + 0.01);\n*TR;\n"
+                             "INIT v = 10, I.L1 = 0;\nTR 0 1.5;\nPRINT (151) v, I.L1;\n";
+    const auto motion = [](const std::vector<double>& x) {
+        return std::vector<double>{-x[1] - 0.05 * x[0] * std::sqrt(x[0] * x[0] + 0.01), 100.0 * x[0]};
+    };
+    const auto columns = Integrated(motion, {10.0, 0.0}, 0.01, 151, {0, 1});
+    const std::string problems[] = {
+        drag + "RUN EPS = 3E-5;\n*END;\n",
+        drag + "RUN EPS = 1E-6;\n*END;\n",
+    };
+    const Case cases[] = {
+        {"a smooth drag at EPS 3e-5", problems[0].c_str(), 3e-5, columns},
+        {"a smooth drag at EPS 1e-6", problems[1].c_str(), 1e-6, columns},
+    };
+    for (const Case& c : cases) {
+        Check(c);
+        EXPECT_LE(RowsOff(c), c.eps) << c.name;
+    }
+}
+
 // A tank of 0.5 m2 filled at 1 l/s and drained through a valve table that
 // bends at 10 kPa: the pressure from p0, exactly, piecewise exponential.
 double DrainedPressure(double p0, double t)
