@@ -2377,7 +2377,7 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
     // rows read little of (dc_motor's rotor against its fan) costs them
     // little of its phase.
     const double through = agreed ? m_oscillationPhase + w * h : m_oscillationPhase;
-    if (transient && k >= 3 && through >= RingingOpening)
+    if (transient && k >= 3 && (through >= 2.0 * M_PI || (through >= RingingOpening && OpeningSteady(w))))
         m_oscillationAmplitude = found > 0.0 ? OscillationAmplitude(found, through < 2.0 * M_PI) : 0.0;
     if (!agreed && m_oscillationPhase >= 2.0 * M_PI && m_oscillationLost < 2.0 * M_PI &&
         OscillationBound(order, m_oscillation) >= m_oscillation * m_standing.hmin) {
@@ -2440,6 +2440,12 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
     m_statistics->step = h * factor;
 }
 
+bool CNonlinearAnalysis::OpeningSteady(double w) const
+{
+    return w <= OscillationAgreement * m_oscillationStart && m_oscillationStart <= OscillationAgreement * w &&
+           m_sites.empty() && !m_drift.off;
+}
+
 double CNonlinearAnalysis::OscillationBound(int order, double w) const
 {
     // What the order makes of the oscillation's amplitude per radian is
@@ -2483,8 +2489,7 @@ double CNonlinearAnalysis::OscillationBound(int order, double w) const
     // starts the phase anew, and an inductor opened into a diode took half
     // as many steps again.
     const bool opening = m_oscillationPhase < 2.0 * M_PI;
-    const bool steady = w <= OscillationAgreement * m_oscillationStart &&
-                        m_oscillationStart <= OscillationAgreement * w && m_sites.empty() && !m_drift.off;
+    const bool steady = OpeningSteady(w);
     const double lives = m_decay.rate > 0.0 ? RingingLives / m_decay.rate : HUGE_VAL;
     const double counted = opening ? 2.0 * M_PI / RingingOpeningShare : lives;
     const double radians = m_oscillationPhase >= RingingOpening && (steady || !opening) && !(damps && slight)

@@ -119,6 +119,10 @@ private:
     // That oscillation's largest amplitude, of angular frequency w, beside
     // its variable's scale; of the listed variables only, or of all.
     double OscillationAmplitude(double w, bool listedOnly);
+    // Before its first period has agreed, an oscillation of angular frequency
+    // w holds to the frequency its phase began at, in a run that does not
+    // switch: its opening counts (OscillationBound).
+    bool OpeningSteady(double w) const;
     // The largest hw an order is taken at beside an oscillation of angular
     // frequency w.
     double OscillationBound(int order, double w) const;
