@@ -109,6 +109,10 @@ constexpr double RingingLives = 2.0;
 // period is left (OscillationBound).
 constexpr double RingingOpening = M_PI / 4.0;
 constexpr double RingingOpeningShare = 0.25;
+// An opening whose amplitude reads beyond so many times its values' scale is
+// the curvature of a slower motion, not a ringing: a buffered RC chain's
+// read 12 times its scale, at a frequency sliding from 937 to 235 rad/s.
+constexpr double RingingOpeningLargest = 4.0;
 // An oscillation's frequency holds from one step to the next within this
 // ratio; what a kink or an edge makes of the derivatives does not.
 constexpr double OscillationAgreement = 1.5;
@@ -2489,7 +2493,7 @@ double CNonlinearAnalysis::OscillationBound(int order, double w) const
     // starts the phase anew, and an inductor opened into a diode took half
     // as many steps again.
     const bool opening = m_oscillationPhase < 2.0 * M_PI;
-    const bool steady = OpeningSteady(w);
+    const bool steady = OpeningSteady(w) && m_oscillationAmplitude <= RingingOpeningLargest;
     const double lives = m_decay.rate > 0.0 ? RingingLives / m_decay.rate : HUGE_VAL;
     const double counted = opening ? 2.0 * M_PI / RingingOpeningShare : lives;
     const double radians = m_oscillationPhase >= RingingOpening && (steady || !opening) && !(damps && slight)
