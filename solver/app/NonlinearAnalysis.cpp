@@ -110,6 +110,15 @@ constexpr double RingingLeastShare = 0.15;
 // The lives of a ringing's decay (1 / its rate a radian) over which its
 // errors are counted: its amplitude read over a period is an estimate.
 constexpr double RingingLives = 2.0;
+// The phase from which a frequency that agrees from step to step bounds the
+// steps before its first period is through, and the share of EPS that
+// period is left (OscillationBound).
+constexpr double RingingOpening = M_PI / 4.0;
+constexpr double RingingOpeningShare = 0.25;
+// An opening whose amplitude reads beyond so many times its values' scale is
+// the curvature of a slower motion, not a ringing: a buffered RC chain's
+// read 12 times its scale, at a frequency sliding from 937 to 235 rad/s.
+constexpr double RingingOpeningLargest = 4.0;
 // An oscillation's frequency holds from one step to the next within this
 // ratio; what a kink or an edge makes of the derivatives does not.
 constexpr double OscillationAgreement = 1.5;
@@ -388,6 +397,7 @@ void CNonlinearAnalysis::StartIntegration(double h)
     m_orderBefore = m_orderTwoBefore = 1;
     m_oscillation = 0.0;
     m_oscillationPhase = 0.0;
+    m_oscillationStart = 0.0;
     m_oscillationLost = 0.0;
     m_ringingBound = false;
     m_decay = {};
@@ -2396,9 +2406,13 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
     const double found = transient && k >= 3 ? OscillationFrequency() : 0.0;
     double w = found;
     bool agreed = w > 0.0 && w <= OscillationAgreement * m_oscillation && m_oscillation <= OscillationAgreement * w;
-    // The amplitude counts only where a period agreed, now or held on.
-    if (transient && k >= 3 && (agreed ? m_oscillationPhase + w * h : m_oscillationPhase) >= 2.0 * M_PI)
-        m_oscillationAmplitude = found > 0.0 ? OscillationAmplitude(found) : 0.0;
+    // The amplitude counts only where a period agreed, now or held on, or
+    // in the opening, where the listed values' alone weigh it: a mode the
+    // rows read little of (dc_motor's rotor against its fan) costs them
+    // little of its phase.
+    const double through = agreed ? m_oscillationPhase + w * h : m_oscillationPhase;
+    if (transient && k >= 3 && (through >= 2.0 * M_PI || (through >= RingingOpening && OpeningSteady(w))))
+        m_oscillationAmplitude = found > 0.0 ? OscillationAmplitude(found, through < 2.0 * M_PI) : 0.0;
     if (!agreed && m_oscillationPhase >= 2.0 * M_PI && m_oscillationLost < 2.0 * M_PI &&
         OscillationBound(order, m_oscillation) >= m_oscillation * m_standing.hmin) {
         // An oscillation that agreed for a whole period holds its bound for
@@ -2416,6 +2430,8 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
         m_oscillationLost = 0.0;
         // A whole period of agreement tells an oscillation from the
         // derivatives of an edge, which may agree for a few steps.
+        if (!(m_oscillationPhase > 0.0))
+            m_oscillationStart = w;
         m_oscillationPhase = agreed ? m_oscillationPhase + w * h : 0.0;
     }
     m_ringingAgreed = agreed;
@@ -2459,6 +2475,12 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
     m_statistics->step = h * factor;
 }
 
+bool CNonlinearAnalysis::OpeningSteady(double w) const
+{
+    return w <= OscillationAgreement * m_oscillationStart && m_oscillationStart <= OscillationAgreement * w &&
+           m_sites.empty() && !m_drift.off;
+}
+
 double CNonlinearAnalysis::OscillationBound(int order, double w) const
 {
     // What the order makes of the oscillation's amplitude per radian is
@@ -2492,9 +2514,21 @@ double CNonlinearAnalysis::OscillationBound(int order, double w) const
     // span: each step's error shrinks with the amplitude. Counted over the
     // whole span, a ringing of x'' + 0.1 x' + x = 1 dying within 100 of
     // 1000 s took 790 steps, 540 so, both within EPS.
+    // Before a period has agreed, its decay is unknown: the opening period
+    // alone is counted, to a share of EPS, while the frequency holds to the
+    // one its phase began at (an edge's derivatives slide from it: an RC
+    // ladder's from 4e9 to 1e9 over a quarter period). Left to the error
+    // test, whose steps each err by up to EPS, all turning the phase one
+    // way, an LC's first period at order 6 left 1.4 times EPS, which the
+    // bound after it could not undo. Not in runs that switch: each change
+    // starts the phase anew, and an inductor opened into a diode took half
+    // as many steps again.
+    const bool opening = m_oscillationPhase < 2.0 * M_PI;
+    const bool steady = OpeningSteady(w) && m_oscillationAmplitude <= RingingOpeningLargest;
     const double lives = m_decay.rate > 0.0 ? RingingLives / m_decay.rate : HUGE_VAL;
-    const double radians = m_oscillationPhase >= 2.0 * M_PI && !(damps && slight)
-                               ? std::min(w * m_span, lives) * std::min(1.0, m_oscillationAmplitude)
+    const double counted = opening ? 2.0 * M_PI / RingingOpeningShare : lives;
+    const double radians = m_oscillationPhase >= RingingOpening && (steady || !opening) && !(damps && slight)
+                               ? std::min(w * m_span, counted) * std::min(1.0, m_oscillationAmplitude)
                                : 0.0;
     double budget = HUGE_VAL;
     if (radians > 0.0) {
@@ -2838,7 +2872,7 @@ double CNonlinearAnalysis::OscillationFrequency()
     return along > 0.0 && norm > 0.0 ? std::sqrt(along / norm) : 0.0;
 }
 
-double CNonlinearAnalysis::OscillationAmplitude(double w)
+double CNonlinearAnalysis::OscillationAmplitude(double w, bool listedOnly)
 {
     // x''/w^2 and x'''/w^3 are the oscillation's two phases: their norm is
     // its amplitude at any phase. The curvature of a slower motion adds to
@@ -2852,6 +2886,8 @@ double CNonlinearAnalysis::OscillationAmplitude(double w)
     double d2Largest = 0.0;
     double d3Largest = 0.0;
     for (std::size_t j = 0; j < m_n; ++j) {
+        if (listedOnly && j < m_listedReads.size() && !m_listedReads[j])
+            continue;
         const double* history = Of(j);
         const double scale = 1.0 / x[j].tolerance;
         const double d2 = 2.0 * history[2] / second * scale / (w * w);
@@ -5618,7 +5654,7 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool alone, bool
     // carried is the ringing's, which it follows in phase, while at a
     // start-up or past kinks and switchings it overstates what the rows
     // are off (dc_motor's speed at 1.1 times EPS for 0.22).
-    if (listed && m_ringingBound && nearest > m_driftWorst.share)
+    if (listed && m_ringingBound && m_oscillationPhase >= 2.0 * M_PI && nearest > m_driftWorst.share)
         m_driftWorst = {.share = nearest, .of = of, .at = Time()};
     // Where the steps grow a carried error near the aim, the share looks two
     // steps on. A step's own error, where it is most of what the step

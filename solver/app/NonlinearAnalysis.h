@@ -117,8 +117,12 @@ private:
     // derivatives in the history share, or 0 where they show none.
     double OscillationFrequency();
     // That oscillation's largest amplitude, of angular frequency w, beside
-    // its variable's scale.
-    double OscillationAmplitude(double w);
+    // its variable's scale; of the listed variables only, or of all.
+    double OscillationAmplitude(double w, bool listedOnly);
+    // Before its first period has agreed, an oscillation of angular frequency
+    // w holds to the frequency its phase began at, in a run that does not
+    // switch: its opening counts (OscillationBound).
+    bool OpeningSteady(double w) const;
     // The largest hw an order is taken at beside an oscillation of angular
     // frequency w.
     double OscillationBound(int order, double w) const;
@@ -326,8 +330,12 @@ private:
     double m_oscillation = 0.0;
     // The phase it has run through, agreeing from step to step.
     double m_oscillationPhase = 0.0;
-    // Its largest amplitude beside its variable's scale, once it agreed
-    // for a period: the share of the scale its errors are of.
+    // Its frequency where that phase began: a ringing's holds through its
+    // first period, an edge's slides.
+    double m_oscillationStart = 0.0;
+    // Its largest amplitude beside its variable's scale, from RingingOpening
+    // on (the listed variables' until a period agreed): the share of the
+    // scale its errors are of.
     double m_oscillationAmplitude = 1.0;
     // The phase an agreed oscillation has run through since its frequency
     // last agreed.

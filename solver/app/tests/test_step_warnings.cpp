@@ -368,8 +368,8 @@ std::array<double, 2> LightlyDampedLc(double g, double t)
 // sixth-order steps, held by the ringing's bound on its amplitude, turned
 // its phase by about (hw)^6 / 7 a radian, which nothing counted: the rows
 // were 1.30, 1.61, 2.17 and 2.71 times EPS off, silently. At 0.02 S over 30
-// periods its first swing, before the bound holds, leaves it 1.46 times EPS
-// off at 1e-6, which the error the steps carry tells.
+// periods its first swing, where the bound held no steps, left it 1.46 times
+// EPS off at 1e-6 (ErrorsOfARingingsFirstPeriodStayWithinEps).
 TEST_F(StepWarnings, ErrorsOfALightlyDampedRingingStayWithinEpsOrAreWarned)
 {
     const char* const carriedWarning = "?Warning: The errors of the steps, each within EPS";
@@ -646,6 +646,42 @@ TEST_F(StepWarnings, ErrorsThatAddUpThroughMovingSlopesStayWithinEps)
     for (const Case& c : cases) {
         Check(c);
         EXPECT_LE(RowsOff(c), c.eps) << c.name;
+    }
+}
+
+// Before a ringing's first period has agreed, its steps were left to the
+// error test, each erring by up to EPS and all turning the phase one way:
+// the first swing of an LC at 0.02 S left 1.40 times EPS at 1e-6, warned,
+// and the pendulum's 1.10, 1.31 and 1.18 times at 1e-6, 2e-5 and 5e-4,
+// silently.
+TEST_F(StepWarnings, ErrorsOfARingingsFirstPeriodStayWithinEps)
+{
+    const std::string lc = "*SYSTEM;\nC1 v = 1;\nL1 v = 1 / 100;\nG1 v = 0.02;\n*TR;\nINIT v = 10, I.L1 = 0;\n"
+                           "TR 0 20;\nPRINT (401) v, I.L1;\nRUN EPS = 1E-6;\n*END;\n";
+    const std::vector<Reference> lcColumns = {{[](double t) { return LightlyDampedLc(0.02, t)[0]; }, {}, {}},
+                                              {[](double t) { return LightlyDampedLc(0.02, t)[1]; }, {}, {}}};
+    const std::string pendulum = "*SYSTEM;\nSYSVAR phi, omega;\n0 = VD.phi - omega;\n"
+                                 "0 = VD.omega + 0.2 * omega + 19.62 * SIN(phi);\n*TR;\nINIT phi = 0.5, omega = 0;\n"
+                                 "TR 0 10;\nPRINT (501) phi, omega;\n";
+    const auto swing = [](const std::vector<double>& x) {
+        return std::vector<double>{x[1], -0.2 * x[1] - 19.62 * std::sin(x[0])};
+    };
+    const auto pendulumColumns = Integrated(swing, {0.5, 0.0}, 0.02, 501, {0, 1});
+    const std::string problems[] = {
+        pendulum + "RUN EPS = 1E-6;\n*END;\n",
+        pendulum + "RUN EPS = 2E-5;\n*END;\n",
+        pendulum + "RUN EPS = 5E-4;\n*END;\n",
+    };
+    const Case cases[] = {
+        {"an LC at 0.02 S over 30 periods at EPS 1e-6", lc.c_str(), 1e-6, lcColumns},
+        {"a pendulum at EPS 1e-6", problems[0].c_str(), 1e-6, pendulumColumns},
+        {"a pendulum at EPS 2e-5", problems[1].c_str(), 2e-5, pendulumColumns},
+        {"a pendulum at EPS 5e-4", problems[2].c_str(), 5e-4, pendulumColumns},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Solve(c.problem), 0) << listing;
+        EXPECT_LE(RowsOff(c), c.eps) << listing;
     }
 }
 
