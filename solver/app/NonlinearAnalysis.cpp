@@ -3407,10 +3407,11 @@ CNonlinearAnalysis::SiteChange CNonlinearAnalysis::WatchSiteValues(double from, 
         return SiteChange::RestartAtStart;
     }
     // A change at the step's start of one started afresh there, or one that
-    // could not be located: the step stands as it was taken.
+    // could not be located: the step stands as it was taken. Only the first
+    // is smooth within.
     if (location == Location::Failed || a - from <= hfloor) {
         m_siteReference = endValues;
-        return SiteChange::Restart;
+        return location == Location::Failed ? SiteChange::Restart : SiteChange::StartedAtChange;
     }
     at = a;
     return SiteChange::Retake;
@@ -4526,13 +4527,18 @@ bool CNonlinearAnalysis::OpeningAtFirstOrder(const StepRun& run)
     // taken at the minimal step and err by its square times half the
     // curvature, all one way: over a span of many minimal steps a plain
     // spring was 5.7 times EPS off. They are taken from their halves, as
-    // those after a corner; not where comparisons switch the equations.
+    // those after a corner, where comparisons switch the equations too: a
+    // comparator into an RC, at the first order up to its first change,
+    // erred 1.25 times EPS that way. A comparison that changes at the start
+    // itself (a comparator's output from rest) makes the first step a
+    // restart: it is started afresh at the change, and the opening goes on.
     // A step beyond the minimal one ends the opening, though the order stay
     // (a level at rest, later the minimal step resolving a table's kink,
     // where the series does not hold), and so does a start afresh: a square
     // of a comparison of the time, its every step half a period, keeps the
     // first order throughout.
-    if (!run.transient || !m_sites.empty() || m_statistics->order != 1 || m_pointsSinceJump != m_statistics->steps ||
+    const int64_t beforeStart = m_statistics->steps - m_pointsSinceJump;
+    if (!run.transient || m_statistics->order != 1 || beforeStart != (run.openedAtChange ? 1 : 0) ||
         m_statistics->steps >= OpeningSteps)
         return false;
     const auto& counts = m_statistics->stepsPerOrder;
@@ -4581,7 +4587,7 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     const bool after = between || (pastChange && (full || step.toCorner || toChange));
     if (!run.transient || !(beforeSites ? pastChange : after) || extrapolated || step.k != 1 ||
         step.status != ssConverged || !run.notFound.empty() || run.pending >= 0 ||
-        (((!beforeSites && step.endsAtChange) || step.Restarts()) && !toChange))
+        (((!beforeSites && step.endsAtChange) || (step.Restarts() && !step.StartedAtChange())) && !toChange))
         return true;
     // Ends solved with a comparison changed solved other equations: the
     // change is located on the step's own end first. Where a compared
@@ -4941,6 +4947,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
         KeepFoundTolerances();
     if (m_standing.Jumped(step.trial))
         m_pointsSinceJump = 0;
+    run.openedAtChange = run.openedAtChange || (statistics.steps == 0 && step.StartedAtChange());
     const int32_t rows = m_output->ListedRowCount();
     if (!run.optimising) {
         if (run.transient && !ListPrintPointsWithin(step.from, step.endFromHalves, *run.desired))

@@ -777,6 +777,40 @@ TEST_F(StepWarnings, AComparatorsChangeAtAStepsStartStartsTheIntegrationAfresh)
     }
 }
 
+// The same comparator from rest: its output switches at the start, and the
+// run's first-order steps up to its first change were not taken from their
+// halves where comparisons switch the equations, each erring one way: the
+// RC's voltage came 1.25 times EPS off by 2.5 us at EPS 1e-6 (steps of
+// 0.5 us), and 1.9 times by 17.5 us at 1e-8. At 1e-8 the listing's seven
+// digits tell the rows over the first 20 us only. Written with the time
+// the comparator erred the same.
+TEST_F(StepWarnings, TheOpeningStepsOfARunWithAComparatorAreTakenFromTheirHalves)
+{
+    const struct {
+        const char* comparison;
+        const char* run;
+        double eps;
+        double until;  // the rows the listing's digits tell
+    } cases[] = {
+        {"V.tri < V.ref", "RUN EPS = 1E-6, MIN = 1E4;", 1e-6, 5e-3},
+        {"V.tri < V.ref", "RUN EPS = 1E-8;", 1e-8, 20e-6},
+        {"tri(time) < 0.3", "RUN EPS = 1E-6, MIN = 1E4;", 1e-6, 5e-3},
+        {"tri(time) < 0.3", "RUN EPS = 1E-8;", 1e-8, 20e-6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.comparison) + ", " + c.run);
+        ASSERT_EQ(Solve(ComparedRcProblem(c.comparison, c.run)), 0) << listing;
+        double largest = 0.0;
+        double worst = 0.0;
+        for (const auto& row : Rows()) {
+            largest = std::max(largest, ComparedRc(row[0]));
+            if (row[0] <= c.until)
+                worst = std::max(worst, std::fabs(row[1] - ComparedRc(row[0])));
+        }
+        EXPECT_LE(worst, c.eps * largest);
+    }
+}
+
 // A 639 kHz sine's node against a 58 MHz triangle's: the comparison's
 // difference swings within a hundredth of its largest between many changes,
 // yet its changes are where the sources place them. It was warned of as
