@@ -4527,18 +4527,23 @@ bool CNonlinearAnalysis::OpeningAtFirstOrder(const StepRun& run)
     // taken at the minimal step and err by its square times half the
     // curvature, all one way: over a span of many minimal steps a plain
     // spring was 5.7 times EPS off. They are taken from their halves, as
-    // those after a corner, where comparisons switch the equations too: a
-    // comparator into an RC, at the first order up to its first change,
-    // erred 1.25 times EPS that way. A comparison that changes at the start
-    // itself (a comparator's output from rest) makes the first step a
-    // restart: it is started afresh at the change, and the opening goes on.
+    // those after a corner, and so where comparisons of values the time
+    // alone fixes switch the equations: a comparator of a triangle's node
+    // into an RC, at the first order up to its first change, erred 1.25
+    // times EPS that way. A comparison that changes at the start itself (a
+    // comparator's output from rest) makes the first step a restart: it is
+    // started afresh at the change, and the opening goes on. Not where
+    // comparisons read solved values: no carried error aims the steps after
+    // the opening there, and a comparator into an RC, its opening taken from
+    // its halves, took an order-1 step of 0.86 us that doubled its error.
     // A step beyond the minimal one ends the opening, though the order stay
     // (a level at rest, later the minimal step resolving a table's kink,
     // where the series does not hold), and so does a start afresh: a square
     // of a comparison of the time, its every step half a period, keeps the
     // first order throughout.
     const int64_t beforeStart = m_statistics->steps - m_pointsSinceJump;
-    if (!run.transient || m_statistics->order != 1 || beforeStart != (run.openedAtChange ? 1 : 0) ||
+    if (!run.transient || !m_sitesOfTheTime || m_statistics->order != 1 ||
+        beforeStart != (run.openedAtChange ? 1 : 0) ||
         m_statistics->steps >= OpeningSteps)
         return false;
     const auto& counts = m_statistics->stepsPerOrder;
