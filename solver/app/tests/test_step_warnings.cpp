@@ -783,7 +783,9 @@ TEST_F(StepWarnings, AComparatorsChangeAtAStepsStartStartsTheIntegrationAfresh)
 // RC's voltage came 1.25 times EPS off by 2.5 us at EPS 1e-6 (steps of
 // 0.5 us), and 1.9 times by 17.5 us at 1e-8. At 1e-8 the listing's seven
 // digits tell the rows over the first 20 us only. Written with the time
-// the comparator erred the same.
+// the comparator erred the same. With steps of 1.25 us the first step alone,
+// started on the comparator's change at the start, left the run 2.7 times
+// EPS off.
 TEST_F(StepWarnings, TheOpeningStepsOfARunWithAComparatorAreTakenFromTheirHalves)
 {
     const struct {
@@ -794,6 +796,7 @@ TEST_F(StepWarnings, TheOpeningStepsOfARunWithAComparatorAreTakenFromTheirHalves
     } cases[] = {
         {"V.tri < V.ref", "RUN EPS = 1E-6, MIN = 1E4;", 1e-6, 5e-3},
         {"V.tri < V.ref", "RUN EPS = 1E-8;", 1e-8, 20e-6},
+        {"V.tri < V.ref", "RUN EPS = 1E-6, MIN = 4E3;", 1e-6, 5e-3},
         {"tri(time) < 0.3", "RUN EPS = 1E-6, MIN = 1E4;", 1e-6, 5e-3},
         {"tri(time) < 0.3", "RUN EPS = 1E-8;", 1e-8, 20e-6},
     };
