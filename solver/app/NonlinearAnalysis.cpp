@@ -4532,7 +4532,8 @@ bool CNonlinearAnalysis::OpeningAtFirstOrder(const StepRun& run)
     // into an RC, at the first order up to its first change, erred 1.25
     // times EPS that way. A comparison that changes at the start itself (a
     // comparator's output from rest) makes the first step a restart: it is
-    // started afresh at the change, and the opening goes on. Not where
+    // started afresh at the change, and the opening goes on; a step cut
+    // short by a located change ends it, taken from its halves too. Not where
     // comparisons read solved values: no carried error aims the steps after
     // the opening there, and a comparator into an RC, its opening taken from
     // its halves, took an order-1 step of 0.86 us that doubled its error.
@@ -4587,7 +4588,7 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     const bool starting = m_standing.starting && !m_standing.resolving && !m_standing.belowMinimal;
     const bool shortenedByHalves = starting && run.halvesRetakes > 0;
     const bool between = (run.betweenCorners && (full || step.toCorner || toChange || shortenedByHalves)) ||
-                         (full && !step.cut && OpeningAtFirstOrder(run));
+                         (((full && !step.cut) || toChange) && OpeningAtFirstOrder(run));
     const bool pastChange = run.firstOrderPastChange && !run.betweenCorners;
     const bool after = between || (pastChange && (full || step.toCorner || toChange));
     if (!run.transient || !(beforeSites ? pastChange : after) || extrapolated || step.k != 1 ||

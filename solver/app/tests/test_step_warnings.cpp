@@ -785,7 +785,8 @@ TEST_F(StepWarnings, AComparatorsChangeAtAStepsStartStartsTheIntegrationAfresh)
 // digits tell the rows over the first 20 us only. Written with the time
 // the comparator erred the same. With steps of 1.25 us the first step alone,
 // started on the comparator's change at the start, left the run 2.7 times
-// EPS off.
+// EPS off. With steps of 0.56 us the opening's last, cut short by the
+// change at 1.5 us, was left as taken: 2.5 times EPS off at 1e-7.
 TEST_F(StepWarnings, TheOpeningStepsOfARunWithAComparatorAreTakenFromTheirHalves)
 {
     const struct {
@@ -797,6 +798,7 @@ TEST_F(StepWarnings, TheOpeningStepsOfARunWithAComparatorAreTakenFromTheirHalves
         {"V.tri < V.ref", "RUN EPS = 1E-6, MIN = 1E4;", 1e-6, 5e-3},
         {"V.tri < V.ref", "RUN EPS = 1E-8;", 1e-8, 20e-6},
         {"V.tri < V.ref", "RUN EPS = 1E-6, MIN = 4E3;", 1e-6, 5e-3},
+        {"V.tri < V.ref", "RUN EPS = 1E-7, MIN = 9E3;", 1e-7, 20e-6},
         {"tri(time) < 0.3", "RUN EPS = 1E-6, MIN = 1E4;", 1e-6, 5e-3},
         {"tri(time) < 0.3", "RUN EPS = 1E-8;", 1e-8, 20e-6},
     };
