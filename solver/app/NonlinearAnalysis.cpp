@@ -98,6 +98,12 @@ constexpr double OscillationBounds[] = {0.25, 0.4, 0.6, 0.6};
 // its steps: within this share of EPS of its variable's scale the ringing
 // bounds only the orders that would grow it.
 constexpr double SlightRinging = 0.5;
+// The least share of EPS left to a ringing's bound by the error the steps
+// already carry (see OscillationBound).
+constexpr double RingingLeastShare = 0.15;
+// The lives of a ringing's decay (1 / its rate a radian) over which its
+// errors are counted: its amplitude read over a period is an estimate.
+constexpr double RingingLives = 2.0;
 // An oscillation's frequency holds from one step to the next within this
 // ratio; what a kink or an edge makes of the derivatives does not.
 constexpr double OscillationAgreement = 1.5;
@@ -123,6 +129,10 @@ constexpr int64_t OpeningSteps = 8;
 // The steps that may carry an untested step's error before it is counted:
 // see JudgeCarriedUntested.
 constexpr int CarriedSteps = 16;
+// The run's steps that carry errors of steps with no row: one in so many at
+// most, beside as many at first (see JudgeStep).
+constexpr int64_t CarryingShare = 4;
+constexpr int64_t CarryingFirst = 64;
 // The parts of a binary order by which the moves of jumps are told apart.
 constexpr double JumpedOrders = 8.0;
 // The comparisons a message names at most; the rest are counted.
@@ -373,6 +383,8 @@ void CNonlinearAnalysis::StartIntegration(double h)
     m_oscillation = 0.0;
     m_oscillationPhase = 0.0;
     m_oscillationLost = 0.0;
+    m_ringingBound = false;
+    m_decay = {};
     m_statistics->step = h;
     m_tau[0] = 0.0;
     m_tau[1] = h;
@@ -1363,7 +1375,7 @@ std::string CNonlinearAnalysis::FastFlippingComparisons(const StepRun& run, bool
     return ComparisonsText(named);
 }
 
-void CNonlinearAnalysis::NoteStepError(int k, bool listed, const std::vector<double>& halves)
+void CNonlinearAnalysis::NoteStepError(int k, bool listed, bool rowless, const std::vector<double>& halves)
 {
     // Judged at whatever print spacing, with or without rows within the
     // step: one without rows hands its error on to the next row. There it is
@@ -1411,8 +1423,11 @@ void CNonlinearAnalysis::NoteStepError(int k, bool listed, const std::vector<dou
         const bool unread = j < m_listedReads.size() && !m_listedReads[j];
         if ((!listed || byHalves) && unread)
             continue;
-        m_pendingUnmet.push_back({j, signedError, t, m_statistics->steps, unread});
-        if (unread) {
+        const bool carried = unread || (rowless && error > m_unmet[j].worst);
+        m_pendingUnmet.push_back({j, signedError, t, m_statistics->steps, carried});
+        if (carried) {
+            m_carriedUnlisted.rowless = m_carriedUnlisted.rowless || !unread;
+            m_carriedUnlisted.unread = m_carriedUnlisted.unread || unread;
             m_carriedUnlisted.up.resize(m_n, 0.0);
             m_carriedUnlisted.down.resize(m_n, 0.0);
             m_carriedUnlisted.up[j] += error;
@@ -1570,7 +1585,7 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
         m_cleanPoints = jump ? 1 : m_cleanPoints + 1;
         m_calm = measured && m_stepError < JumpShare;
     }
-    JudgeCarriedUnlisted(step, estimated);
+    JudgeCarriedUnlisted(step, listed, estimated);
     // A step cut short to a breakpoint or the end is judged as one at the
     // minimal step; below it, uncut, the steps cross an edge, whose estimate
     // measures the edge.
@@ -1587,9 +1602,29 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     // took a step 930 times EPS off with no warning of it.
     const bool untestedStart = below && measured && m_standing.starting && m_standing.resolving &&
                                !m_standing.belowMinimal && !TestedByIteration(step);
+    // A step at the minimal step with no row hands its errors on to the
+    // rows, which the steps after it carry them into or forget them before:
+    // a 4 us RC that a switch feeds from a pulse train forgot within a few
+    // of its time constants what the minimal steps at each edge erred by,
+    // up to 5 times EPS, and was warned of with every row within 0.15 of
+    // EPS. One no larger than those counted tells nothing new. Where a
+    // comparison reads solved values, an error forgotten so may still have
+    // moved its change, which the offsets do not carry: a comparator's
+    // instant left a run 1.06 times EPS off whose missed errors all faded.
+    // Carrying takes three solves a step, which only a run that switches by
+    // the time pays: the edge of a plain ladder's source leaves such errors
+    // in a front that runs down it, carried 34 steps of 240 for 25 % more
+    // work and the same silent listing. Nor where junctions switch by their
+    // own equations, which carry no error across (CarriedDrift::off): a
+    // diode that turns off holds an offset over many steps, and carrying it
+    // cost a rectifier 17 % more work for the same listing. The steps that
+    // carry are kept to a share of the run's, beyond which the errors count
+    // as they are.
+    const bool rowless =
+        !listed && !below && !m_standing.held && !m_sites.empty() && m_sitesOfTheTime && !m_drift.off && Carrying();
     if (estimated && !step.halvable && (!below || untestedStart) && (measured || byHalves)) {
         const std::size_t pending = m_pendingUnmet.size();
-        NoteStepError(step.k, listed, byHalves ? step.halvesError : none);
+        NoteStepError(step.k, listed, rowless, byHalves ? step.halvesError : none);
         m_unmetUntested = m_unmetUntested || (untestedStart && m_pendingUnmet.size() > pending);
     }
     // The next step's moves are measured from here only where errors wait
@@ -1783,19 +1818,22 @@ bool CNonlinearAnalysis::CarryUnlistedErrors(StepRun& run, StepAttempt& step)
     return carried;
 }
 
-void CNonlinearAnalysis::JudgeCarriedUnlisted(const StepAttempt& step, bool estimated)
+void CNonlinearAnalysis::JudgeCarriedUnlisted(const StepAttempt& step, bool listed, bool estimated)
 {
     // A missed error of a value no row reads is carried by the steps after
     // it, as an untested step's is (JudgeCarriedUntested); it counts only
-    // where they carry it beyond EPS into a value a row reads. Where every
+    // where they carry it beyond EPS into a value a row reads. So is one of
+    // a step with no row, which counts where a row reads it beyond EPS,
+    // judged at the run's end by the scale the value reached. Where every
     // state's offset lies within EPS of its scale for as many steps in a
     // row as a row's polynomial reads back, none can: a switch node's
     // ringing at a diode's turn-off, damped within a few steps, moves the
     // inductor current the rows list by a share of EPS; a buffer's current
     // is no state, its error none the next step starts from. An event's
     // point, solved without them, hands them on to the step after it as
-    // they were. Offsets not found, or offsets that stay beyond EPS over
-    // more steps than such a decay takes, count it.
+    // they were. Offsets not found count them; offsets that stay beyond EPS
+    // over more steps than such a decay takes are judged at the run's end
+    // as they are then.
     CarriedUnlisted& carried = m_carriedUnlisted;
     if (carried.up.empty() || !estimated)
         return;
@@ -1803,27 +1841,80 @@ void CNonlinearAnalysis::JudgeCarriedUnlisted(const StepAttempt& step, bool esti
         CountCarriedUnlisted();
         return;
     }
+    // A row within the step lies between the offsets at its start and at
+    // its end.
+    if (listed)
+        NoteCarriedAtRow();
     carried.up = step.unlistedUp;
     carried.down = step.unlistedDown;
-    const double limit = m_feps * m_eps;
     const DbSolvedVariable* x = Solved();
-    bool within = true;
-    for (std::size_t j = 0; j < m_n; ++j) {
-        if (carried.Within(j, limit, x))
-            continue;
-        if (j >= m_listedReads.size() || m_listedReads[j]) {
+    for (std::size_t j = 0; j < m_n && carried.unread; ++j) {
+        if (RowsRead(j) && !carried.Within(j, m_feps * m_eps, x)) {
             CountCarriedUnlisted();
             return;
         }
-        within = within && !CarriesOn(j);
     }
-    if (++carried.steps >= CarriedSteps && !within) {
+    if (listed)
+        NoteCarriedAtRow();
+    const double limit = CarriedLimit();
+    bool within = true;
+    for (std::size_t j = 0; j < m_n && within; ++j)
+        within = carried.Within(j, limit, x) || !(RowsRead(j) || CarriesOn(j));
+    ++m_carryingSteps;
+    if (++carried.steps >= CarriedSteps && !within && !(carried.rowless && Carrying())) {
         LeaveCarriedUnlisted();
         return;
     }
     carried.forgotten = within ? carried.forgotten + 1 : 0;
-    if (carried.forgotten > step.k)
+    if (carried.forgotten <= step.k)
+        return;
+    if (carried.reachedRow)
+        LeaveCarriedUnlisted();
+    else
         carried = {};
+}
+
+void CNonlinearAnalysis::NoteCarriedAtRow()
+{
+    CarriedUnlisted& carried = m_carriedUnlisted;
+    const double limit = CarriedLimit();
+    const DbSolvedVariable* x = Solved();
+    for (std::size_t j = 0; j < m_n; ++j) {
+        if (!RowsRead(j) || carried.Within(j, limit, x))
+            continue;
+        LeaveOffset(j, limit);
+        carried.reachedRow = true;
+    }
+}
+
+double CNonlinearAnalysis::CarriedLimit() const
+{
+    // A step with no row missed FEPS times EPS, but a row is off where its
+    // carried error passes EPS itself: a pulse's fall at the minimal step
+    // into a 4 us RC left 5 times EPS, carried to within FEPS times EPS
+    // of a row three steps on that was 3.7 times EPS off.
+    return m_carriedUnlisted.rowless ? m_eps : m_feps * m_eps;
+}
+
+void CNonlinearAnalysis::LeaveOffset(std::size_t j, double limit)
+{
+    // Kept in shares of what it is judged by, at the run's end.
+    const CarriedUnlisted& carried = m_carriedUnlisted;
+    const double offset = std::max(std::fabs(carried.up[j]), std::fabs(carried.down[j]));
+    if (!(offset >= CorrectionFloor))
+        return;
+    m_unlistedLeft.resize(m_n, 0.0);
+    m_unlistedLeft[j] = std::max(m_unlistedLeft[j], offset / limit);
+}
+
+bool CNonlinearAnalysis::Carrying() const
+{
+    return m_carryingSteps <= m_statistics->steps / CarryingShare + CarryingFirst;
+}
+
+bool CNonlinearAnalysis::RowsRead(std::size_t j) const
+{
+    return j >= m_listedReads.size() || m_listedReads[j];
 }
 
 void CNonlinearAnalysis::CountCarriedUnlisted()
@@ -1852,11 +1943,10 @@ void CNonlinearAnalysis::LeaveCarriedUnlisted()
         m_carriedUnlisted = {};
         return;
     }
-    m_unlistedLeft.resize(m_n, 0.0);
+    const double limit = CarriedLimit();
     for (std::size_t j = 0; j < m_n; ++j) {
-        if (CarriesOn(j))
-            m_unlistedLeft[j] =
-                std::max(m_unlistedLeft[j], std::max(std::fabs(carried.up[j]), std::fabs(carried.down[j])));
+        if (CarriesOn(j) || RowsRead(j))
+            LeaveOffset(j, limit);
     }
     for (const PendingError& pending : carried.errors)
         CountUnmetError(pending, m_unlistedUndecided);
@@ -1865,11 +1955,10 @@ void CNonlinearAnalysis::LeaveCarriedUnlisted()
 
 void CNonlinearAnalysis::JudgeLeftUnlisted()
 {
-    const double limit = m_feps * m_eps;
     const DbSolvedVariable* x = Solved();
     bool beyond = false;
     for (std::size_t j = 0; j < m_unlistedLeft.size() && j < m_n && !beyond; ++j)
-        beyond = m_unlistedLeft[j] >= CorrectionFloor && m_unlistedLeft[j] > limit * x[j].tolerance;
+        beyond = m_unlistedLeft[j] > x[j].tolerance;
     for (std::size_t j = 0; beyond && j < m_unlistedUndecided.size() && j < m_n; ++j) {
         const UnmetError& from = m_unlistedUndecided[j];
         if (from.steps == 0)
@@ -2211,7 +2300,7 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
                       : (plain >= 0 && plain < 7 ? same[plain] : &EstimateRows<-1, false, Gather>);
     };
     choose.operator()<true>()(plain, m_history.data(), x, m_n, weights, errors);
-    if (transient && m_sitesOfTheTime && m_drift.history.size() == m_n * HistoryRows) {
+    if (transient && m_drift.history.size() == m_n * HistoryRows) {
         // The carried error's rows move as the values' do; their errors are
         // not gathered.
         HistoryWeights unused{};
@@ -2299,7 +2388,17 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
         // derivatives of an edge, which may agree for a few steps.
         m_oscillationPhase = agreed ? m_oscillationPhase + w * h : 0.0;
     }
-    if (agreed && OscillationBound(order, w) < factor * w * h) {
+    OscillationDecay& decay = m_decay;
+    if (m_oscillationPhase < 2.0 * M_PI || !(m_oscillationAmplitude > 0.0)) {
+        decay = {};
+    } else if (decay.amplitude <= 0.0) {
+        decay = {.phase = m_oscillationPhase, .amplitude = m_oscillationAmplitude, .rate = 0.0};
+    } else if (m_oscillationPhase - decay.phase >= 2.0 * M_PI) {
+        const double rate = std::log(decay.amplitude / m_oscillationAmplitude) / (m_oscillationPhase - decay.phase);
+        decay = {.phase = m_oscillationPhase, .amplitude = m_oscillationAmplitude, .rate = std::max(0.0, rate)};
+    }
+    m_ringingBound = agreed && OscillationBound(order, w) < factor * w * h;
+    if (m_ringingBound) {
         // Where what the order may make of an oscillation's amplitude bounds
         // the step, the order is the one that reaches farthest within both
         // that and its error estimate.
@@ -2344,15 +2443,44 @@ double CNonlinearAnalysis::OscillationBound(int order, double w) const
     // third and fourth orders: damped away, it costs no more than its
     // amplitude, and dc_motor's first run, held so to its end, took 1873
     // steps where 1613 list as close.
+    // The orders also turn the phase, by about d (hw)^r a radian: the even
+    // orders' leading error, the larger of the two below their bounds. Left
+    // out, a lightly damped LC at order 6, its amplitude within EPS, was off
+    // by twice EPS in phase after 6 periods, silently. The two are at right
+    // angles: the error is their hypotenuse. Within SlightRinging the
+    // ringing is off by no more than its amplitude however its phase turns.
     static constexpr double Constants[] = {0.5, 0.24, 0.25, 0.33, 0.16, 0.37};
     static constexpr double Powers[] = {1.0, 3.0, 3.0, 5.0, 5.0, 7.0};
+    static constexpr double PhaseConstants[] = {0.33, 0.33, 0.3, 0.2, 0.35, 0.14};
+    static constexpr double PhasePowers[] = {2.0, 2.0, 4.0, 4.0, 6.0, 6.0};
     const auto u = static_cast<std::size_t>(std::clamp(order, 1, 6) - 1);
     const bool damps = u < 2 || u >= 4;
     const bool slight = m_oscillationAmplitude <= SlightRinging * m_eps;
+    // A ringing that dies away by a share d of its amplitude a radian turns
+    // its phase, and damps, over about 1 / d radians more, whatever the
+    // span: each step's error shrinks with the amplitude. Counted over the
+    // whole span, a ringing of x'' + 0.1 x' + x = 1 dying within 100 of
+    // 1000 s took 790 steps, 540 so, both within EPS.
+    const double lives = m_decay.rate > 0.0 ? RingingLives / m_decay.rate : HUGE_VAL;
     const double radians = m_oscillationPhase >= 2.0 * M_PI && !(damps && slight)
-                               ? w * m_span * std::min(1.0, m_oscillationAmplitude)
+                               ? std::min(w * m_span, lives) * std::min(1.0, m_oscillationAmplitude)
                                : 0.0;
-    const double budget = radians > 0.0 ? std::pow(m_eps / (radians * Constants[u]), 1.0 / Powers[u]) : HUGE_VAL;
+    double budget = HUGE_VAL;
+    if (radians > 0.0) {
+        // What the steps already carry of EPS is spent: the rest is left
+        // to the ringing, down to a share that holds the cost.
+        const double share = m_eps * std::max(RingingLeastShare, 1.0 - m_drift.last) / radians;
+        budget = std::pow(share / Constants[u], 1.0 / Powers[u]);
+        if (!slight) {
+            // Within the nearer of the two bounds the error is at most
+            // sqrt(2) times the share; shortened by the lower power's root
+            // of what it is there, each term falls at least as much.
+            budget = std::min(budget, std::pow(share / PhaseConstants[u], 1.0 / PhasePowers[u]));
+            const double error = std::hypot(Constants[u] * std::pow(budget, Powers[u]),
+                                            PhaseConstants[u] * std::pow(budget, PhasePowers[u]));
+            budget *= std::pow(share / error, 1.0 / std::min(Powers[u], PhasePowers[u]));
+        }
+    }
     return u >= 2 ? std::min(OscillationBounds[u - 2], budget) : budget;
 }
 
@@ -2504,6 +2632,21 @@ void CNonlinearAnalysis::ReportRingingDrift()
         (below ? "; steps below the minimal step followed it, and its phase may be lost: raise MIN for steps "
                  "that follow it"
                : ""));
+}
+
+void CNonlinearAnalysis::ReportCarriedDrift()
+{
+    const DriftWorst worst = std::exchange(m_driftWorst, DriftWorst{});
+    if (!(worst.share > 1.0) || worst.of >= m_n)
+        return;
+    // The steps aim lower as it nears EPS, and the ringing's bound leaves it
+    // what they carry, both down to a share that holds the cost: what the
+    // run's opening or a long ringing carried past that is told here.
+    m_output->WriteWarning("The errors of the steps, each within EPS = " + FormatNumber(m_eps) +
+                           ", added up all one way: the values listed may differ from the equations' by up to " +
+                           FormatNumber(worst.share * m_eps) + " of " +
+                           m_nonlinear->GetVariableName(static_cast<int>(worst.of) + 1, 0, -1) + " at t = " +
+                           FormatNumber(worst.at) + " (relative to its largest value): lower EPS for truer values");
 }
 
 void CNonlinearAnalysis::NoteGrazingChanges(const StepRun& run, double taken)
@@ -3766,6 +3909,7 @@ bool CNonlinearAnalysis::FinishRun()
     // Before the debugger's last word, which ends the solve.
     ReportUnmetSteps();
     ReportRingingDrift();
+    ReportCarriedDrift();
     ReportGrazingChanges();
     if (Connected() && !OptimisationActive()) {
         m_communicator->DebugCommandLoop(*m_nonlinear, *m_output, true);
@@ -3797,8 +3941,10 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     m_untestedBy.clear();
     m_carried = {};
     m_ringing = {};
+    m_driftWorst = {};
     m_grazing = {};
     m_carriedUnlisted = {};
+    m_carryingSteps = 0;
     m_unlistedLeft.clear();
     m_unlistedUndecided.clear();
     try {
@@ -3812,6 +3958,7 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     // their steps did.
     ReportUnmetSteps(!reached);
     ReportRingingDrift();
+    ReportCarriedDrift();
     ReportGrazingChanges();
     ReportRescuedSteps();
     return reached;
@@ -4114,12 +4261,11 @@ void CNonlinearAnalysis::SolveAttempt(StepRun& run, StepAttempt& step)
     }
     m_standing.EndTrial();
     step.status = status;
-    // Where comparisons of the values may switch the equations no error is
-    // carried: the error a state brings to such a change moves its instant,
-    // and that moves every value the change switches, which no linearisation
-    // of the steps carries. A comparison of values of the time alone changes
-    // with no error: the states carry theirs across it.
-    if (run.transient && status == ssConverged && m_sitesOfTheTime && !m_drift.off)
+    // The error a state brings to a change of a comparison of the values
+    // moves its instant, and that moves every value the change switches:
+    // CarryAcrossChange adds that. A comparison of values of the time alone
+    // changes with no error: the states carry theirs across it.
+    if (run.transient && status == ssConverged && !m_drift.off)
         CarryDrift(step.k, h, BelowMinimal(run, step));
     else
         m_drift.ready = false;
@@ -4987,13 +5133,18 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     // follow cannot undo them, and aimed lower by them an RC ladder took 5 %
     // more steps for no truer rows.
     static const std::vector<double> none;
-    if (run.transient && m_sitesOfTheTime && !m_drift.off) {
+    if (run.transient && !m_drift.off) {
+        if (run.pastValueChange && !m_sitesOfTheTime)
+            NoteChangeInstant(step.from);
         AddHeldDrift(resolving ? none : step.heldError, step.q, below, m_output->ListedRowCount() != rows);
         AddStepDrift(step.k, step.q, !resolving && statistics.iterationsInStep > DriftIterations, below,
                      !resolving && TestedByIteration(step) && step.status == ssConverged &&
-                         m_pointsSinceJump > step.k && !m_standing.held);
+                         m_pointsSinceJump > step.k && !m_standing.held,
+                     m_output->ListedRowCount() != rows);
     }
     EstimateError(run.transient, step.q, step.beta);
+    if (run.transient && !m_sitesOfTheTime && !m_drift.off)
+        CarryAcrossChange();
     run.floorAsksInRow = below ? run.floorAsksInRow + (taken <= run.hfloor * (1.0 + 1e-9) && h < run.hfloor) : 0;
     if (run.transient)
         NoteRingingDrift(taken, m_output->ListedRowCount() != rows);
@@ -5254,14 +5405,17 @@ CNonlinearAnalysis::DriftShares CNonlinearAnalysis::NearestDrift(int k, int q, b
             continue;
         const double tolerance = m_eps * x[j].tolerance;
         const double carried = drift.next[j];
-        nearest.withOwn =
-            std::max(nearest.withOwn, std::fabs(carried + constant * m_history[j * HistoryRows + row]) / tolerance);
+        const double withOwn = std::fabs(carried + constant * m_history[j * HistoryRows + row]) / tolerance;
+        if (withOwn > nearest.withOwn) {
+            nearest.withOwn = withOwn;
+            nearest.of = j;
+        }
         nearest.carried = std::max(nearest.carried, std::fabs(carried) / tolerance);
     }
     return nearest;
 }
 
-void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool alone, bool estimated)
+void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool alone, bool estimated, bool listed)
 {
     CarriedDrift& drift = m_drift;
     if (drift.history.size() != m_n * HistoryRows)
@@ -5296,7 +5450,7 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool alone, bool
     // The step's own error: its correction beyond the prediction over the
     // order's error constant, k + 1, and the formula's leading coefficient.
     const double constant = estimated ? drift.spread / ((k + 1) * drift.leading) : 0.0;
-    const auto [nearest, carried] = NearestDrift(k, q, estimated);
+    const auto [nearest, carried, of] = NearestDrift(k, q, estimated);
     // A carried error beyond a share of its value's scale is no small offset
     // that the linearisation carries (a node held by nothing but junctions
     // that are off): the run carries none on.
@@ -5318,6 +5472,12 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool alone, bool
         drift.Forget();
         return;
     }
+    // Judged only where the ringing's bound holds the steps: there the error
+    // carried is the ringing's, which it follows in phase, while at a
+    // start-up or past kinks and switchings it overstates what the rows
+    // are off (dc_motor's speed at 1.1 times EPS for 0.22).
+    if (listed && m_ringingBound && nearest > m_driftWorst.share)
+        m_driftWorst = {.share = nearest, .of = of, .at = Time()};
     // Where the steps grow a carried error near the aim, the share looks two
     // steps on. A step's own error, where it is most of what the step
     // carries, enters the history as an offset at one point, which the next
@@ -5344,6 +5504,74 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool alone, bool
     // does.
     drift.held = std::min(wanted(nearest), drift.held * DriftRelax);
     drift.share = std::min(wanted(nearest * growth * growth), drift.held);
+}
+
+void CNonlinearAnalysis::NoteChangeInstant(double from)
+{
+    CarriedDrift& drift = m_drift;
+    const AcceptedSites& accepted = m_accepted;
+    const std::size_t sites = accepted.distances.size();
+    const double t = Time();
+    // The first change of those a switching sets off places it: a latch's
+    // own switch a picosecond later follows the first, and its slopes' jump
+    // is read with the first's where the steps resolving them end.
+    if (drift.acrossChange || drift.history.size() != m_n * HistoryRows || accepted.changed.size() != sites ||
+        !(t > from))
+        return;
+    // The step that located the change ends at it, solved as before it:
+    // its end holds the error carried there and the slopes before.
+    const DbSolvedVariable* x = Solved();
+    const auto carried = [&](std::size_t j) {
+        return drift.ready ? drift.next[j] : drift.history[j * HistoryRows];
+    };
+    const double reach = 1e-3 * (t - from);
+    std::vector<double> values;
+    std::vector<double> base;
+    std::vector<double> moved;
+    std::vector<double> ahead;
+    if (!SiteDistancesAt(t, [&](std::size_t j) { return x[j].value; }, values, base) ||
+        !SiteDistancesAt(t, [&](std::size_t j) { return x[j].value + carried(j); }, values, moved) ||
+        !SiteDistancesAt(t, [&](std::size_t j) { return x[j].value + reach * x[j].derivative; }, values, ahead) ||
+        base.size() != sites || moved.size() != sites || ahead.size() != sites)
+        return;
+    // The exact values reach the threshold later than the steps' by the
+    // difference's error over its rate as it came (not as it leaves: a
+    // latch's turns it back). The rate is the slopes' before the change,
+    // or, where those disagree with the step's own secant, the secant.
+    double instant = 0.0;
+    for (std::size_t s = 0; s < sites; ++s) {
+        if (accepted.changed[s] == 0)
+            continue;
+        const double secant = (base[s] - accepted.distances[s]) / (t - from);
+        const double tangent = (ahead[s] - base[s]) / reach;
+        const double rate = tangent * secant > 0.0 ? tangent : secant;
+        const double at = (moved[s] - base[s]) / rate;
+        if (std::isfinite(at) && std::fabs(at) > std::fabs(instant))
+            instant = at;
+    }
+    if (instant == 0.0)
+        return;
+    drift.instant = instant;
+    drift.acrossChange = true;
+    drift.slopesAtChange.resize(m_n);
+    for (std::size_t j = 0; j < m_n; ++j)
+        drift.slopesAtChange[j] = x[j].derivative;
+}
+
+void CNonlinearAnalysis::CarryAcrossChange()
+{
+    CarriedDrift& drift = m_drift;
+    if (!drift.acrossChange || drift.switching)
+        return;
+    drift.acrossChange = false;
+    const DbSolvedVariable* x = Solved();
+    for (std::size_t j = 0; j < m_n && drift.history.size() == m_n * HistoryRows; ++j) {
+        double* e = drift.history.data() + j * HistoryRows;
+        if (j < m_states.size() && m_states[j])
+            e[0] += (x[j].derivative - drift.slopesAtChange[j]) * drift.instant;
+        std::fill_n(e + 1, HistoryRows - 1, 0.0);
+    }
+    drift.ready = false;
 }
 
 bool CNonlinearAnalysis::SitesReadTheTimeAlone()

@@ -131,6 +131,8 @@ private:
     void NoteRingingDrift(double h, bool listed);
     // A warning where that sum may leave the listed values beyond EPS.
     void ReportRingingDrift();
+    // A warning where the tested steps' carried error passed EPS at a row.
+    void ReportCarriedDrift();
     // A warning where such changes may leave the listed values beyond EPS.
     void ReportGrazingChanges();
     using HistoryWeights = std::array<double, HistoryRows>;
@@ -260,10 +262,11 @@ private:
     // After an accepted transient step of order k that JudgeStep found
     // measured by its estimate or its halves: counts it when that error
     // exceeds what a step that may be halved is held to, by the values the
-    // listing reads. listed: rows were listed within it. halves: where its
+    // listing reads. listed: rows were listed within it. rowless: its errors
+    // are carried to the rows (see JudgeStep). halves: where its
     // own estimate measured the restart its prediction reaches back to, each
     // variable's error as its halves tell it (else empty).
-    void NoteStepError(int k, bool listed, const std::vector<double>& halves);
+    void NoteStepError(int k, bool listed, bool rowless, const std::vector<double>& halves);
     bool BelowResolution(std::size_t j, double error, double scale) const;
     // The errors of the step before, counted or left with a restart's jump;
     // how far this step moved each value; at the run's end, the errors a
@@ -332,6 +335,16 @@ private:
     // The phase an agreed oscillation has run through since its frequency
     // last agreed.
     double m_oscillationLost = 0.0;
+    // The ringing's bound held the step last chosen.
+    bool m_ringingBound = false;
+    // The amplitude's decay per radian, measured over each whole period
+    // from the phase and amplitude at its start.
+    struct OscillationDecay {
+        double phase = 0.0;
+        double amplitude = 0.0;
+        double rate = 0.0;
+    };
+    OscillationDecay m_decay;
     // Accepted points since the last start or jump: the print rows' polynomial
     // reaches back no further.
     int m_pointsSinceJump = 0;
@@ -759,7 +772,18 @@ private:
                       const std::vector<double>& fromDown, std::vector<double>& carriedUp,
                       std::vector<double>& carriedDown);
     bool CarryUnlistedErrors(StepRun& run, StepAttempt& step);
-    void JudgeCarriedUnlisted(const StepAttempt& step, bool estimated);
+    void JudgeCarriedUnlisted(const StepAttempt& step, bool listed, bool estimated);
+    // Keeps the offsets the rows read beyond EPS for the run's end.
+    void NoteCarriedAtRow();
+    // What the carried offsets are judged by, and one kept for the run's
+    // end.
+    double CarriedLimit() const;
+    void LeaveOffset(std::size_t j, double limit);
+    // Whether the steps that carried errors of steps with no row are
+    // within their share of the run's.
+    bool Carrying() const;
+    // Whether a row reads value j.
+    bool RowsRead(std::size_t j) const;
     void CountCarriedUnlisted();
     bool CarriesOn(std::size_t j) const;
     void LeaveCarriedUnlisted();
@@ -855,11 +879,21 @@ private:
     // carry (see JudgeCarriedUnlisted).
     struct CarriedUnlisted : CarriedOffsets {
         std::vector<PendingError> errors;
+        // A row read them beyond EPS of the scales so far.
+        bool reachedRow = false;
+        // Some are of steps with no row: they are carried up to a row
+        // while the run's share of carrying steps lasts.
+        bool rowless = false;
+        // Some are of values no row reads.
+        bool unread = false;
     };
     CarriedUnlisted m_carriedUnlisted;
+    // The steps of this run that carried such errors.
+    int64_t m_carryingSteps = 0;
     // Those the steps left beyond EPS of the scales so far only in values
-    // no row reads, for the run's end: by variable, their errors, and the
-    // largest offset left (see LeaveCarriedUnlisted).
+    // no row reads, or that reached a row so, for the run's end: by
+    // variable, their errors, and the largest offset left, in shares of
+    // what it is judged by (see LeaveCarriedUnlisted).
     std::vector<UnmetError> m_unlistedUndecided;
     std::vector<double> m_unlistedLeft;
     // By variable, its value at the last step's end and how far that step
@@ -913,6 +947,14 @@ private:
         double worstSwing = 0.0;
     };
     RingingDrift m_ringing;
+    // The largest share of EPS the tested steps' carried error reached at a
+    // listed row, of which value and when.
+    struct DriftWorst {
+        double share = 0.0;
+        std::size_t of = 0;
+        double at = 0.0;
+    };
+    DriftWorst m_driftWorst;
     // Changes of comparisons of the values whose differences graze their
     // thresholds, and what their instants' errors move the values by.
     struct GrazingChanges {
@@ -1217,6 +1259,16 @@ private:
         // From a located change of a comparison up to the first step past it
         // at or above the minimal step.
         bool switching = false;
+        // A change of a comparison of the solved values comes where the
+        // values reach it, off the exact instant by the compared difference's
+        // carried error over its rate before the change; the states' error
+        // jumps by that instant times their slopes' jump, for good (a latch's
+        // or a thermostat's phase). The instant and the slopes before it are
+        // kept until the steps that resolve the change end, where the slopes
+        // after it are read.
+        double instant = 0.0;
+        bool acrossChange = false;
+        std::vector<double> slopesAtChange;
         std::vector<double> product;
         // The error carried so far dropped, and the aim with it.
         void Forget()
@@ -1254,7 +1306,13 @@ private:
     // apart: the step lies beyond the reach of its linearisation; alone: below
     // the minimal step; estimated: its correction estimates its error (not
     // so a step the test did not hold, nor the first after a start).
-    void AddStepDrift(int k, int q, bool apart, bool alone, bool estimated);
+    // listed: the step lists a row, where the carried error is judged.
+    void AddStepDrift(int k, int q, bool apart, bool alone, bool estimated, bool listed);
+    // The error of the instant of a change the step from `from` located at
+    // its end, and the jump it makes in the carried error where the steps
+    // resolving the change end.
+    void NoteChangeInstant(double from);
+    void CarryAcrossChange();
     // The carried error at the step's end predicted from a history, and
     // with the part its prediction leaves to the values' slopes; true where
     // any is carried.
@@ -1272,6 +1330,8 @@ private:
     struct DriftShares {
         double withOwn = 0.0;
         double carried = 0.0;
+        // The value withOwn is of.
+        std::size_t of = 0;
     };
     DriftShares NearestDrift(int k, int q, bool estimated) const;
     // Every comparison reads values of the time alone (a triangle's node

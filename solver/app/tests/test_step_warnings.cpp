@@ -345,6 +345,72 @@ TEST_F(StepWarnings, ErrorsThatAddUpOverTheStepsStayWithinEps)
     EXPECT_LT(StepCount(), 5400) << listing.substr(listing.find("Statistics: "), 120);
 }
 
+// The state (v, I.L1) of a 1 F capacitor charged to 10 V across 10 mH and a
+// conductance g at time t: the matrix exponential of the 2 by 2 system,
+// whose eigenvalues s +- i wd give exp(At) = exp(st) (cos(wd t) I +
+// sin(wd t) / wd (A - s I)).
+std::array<double, 2> LightlyDampedLc(double g, double t)
+{
+    const double a[2][2] = {{-g, -1.0}, {100.0, 0.0}};
+    const double s = (a[0][0] + a[1][1]) / 2.0;
+    const double wd = std::sqrt(a[0][0] * a[1][1] - a[0][1] * a[1][0] - s * s);
+    const double c = std::cos(wd * t);
+    const double k = std::sin(wd * t) / wd;
+    const double x0[2] = {10.0, 0.0};
+    std::array<double, 2> x{};
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            x[i] += std::exp(s * t) * ((i == j ? c : 0.0) + k * (a[i][j] - (i == j ? s : 0.0))) * x0[j];
+    return x;
+}
+
+// That LC rings for six periods at 0.2 S, a damping ratio of 0.01. Its
+// sixth-order steps, held by the ringing's bound on its amplitude, turned
+// its phase by about (hw)^6 / 7 a radian, which nothing counted: the rows
+// were 1.30, 1.61, 2.17 and 2.71 times EPS off, silently. At 0.02 S over 30
+// periods its first swing, before the bound holds, leaves it 1.46 times EPS
+// off at 1e-6, which the error the steps carry tells.
+TEST_F(StepWarnings, ErrorsOfALightlyDampedRingingStayWithinEpsOrAreWarned)
+{
+    const char* const carriedWarning = "?Warning: The errors of the steps, each within EPS";
+    struct Run {
+        const char* g;
+        const char* span;
+        const char* eps;
+    };
+    const Run runs[] = {{"0.2", "4", "5E-4"}, {"0.2", "4", "1E-4"}, {"0.2", "4", "1E-5"},
+                        {"0.2", "4", "1E-6"}, {"0.02", "20", "1E-6"}};
+    for (const Run& run : runs) {
+        const std::string problem = std::string("*SYSTEM;\nC1 v = 1;\nL1 v = 1 / 100;\nG1 v = ") + run.g +
+                                    ";\n*TR;\nINIT v = 10, I.L1 = 0;\nTR 0 " + run.span +
+                                    ";\nPRINT (401) v, I.L1;\nRUN EPS = " + run.eps + ";\n*END;\n";
+        const double g = std::stod(run.g);
+        const std::string name = std::string("an LC at ") + run.g + " S over " + run.span + " s at EPS " + run.eps;
+        const Case c = {name.c_str(), problem.c_str(), std::stod(run.eps),
+                        {{[g](double t) { return LightlyDampedLc(g, t)[0]; }, {}, {}},
+                         {[g](double t) { return LightlyDampedLc(g, t)[1]; }, {}, {}}}};
+        SCOPED_TRACE(c.name);
+        const int code = Solve(c.problem);
+        const double off = RowsOff(c);
+        EXPECT_FALSE(Lists(UnmetWarning)) << listing;
+        if (off <= c.eps) {
+            EXPECT_EQ(code, 0) << "rows within " << off << " of their references\n" << listing;
+            continue;
+        }
+        EXPECT_EQ(code, 2) << "rows " << off << " off their references\n" << listing;
+        const std::size_t at = listing.find(carriedWarning);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "rows " << off << " off their references, silently\n" << listing;
+            continue;
+        }
+        double figure = -1.0;
+        const std::size_t by = listing.find("by up to ", at);
+        if (by != std::string::npos)
+            std::sscanf(listing.c_str() + by, "by up to %lf", &figure);
+        EXPECT_GE(figure, off) << listing;
+    }
+}
+
 // The same mass from t = 1 s on with its damping doubled by a second
 // damper that a switch of the time connects: the speed and spring force go
 // on from where they were then.
@@ -1045,6 +1111,95 @@ TEST_F(StepWarnings, ValuesOfAFewNanovoltsAreJudgedByTheirOwnScale)
         const std::size_t from = listing.rfind(' ', of - 1);
         ASSERT_NE(from, std::string::npos) << listing;
         EXPECT_GE(std::stod(listing.substr(from + 1, of - from - 1)), 6.4e-4) << listing;
+    }
+}
+
+// v' = rates(t, v, v') of a linear RC network's node voltages.
+using RcRates = std::function<void(double, const std::vector<double>&, std::vector<double>&)>;
+
+// The network from rest by the classical Runge-Kutta method at a step far
+// below its fastest time constant, its steps ending at the source's
+// corners; pinned at the listing's row times, one reference per node.
+std::vector<Reference> RcNetworkRows(const RcRates& rates, std::size_t nodes, std::vector<double> corners,
+                                     double step, double span, int rows)
+{
+    std::vector<Reference> references(nodes);
+    std::vector<double> v(nodes, 0.0), k1(nodes), k2(nodes), k3(nodes), k4(nodes), w(nodes);
+    const auto stage = [&](double t, const std::vector<double>& from, double h, const std::vector<double>& slope,
+                           std::vector<double>& into) {
+        for (std::size_t j = 0; j < nodes; ++j)
+            w[j] = from[j] + h * slope[j];
+        rates(t, w, into);
+    };
+    const auto advance = [&](double t, double h) {
+        rates(t, v, k1);
+        stage(t + h / 2, v, h / 2, k1, k2);
+        stage(t + h / 2, v, h / 2, k2, k3);
+        stage(t + h, v, h, k3, k4);
+        for (std::size_t j = 0; j < nodes; ++j)
+            v[j] += h / 6 * (k1[j] + 2 * k2[j] + 2 * k3[j] + k4[j]);
+    };
+    double t = 0.0;
+    const auto advanceTo = [&](double to) {
+        const int pieces = static_cast<int>(std::ceil((to - t) / step));
+        const double h = (to - t) / pieces;
+        for (int i = 0; i < pieces; ++i)
+            advance(t + i * h, h);
+        t = to;
+    };
+    std::sort(corners.begin(), corners.end());
+    auto corner = corners.begin();
+    for (int row = 0; row < rows; ++row) {
+        const double at = span * row / (rows - 1);
+        for (; corner != corners.end() && *corner <= at; ++corner)
+            if (*corner > t)
+                advanceTo(*corner);
+        if (at > t)
+            advanceTo(at);
+        for (std::size_t j = 0; j < nodes; ++j)
+            references[j].pinned.emplace_back(at, v[j]);
+    }
+    return references;
+}
+
+// A pulse train through a switch the time closes at 17.93 ms into a 4 us RC
+// with a leak, the default EPS. At every edge the minimal steps (0.25 us)
+// miss EPS by up to 5 times, and the RC forgets it within a few of its time
+// constants: at 201 rows every row is within 0.15 of EPS and the run was
+// warned of, naming 2.6e-3 of n4. At 2001 rows the row 1.9 us past a fall
+// is 3.7 times EPS off, and stays warned of.
+TEST_F(StepWarnings, ErrorsOfMinimalStepsThatFadeBeforeAnyRowAreNotWarned)
+{
+    const double low = 4.337, high = 14.25, delay = 2.569e-4, up = 1.378e-6, top = 1.253e-4, down = 6.448e-7,
+                 period = 5.268e-4, closes = 0.01793, span = 0.02478;
+    const auto train = [&](double t) {
+        if (t < delay)
+            return low;
+        double u = std::fmod(t - delay, period);
+        if (u < up)
+            return low + (high - low) * u / up;
+        u -= up;
+        if (u < top)
+            return high;
+        u -= top;
+        return u < down ? high + (low - high) * u / down : low;
+    };
+    std::vector<double> corners{closes};
+    for (double from = delay; from < span; from += period)
+        for (const double corner : {from, from + up, from + up + top, from + up + top + down})
+            if (corner > closes)
+                corners.push_back(corner);
+    const auto rc = [&](double t, const std::vector<double>& v, std::vector<double>& dv) {
+        dv[0] = t < closes ? -v[0] / 8.872e6 / 3.698e-9 : ((train(t) - v[0]) / 1124.0 - v[0] / 8.872e6) / 3.698e-9;
+    };
+    for (const int rows : {201, 2001}) {
+        const std::string problem =
+            "*SYSTEM;\npf2 / PULSE / L1 = 4.337, L2 = 14.25, TD = 0.0002569, TR = 1.378e-06, TT = 0.0001253, "
+            "TF = 6.448e-07, P = 0.0005268;\nEs1 s1 = pf2(time);\nSm3 s1, m3 = time > 0.01793;\nRn4 m3, n4 = 1124;\n"
+            "Cn4 n4 = 3.698e-09;\nRln4 n4 = 8.872e+06;\n*TR;\nTR 0 0.02478;\nPRINT (" +
+            std::to_string(rows) + ") n4;\nRUN;\n*END;\n";
+        Check({rows == 201 ? "201 rows" : "2001 rows", problem.c_str(), 5e-4,
+               RcNetworkRows(rc, 1, corners, 2e-8, span, rows)});
     }
 }
 

@@ -1843,3 +1843,34 @@ TEST_F(SwitchingCircuits, LatchCrossingsKeepItsSwingsWithinEps)
         coarser = worst;
     }
 }
+
+// Each of the latch's changes comes where c reaches its threshold, off the
+// exact instant by c's error over its slope, and turns c back: c's error
+// leaves the change four times as large and of the other sign, and the
+// phase carries it to every swing after. The error the steps carried did not
+// cross the changes, so nothing aimed the steps below EPS as the phase
+// errors of the order-5 and -6 steps between them added up: at EPS 1E-5 the
+// rows were 2.3 times EPS off c's largest (4 V), at 1E-6 1.02 times.
+TEST_F(SwitchingCircuits, ErrorsCarriedAcrossALatchsChangesKeepItWithinEps)
+{
+    for (const char* const eps : {"1E-5", "1E-6"}) {
+        SCOPED_TRACE(eps);
+        const int code = Solve("*SYSTEM;\nEcc vcc = 5;\nEx drive = 5 * V.qd;\nR1 drive, c = 10k;\nC1 c = 100n;\n"
+                               "Es s = V.c < 1;\nEr rr = V.c > 4;\nEq q = V.s | (V.qd & ~V.rr);\nRq q, qd = 1;\n"
+                               "Cq qd = 1p;\nS1 vcc, lo = V.qd > 0.5;\nRl lo = 1k;\nCl lo = 1u;\n*TR;\nTR 0 20m;\n"
+                               "PRINT (2001) c;\nRUN EPS = " +
+                               std::string(eps) + ";\n*END;\n");
+        ASSERT_TRUE(code == 0 || code == 2) << listing;
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 2001u) << listing;
+        double worst = 0.0, at = 0.0;
+        for (const auto& row : rows) {
+            const double off = std::fabs(row[1] - RelayRc(row[0]));
+            if (off > worst) {
+                worst = off;
+                at = row[0];
+            }
+        }
+        EXPECT_LE(worst, std::stod(eps) * 4.0) << "at t = " << at;
+    }
+}

@@ -654,11 +654,10 @@ TEST_F(TransientRuns, LightlyDampedRingingDiesAwayAsItsEquationsSay)
 {
     const auto exact = RingingFromRest(0.01);
     for (const char* eps : {"1E-3", "1E-4", "1E-5"}) {
-        ASSERT_EQ(Solve(std::string("*:ringing\n*SYSTEM;\nSYSVAR x, v;\n0 = VD.x - v;\n0 = VD.v + 0.02 * v + x - 1;\n"
-                                    "*TR;\nTR 0 1000;\nPRINT (1001) x;\nRUN EPS = ") +
-                        eps + ";\n*END;\n"),
-                  0)
-            << listing;
+        const int code = Solve(std::string("*:ringing\n*SYSTEM;\nSYSVAR x, v;\n0 = VD.x - v;\n0 = VD.v + 0.02 * v + x - 1;\n"
+                                           "*TR;\nTR 0 1000;\nPRINT (1001) x;\nRUN EPS = ") +
+                               eps + ";\n*END;\n");
+        ASSERT_TRUE(code == 0 || code == 2) << listing;
         const auto tables = Tables(listing);
         ASSERT_EQ(tables.size(), 1u) << listing;
         ASSERT_EQ(tables[0].size(), 1001u) << listing;
@@ -679,6 +678,10 @@ TEST_F(TransientRuns, LightlyDampedRingingDiesAwayAsItsEquationsSay)
         if (std::string(eps) == "1E-5") {
             EXPECT_LT(early, 1e-5 * 1.96);
         }
+        // Warned only where the rows leave EPS of it: at 1e-3 the first
+        // swing's steps leave them 1.05 times EPS off, which the error they
+        // carry tells.
+        EXPECT_EQ(code == 2, std::max(early, late) > std::stod(eps) * 1.96) << "EPS " << eps << "\n" << listing;
     }
 }
 
