@@ -4330,7 +4330,12 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
             return StepOutcome::Again;
         }
     }
-    m_standing.Ended(step.trial, step.status == ssRejected, step.cut, step.from, h);
+    // A step ended at a located change of a comparison of the time alone is
+    // cut short as by a corner: it tells nothing of what the test asks.
+    // Taken as the test's, the steps past every such change went on below
+    // the minimal step, first-order and untested, all erring one way.
+    m_standing.Ended(step.trial, step.status == ssRejected, step.cut || (step.endsAtChange && m_sitesOfTheTime),
+                     step.from, h);
     if (step.status == ssRejected) {
         if (run.transient)
             RestoreStepTolerances();
