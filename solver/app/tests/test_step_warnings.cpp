@@ -820,6 +820,31 @@ TEST_F(StepWarnings, ErrorsThatAddUpPastTheChangesOfAComparatorOfSourcesStayWith
     }
 }
 
+// The same comparator at minimal steps that put the step reaching each
+// change below the minimal step: a step ended at a located change was taken
+// as the error test's, so the steps past it went on below the minimal step,
+// about 14 first-order ones growing from a thousandth of it, untested, each
+// within EPS and all one way at every change. The RC's voltage came 29
+// times EPS off at EPS 1e-6 and MIN 7.5E3, silently; written with the time
+// the same comparator's steps go on as past a corner, within EPS.
+TEST_F(StepWarnings, StepsPastAComparatorsLocatedChangeOfTheTimeAloneStayAtTheMinimalStep)
+{
+    const struct {
+        double eps;
+        const char* run;
+    } runs[] = {
+        {1e-6, "RUN EPS = 1E-6, MIN = 5E3;"},   {1e-6, "RUN EPS = 1E-6, MIN = 7.5E3;"},
+        {1e-6, "RUN EPS = 1E-6, MIN = 1.1E4;"}, {2e-6, "RUN EPS = 2E-6, MIN = 5E3;"},
+        {2e-6, "RUN EPS = 2E-6, MIN = 1.1E4;"},
+    };
+    for (const auto& r : runs) {
+        const std::string problem = ComparedRcProblem("V.tri < V.ref", r.run);
+        const Case c{r.run, problem.c_str(), r.eps, {{ComparedRc, {}, {}}}};
+        Check(c);
+        EXPECT_LE(RowsOff(c), c.eps) << c.name;
+    }
+}
+
 // The same comparator with the minimal step a divisor of its instants: a
 // step ends where the triangle reaches the threshold, within rounding, and
 // the change lies at the next step's start. Taken with the formula of the
