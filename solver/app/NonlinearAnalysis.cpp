@@ -226,6 +226,8 @@ constexpr int HalvesRetakes = 20;
 // estimate, had its prediction known the slope after a restart, would
 // have been about twice its error.
 constexpr double HalvesToEstimate = 4.0;
+// The backward Euler parts that place a change a step stands across.
+constexpr int AcrossChangeParts = 8;
 // A first-order step held at the minimal step whose own error is below
 // this share of EPS in every value starts no carried share of its own: it
 // could not bring a row to EPS before fading.
@@ -1642,6 +1644,8 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     StepCheck check = StepCheck::Jump;
     if (step.status == ssNotConverged)
         check = StepCheck::Unconverged;
+    else if (step.acrossChange >= 0.0)
+        check = StepCheck::Unlocated;
     else if (step.halves == Halves::Failed)
         check = StepCheck::HalvesFailed;
     else if (step.halves == Halves::Disagree)
@@ -1675,15 +1679,19 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     case StepCheck::Jump:
     case StepCheck::BelowMinimal:
     case StepCheck::EventPoint:
+    case StepCheck::Unlocated:
         break;
     default:
         return;
     }
-    if (step.farMove < 0.0)
+    const bool across = check == StepCheck::Unlocated;
+    if (step.farMove < 0.0 && !across)
         return;
-    const bool measuredByHalves = step.halvesOff >= 0.0;
-    const std::size_t of = measuredByHalves ? step.halvesOffOf : step.farMoveOf;
-    const double error = measuredByHalves ? HalvesToEstimate * step.halvesOff : step.farMove;
+    const bool measuredByHalves = step.halvesOff >= 0.0 && !across;
+    const std::size_t of = across ? step.acrossChangeOf : measuredByHalves ? step.halvesOffOf : step.farMoveOf;
+    const double error = across             ? step.acrossChange
+                         : measuredByHalves ? HalvesToEstimate * step.halvesOff
+                                            : step.farMove;
     // One that no row read yet waits for the steps after it to tell
     // whether its error reaches one.
     const bool carried = estimated && !listed;
@@ -2039,6 +2047,9 @@ std::string CNonlinearAnalysis::UntestedStepsText(bool alone)
         break;
     case StepCheck::EventPoint:
         reason = "it ended at an event's instant or the debugger's target";
+        break;
+    case StepCheck::Unlocated:
+        reason = "it stood across a change of a comparison that taking it again did not locate";
         break;
     default:
         reason = "its estimate measures a start or a jump, not the step";
@@ -4380,6 +4391,8 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
             return StepOutcome::Again;
         }
         step.siteChange = change;
+        if (step.Unlocated() && !NoteErrorAcrossChange(run, step))
+            return StepOutcome::Failed;
     }
     if (!ExtrapolateEdgeStep(run, step, false, extrapolated) || (!extrapolated && !MeasureRestartStep(run, step)))
         return StepOutcome::Failed;
@@ -4489,6 +4502,41 @@ double CNonlinearAnalysis::FarMoveOf(std::size_t j)
     const double start = Of(j)[0];
     const double move = std::fabs(Solved()[j].value - start);
     return move > FarMove * std::max(m_stepTolerances[j], std::fabs(start)) ? move : 0.0;
+}
+
+bool CNonlinearAnalysis::NoteErrorAcrossChange(StepRun& run, StepAttempt& step)
+{
+    // A step left across a change it could not locate took the equations
+    // past the change over its whole length, where they held only from the
+    // change on: it errs by the slopes' jump times the time before the
+    // change. Backward Euler parts of it place the change within a part:
+    // the full step's distance from their end is that jump times the parts
+    // before the change, so twice it bounds the error with one part before
+    // it. Where the change lies within the first part, or the parts fail,
+    // the step's correction tells its move beyond the prediction. A sine
+    // grazing a triangle's foot, each retake ending past the change again,
+    // left an RC 22 times EPS off silently, 6 of it from one such step.
+    step.acrossChange = 0.0;
+    step.acrossChangeOf = 0;
+    bool consistent = false;
+    std::vector<double> distances;
+    if (!MeasureByHalves(run, step, consistent, &distances, nullptr, AcrossChangeParts))
+        return false;
+    const std::size_t row = static_cast<std::size_t>(step.q) + 1;
+    const DbSolvedVariable* x = Solved();
+    double farthest = -1.0;
+    for (std::size_t j = 0; j < m_n && j < m_states.size(); ++j) {
+        if (!m_states[j])
+            continue;
+        const double parted = j < distances.size() ? 2.0 * std::fabs(distances[j]) : 0.0;
+        const double error = std::max(std::fabs(Of(j)[row]), parted);
+        if (error / x[j].tolerance > farthest) {
+            farthest = error / x[j].tolerance;
+            step.acrossChange = error;
+            step.acrossChangeOf = j;
+        }
+    }
+    return true;
 }
 
 void CNonlinearAnalysis::NoteFarMove(StepAttempt& step)

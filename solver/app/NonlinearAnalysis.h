@@ -634,6 +634,11 @@ private:
         // and that state (else -1).
         double farMove = -1.0;
         std::size_t farMoveOf = 0;
+        // Where it stands across a change it could not locate, what it may
+        // be off by in the state where that is largest beside the state's
+        // scale, and that state (else -1): see NoteErrorAcrossChange.
+        double acrossChange = -1.0;
+        std::size_t acrossChangeOf = 0;
         // Where untested steps' errors are carried (see CarryUntestedErrors),
         // how far this step carries them, each way; else empty.
         std::vector<double> carriedUp;
@@ -657,6 +662,7 @@ private:
         Floor,         // moved far, its halves not found or not agreeing, at the floor
         HalvesSpent,   // moved far, its halves disagree, halved as often as it may be
         EventPoint,    // the point where an event fired, or the debugger's target
+        Unlocated,     // stands across a change of a comparison it could not locate
     };
     // Go: on to the next phase; Again: back to planning, the step retaken or
     // a new one begun; Done: the run is over; Failed: it failed.
@@ -764,6 +770,9 @@ private:
     // the attempt, where it so moved a state, the largest such move.
     double FarMoveOf(std::size_t j);
     bool MovedFar();
+    // Into the attempt, what a step left across a change it could not
+    // locate may be off by. False where the evaluation fails.
+    bool NoteErrorAcrossChange(StepRun& run, StepAttempt& step);
     void NoteFarMove(StepAttempt& step);
     bool CarryUntestedErrors(StepRun& run, StepAttempt& step);
     void JudgeCarriedUntested(const StepAttempt& step, bool listed, bool estimated);
