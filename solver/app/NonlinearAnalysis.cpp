@@ -4391,7 +4391,10 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
             return StepOutcome::Again;
         }
         step.siteChange = change;
-        if (step.Unlocated() && !NoteErrorAcrossChange(run, step))
+        // Where comparisons read solved values, a change the retakes miss
+        // is one of a cascade the steps below the minimal step resolve, and
+        // counted with them.
+        if (step.Unlocated() && m_sitesOfTheTime && !NoteErrorAcrossChange(run, step))
             return StepOutcome::Failed;
     }
     if (!ExtrapolateEdgeStep(run, step, false, extrapolated) || (!extrapolated && !MeasureRestartStep(run, step)))
@@ -4512,7 +4515,7 @@ bool CNonlinearAnalysis::NoteErrorAcrossChange(StepRun& run, StepAttempt& step)
     // change. Backward Euler parts of it place the change within a part:
     // the full step's distance from their end is that jump times the parts
     // before the change, so twice it bounds the error with one part before
-    // it. Where the change lies within the first part, or the parts fail,
+    // it; one within the first part they do not tell. Where the parts fail,
     // the step's correction tells its move beyond the prediction. A sine
     // grazing a triangle's foot, each retake ending past the change again,
     // left an RC 22 times EPS off silently, 6 of it from one such step.
@@ -4528,8 +4531,7 @@ bool CNonlinearAnalysis::NoteErrorAcrossChange(StepRun& run, StepAttempt& step)
     for (std::size_t j = 0; j < m_n && j < m_states.size(); ++j) {
         if (!m_states[j])
             continue;
-        const double parted = j < distances.size() ? 2.0 * std::fabs(distances[j]) : 0.0;
-        const double error = std::max(std::fabs(Of(j)[row]), parted);
+        const double error = j < distances.size() ? 2.0 * std::fabs(distances[j]) : std::fabs(Of(j)[row]);
         if (error / x[j].tolerance > farthest) {
             farthest = error / x[j].tolerance;
             step.acrossChange = error;
