@@ -150,8 +150,9 @@ TEST_F(UntestedSteps, TheFirstStepAfterASourcesRiseIsCountedWhereverTheRiseFalls
 // triangle's foot, 1.07 ms, the sine's own foot grazes it: the output rises
 // again 0.58 us after it fell. Each step taken again to the change located
 // on its straight line ended past the change once more, and the last stood
-// across it, the rise over its whole length: 1.05e-5 V in one step, 0.1 of
-// n's largest value, accepted with no warning.
+// across it, the rise over its whole length: 1.05e-5 V in one step, 104
+// times EPS of n's largest value, accepted with no warning. Its backward
+// Euler parts name 1.8e-3; its correction alone, 1.01e-3, would not do.
 TEST_F(UntestedSteps, AStepLeftAcrossAChangeItCouldNotLocateIsCounted)
 {
     const double w = 6.283185307 * 1.018e5;
