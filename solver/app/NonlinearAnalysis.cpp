@@ -241,6 +241,8 @@ constexpr int HalvesRetakes = 20;
 // estimate, had its prediction known the slope after a restart, would
 // have been about twice its error.
 constexpr double HalvesToEstimate = 4.0;
+// The backward Euler parts that place a change a step stands across.
+constexpr int AcrossChangeParts = 8;
 // A first-order step held at the minimal step whose own error is below
 // this share of EPS in every value starts no carried share of its own: it
 // could not bring a row to EPS before fading.
@@ -1660,6 +1662,8 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     StepCheck check = StepCheck::Jump;
     if (step.status == ssNotConverged)
         check = StepCheck::Unconverged;
+    else if (step.acrossChange >= 0.0)
+        check = StepCheck::Unlocated;
     else if (step.halves == Halves::Failed)
         check = StepCheck::HalvesFailed;
     else if (step.halves == Halves::Disagree)
@@ -1693,15 +1697,19 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     case StepCheck::Jump:
     case StepCheck::BelowMinimal:
     case StepCheck::EventPoint:
+    case StepCheck::Unlocated:
         break;
     default:
         return;
     }
-    if (step.farMove < 0.0)
+    const bool across = check == StepCheck::Unlocated;
+    if (step.farMove < 0.0 && !across)
         return;
-    const bool measuredByHalves = step.halvesOff >= 0.0;
-    const std::size_t of = measuredByHalves ? step.halvesOffOf : step.farMoveOf;
-    const double error = measuredByHalves ? HalvesToEstimate * step.halvesOff : step.farMove;
+    const bool measuredByHalves = step.halvesOff >= 0.0 && !across;
+    const std::size_t of = across ? step.acrossChangeOf : measuredByHalves ? step.halvesOffOf : step.farMoveOf;
+    const double error = across             ? step.acrossChange
+                         : measuredByHalves ? HalvesToEstimate * step.halvesOff
+                                            : step.farMove;
     // One that no row read yet waits for the steps after it to tell
     // whether its error reaches one.
     const bool carried = estimated && !listed;
@@ -2057,6 +2065,9 @@ std::string CNonlinearAnalysis::UntestedStepsText(bool alone)
         break;
     case StepCheck::EventPoint:
         reason = "it ended at an event's instant or the debugger's target";
+        break;
+    case StepCheck::Unlocated:
+        reason = "it stood across a change of a comparison that taking it again did not locate";
         break;
     default:
         reason = "its estimate measures a start or a jump, not the step";
@@ -3631,10 +3642,11 @@ CNonlinearAnalysis::SiteChange CNonlinearAnalysis::WatchSiteValues(double from, 
         return SiteChange::RestartAtStart;
     }
     // A change at the step's start of one started afresh there, or one that
-    // could not be located: the step stands as it was taken.
+    // could not be located: the step stands as it was taken. Only the first
+    // is smooth within.
     if (location == Location::Failed || a - from <= hfloor) {
         m_siteReference = endValues;
-        return SiteChange::Restart;
+        return location == Location::Failed ? SiteChange::Restart : SiteChange::StartedAtChange;
     }
     at = a;
     return SiteChange::Retake;
@@ -4410,7 +4422,12 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
             return StepOutcome::Again;
         }
     }
-    m_standing.Ended(step.trial, step.status == ssRejected, step.cut, step.from, h);
+    // A step ended at a located change of a comparison of the time alone is
+    // cut short as by a corner: it tells nothing of what the test asks.
+    // Taken as the test's, the steps past every such change went on below
+    // the minimal step, first-order and untested, all erring one way.
+    m_standing.Ended(step.trial, step.status == ssRejected, step.cut || (step.endsAtChange && m_sitesOfTheTime),
+                     step.from, h);
     if (step.status == ssRejected) {
         if (run.transient)
             RestoreStepTolerances();
@@ -4455,6 +4472,11 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
             return StepOutcome::Again;
         }
         step.siteChange = change;
+        // Where comparisons read solved values, a change the retakes miss
+        // is one of a cascade the steps below the minimal step resolve, and
+        // counted with them.
+        if (step.Unlocated() && m_sitesOfTheTime && !NoteErrorAcrossChange(run, step))
+            return StepOutcome::Failed;
     }
     if (!ExtrapolateEdgeStep(run, step, false, extrapolated) || (!extrapolated && !MeasureRestartStep(run, step)))
         return StepOutcome::Failed;
@@ -4646,6 +4668,40 @@ double CNonlinearAnalysis::FarMoveOf(std::size_t j)
     const double start = Of(j)[0];
     const double move = std::fabs(Solved()[j].value - start);
     return move > FarMove * std::max(m_stepTolerances[j], std::fabs(start)) ? move : 0.0;
+}
+
+bool CNonlinearAnalysis::NoteErrorAcrossChange(StepRun& run, StepAttempt& step)
+{
+    // A step left across a change it could not locate took the equations
+    // past the change over its whole length, where they held only from the
+    // change on: it errs by the slopes' jump times the time before the
+    // change. Backward Euler parts of it place the change within a part:
+    // the full step's distance from their end is that jump times the parts
+    // before the change, so twice it bounds the error with one part before
+    // it; one within the first part they do not tell. Where the parts fail,
+    // the step's correction tells its move beyond the prediction. A sine
+    // grazing a triangle's foot, each retake ending past the change again,
+    // left an RC 22 times EPS off silently, 6 of it from one such step.
+    step.acrossChange = 0.0;
+    step.acrossChangeOf = 0;
+    bool consistent = false;
+    std::vector<double> distances;
+    if (!MeasureByHalves(run, step, consistent, &distances, nullptr, AcrossChangeParts))
+        return false;
+    const std::size_t row = static_cast<std::size_t>(step.q) + 1;
+    const DbSolvedVariable* x = Solved();
+    double farthest = -1.0;
+    for (std::size_t j = 0; j < m_n && j < m_states.size(); ++j) {
+        if (!m_states[j])
+            continue;
+        const double error = j < distances.size() ? 2.0 * std::fabs(distances[j]) : std::fabs(Of(j)[row]);
+        if (error / x[j].tolerance > farthest) {
+            farthest = error / x[j].tolerance;
+            step.acrossChange = error;
+            step.acrossChangeOf = j;
+        }
+    }
+    return true;
 }
 
 void CNonlinearAnalysis::NoteFarMove(StepAttempt& step)
@@ -4851,13 +4907,24 @@ bool CNonlinearAnalysis::OpeningAtFirstOrder(const StepRun& run)
     // taken at the minimal step and err by its square times half the
     // curvature, all one way: over a span of many minimal steps a plain
     // spring was 5.7 times EPS off. They are taken from their halves, as
-    // those after a corner; not where comparisons switch the equations.
+    // those after a corner, and so where comparisons of values the time
+    // alone fixes switch the equations: a comparator of a triangle's node
+    // into an RC, at the first order up to its first change, erred 1.25
+    // times EPS that way. A comparison that changes at the start itself (a
+    // comparator's output from rest) makes the first step a restart: it is
+    // started afresh at the change, and the opening goes on; a step cut
+    // short by a located change ends it, taken from its halves too. Not where
+    // comparisons read solved values: no carried error aims the steps after
+    // the opening there, and a comparator into an RC, its opening taken from
+    // its halves, took an order-1 step of 0.86 us that doubled its error.
     // A step beyond the minimal one ends the opening, though the order stay
     // (a level at rest, later the minimal step resolving a table's kink,
     // where the series does not hold), and so does a start afresh: a square
     // of a comparison of the time, its every step half a period, keeps the
     // first order throughout.
-    if (!run.transient || !m_sites.empty() || m_statistics->order != 1 || m_pointsSinceJump != m_statistics->steps ||
+    const int64_t beforeStart = m_statistics->steps - m_pointsSinceJump;
+    if (!run.transient || !m_sitesOfTheTime || m_statistics->order != 1 ||
+        beforeStart != (run.openedAtChange ? 1 : 0) ||
         m_statistics->steps >= OpeningSteps)
         return false;
     const auto& counts = m_statistics->stepsPerOrder;
@@ -4905,12 +4972,13 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     const bool starting = m_standing.starting && !m_standing.resolving && !m_standing.belowMinimal;
     const bool shortenedByHalves = starting && run.halvesRetakes > 0;
     const bool between = (run.betweenCorners && (full || step.toCorner || toChange || shortenedByHalves)) ||
-                         (((full && !step.cut) || (step.toCorner && EstimateMatters(step))) && OpeningAtFirstOrder(run));
+                         (((full && !step.cut) || toChange || (step.toCorner && EstimateMatters(step))) &&
+                          OpeningAtFirstOrder(run));
     const bool pastChange = run.firstOrderPastChange && !run.betweenCorners;
     const bool after = between || (pastChange && (full || step.toCorner || toChange));
     if (!run.transient || !(beforeSites ? pastChange : after) || extrapolated || step.k != 1 ||
         step.status != ssConverged || !run.notFound.empty() || run.pending >= 0 ||
-        (((!beforeSites && step.endsAtChange) || step.Restarts()) && !toChange))
+        (((!beforeSites && step.endsAtChange) || (step.Restarts() && !step.StartedAtChange())) && !toChange))
         return true;
     // Ends solved with a comparison changed solved other equations: the
     // change is located on the step's own end first. Where a compared
@@ -5274,6 +5342,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
         KeepFoundTolerances();
     if (m_standing.Jumped(step.trial))
         m_pointsSinceJump = 0;
+    run.openedAtChange = run.openedAtChange || (statistics.steps == 0 && step.StartedAtChange());
     const int32_t rows = m_output->ListedRowCount();
     if (!run.optimising) {
         if (run.transient && !ListPrintPointsWithin(step.from, step.endFromHalves, *run.desired))

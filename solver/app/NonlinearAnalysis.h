@@ -91,8 +91,11 @@ public:
     // changes, or the integration starts afresh after it; Unlocated: so,
     // though it was taken again as often as it may be; RestartAtStart: the
     // site changed where the step starts, and the step is taken again with
-    // the integration started afresh there, past the change.
-    enum class SiteChange { None, Retake, Restart, Unlocated, RestartAtStart };
+    // the integration started afresh there, past the change;
+    // StartedAtChange: so, but the step had started afresh there already
+    // (the run's first, or one from a corner): it stands, and the
+    // integration starts afresh after it.
+    enum class SiteChange { None, Retake, Restart, Unlocated, RestartAtStart, StartedAtChange };
     // After a transient step from `from` to the current time, before its
     // error estimate: where a site changed within it, the step is to end
     // just before the change (into `at`); endsAtChange: this step was taken
@@ -575,6 +578,10 @@ private:
         // The last restart was past a change of a comparison of the solved
         // values: its first-order steps are taken from their halves.
         bool firstOrderPastChange = false;
+        // The run's first step started on a change of a comparison (a
+        // comparator's output switched at the start): the restart after it
+        // still belongs to the opening.
+        bool openedAtChange = false;
         // Of the steps below the minimal step, those cut short to a corner of
         // the time, in the row and over the run: corners closer than the
         // minimal step, which neither a hold nor more steps outpace.
@@ -611,8 +618,11 @@ private:
         // from its start sets out so again.
         bool sitesPastStart = false;
         std::vector<double> siteReference;
-        bool Restarts() const { return siteChange == SiteChange::Restart || Unlocated(); }
+        bool Restarts() const { return siteChange == SiteChange::Restart || Unlocated() || StartedAtChange(); }
         bool Unlocated() const { return siteChange == SiteChange::Unlocated; }
+        // Started afresh on a change located at its start: smooth within, on
+        // the change's far side, though the values it started from are not.
+        bool StartedAtChange() const { return siteChange == SiteChange::StartedAtChange; }
         // See NoteStepError. A step that stands keeps them only where its
         // end was taken from its halves (ExtrapolateEdgeStep) or its estimate
         // reaches back to a restart (MeasureRestartStep): either way its
@@ -634,6 +644,11 @@ private:
         // and that state (else -1).
         double farMove = -1.0;
         std::size_t farMoveOf = 0;
+        // Where it stands across a change it could not locate, what it may
+        // be off by in the state where that is largest beside the state's
+        // scale, and that state (else -1): see NoteErrorAcrossChange.
+        double acrossChange = -1.0;
+        std::size_t acrossChangeOf = 0;
         // Where untested steps' errors are carried (see CarryUntestedErrors),
         // how far this step carries them, each way; else empty.
         std::vector<double> carriedUp;
@@ -657,6 +672,7 @@ private:
         Floor,         // moved far, its halves not found or not agreeing, at the floor
         HalvesSpent,   // moved far, its halves disagree, halved as often as it may be
         EventPoint,    // the point where an event fired, or the debugger's target
+        Unlocated,     // stands across a change of a comparison it could not locate
     };
     // Go: on to the next phase; Again: back to planning, the step retaken or
     // a new one begun; Done: the run is over; Failed: it failed.
@@ -764,6 +780,9 @@ private:
     // the attempt, where it so moved a state, the largest such move.
     double FarMoveOf(std::size_t j);
     bool MovedFar();
+    // Into the attempt, what a step left across a change it could not
+    // locate may be off by. False where the evaluation fails.
+    bool NoteErrorAcrossChange(StepRun& run, StepAttempt& step);
     void NoteFarMove(StepAttempt& step);
     bool CarryUntestedErrors(StepRun& run, StepAttempt& step);
     void JudgeCarriedUntested(const StepAttempt& step, bool listed, bool estimated);

@@ -809,7 +809,9 @@ TEST_F(Breakpoints, CornersCloserThanTheMinimalStepStopTheRunWithASpanThatEnds)
 // measures its whole change; it is judged by two half steps instead. Where
 // those find it beyond EPS the run says so: a 100 kHz square wave of a
 // comparison into 1k and 1 uF whose every step is one half period from a
-// change (9e-4 off while the capacitor charges). A pulse as wide as the
+// change (9e-4 off while the capacitor charges). The run's first step, to
+// the first change, is taken from its halves as the opening's, and is right
+// as the next is: the first counted is the third. A pulse as wide as the
 // minimal step (1000 V for 10 ns into 1k and 100n), crossed by one step
 // from corner to corner, has its end corrected by its halves: at EPS 1E-6
 // it was 5e-5 of the largest value off and warned, and is now listed within
@@ -830,7 +832,7 @@ TEST_F(Breakpoints, FirstStepsAfterACornerAreJudgedByTheirHalves)
         {pulse, "EPS = 1E-6", 1e-6, false, nullptr},
         {pulse, "EPS = 1E-6, MIN = 1E6", 1e-6, false, nullptr},
         {pulse, "", 5e-4, false, nullptr},
-        {square, "EPS = 1E-6, MIN = 1000", 1e-6, true, "5e-006"},
+        {square, "EPS = 1E-6, MIN = 1000", 1e-6, true, "1.5e-005"},
     };
     for (const auto& c : cases) {
         for (const char* points : {"21", "2001"}) {

@@ -882,6 +882,31 @@ TEST_F(StepWarnings, ErrorsThatAddUpPastTheChangesOfAComparatorOfSourcesStayWith
     }
 }
 
+// The same comparator at minimal steps that put the step reaching each
+// change below the minimal step: a step ended at a located change was taken
+// as the error test's, so the steps past it went on below the minimal step,
+// about 14 first-order ones growing from a thousandth of it, untested, each
+// within EPS and all one way at every change. The RC's voltage came 29
+// times EPS off at EPS 1e-6 and MIN 7.5E3, silently; written with the time
+// the same comparator's steps go on as past a corner, within EPS.
+TEST_F(StepWarnings, StepsPastAComparatorsLocatedChangeOfTheTimeAloneStayAtTheMinimalStep)
+{
+    const struct {
+        double eps;
+        const char* run;
+    } runs[] = {
+        {1e-6, "RUN EPS = 1E-6, MIN = 5E3;"},   {1e-6, "RUN EPS = 1E-6, MIN = 7.5E3;"},
+        {1e-6, "RUN EPS = 1E-6, MIN = 1.1E4;"}, {2e-6, "RUN EPS = 2E-6, MIN = 5E3;"},
+        {2e-6, "RUN EPS = 2E-6, MIN = 1.1E4;"},
+    };
+    for (const auto& r : runs) {
+        const std::string problem = ComparedRcProblem("V.tri < V.ref", r.run);
+        const Case c{r.run, problem.c_str(), r.eps, {{ComparedRc, {}, {}}}};
+        Check(c);
+        EXPECT_LE(RowsOff(c), c.eps) << c.name;
+    }
+}
+
 // The same comparator with the minimal step a divisor of its instants: a
 // step ends where the triangle reaches the threshold, within rounding, and
 // the change lies at the next step's start. Taken with the formula of the
@@ -902,6 +927,45 @@ TEST_F(StepWarnings, AComparatorsChangeAtAStepsStartStartsTheIntegrationAfresh)
     for (const Case& c : cases) {
         Check(c);
         EXPECT_LE(RowsOff(c), c.eps) << c.name;
+    }
+}
+
+// The same comparator from rest: its output switches at the start, and the
+// run's first-order steps up to its first change were not taken from their
+// halves where comparisons switch the equations, each erring one way: the
+// RC's voltage came 1.25 times EPS off by 2.5 us at EPS 1e-6 (steps of
+// 0.5 us), and 1.9 times by 17.5 us at 1e-8. At 1e-8 the listing's seven
+// digits tell the rows over the first 20 us only. Written with the time
+// the comparator erred the same. With steps of 1.25 us the first step alone,
+// started on the comparator's change at the start, left the run 2.7 times
+// EPS off. With steps of 0.56 us the opening's last, cut short by the
+// change at 1.5 us, was left as taken: 2.5 times EPS off at 1e-7.
+TEST_F(StepWarnings, TheOpeningStepsOfARunWithAComparatorAreTakenFromTheirHalves)
+{
+    const struct {
+        const char* comparison;
+        const char* run;
+        double eps;
+        double until;  // the rows the listing's digits tell
+    } cases[] = {
+        {"V.tri < V.ref", "RUN EPS = 1E-6, MIN = 1E4;", 1e-6, 5e-3},
+        {"V.tri < V.ref", "RUN EPS = 1E-8;", 1e-8, 20e-6},
+        {"V.tri < V.ref", "RUN EPS = 1E-6, MIN = 4E3;", 1e-6, 5e-3},
+        {"V.tri < V.ref", "RUN EPS = 1E-7, MIN = 9E3;", 1e-7, 20e-6},
+        {"tri(time) < 0.3", "RUN EPS = 1E-6, MIN = 1E4;", 1e-6, 5e-3},
+        {"tri(time) < 0.3", "RUN EPS = 1E-8;", 1e-8, 20e-6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.comparison) + ", " + c.run);
+        ASSERT_EQ(Solve(ComparedRcProblem(c.comparison, c.run)), 0) << listing;
+        double largest = 0.0;
+        double worst = 0.0;
+        for (const auto& row : Rows()) {
+            largest = std::max(largest, ComparedRc(row[0]));
+            if (row[0] <= c.until)
+                worst = std::max(worst, std::fabs(row[1] - ComparedRc(row[0])));
+        }
+        EXPECT_LE(worst, c.eps * largest);
     }
 }
 
