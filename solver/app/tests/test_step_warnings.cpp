@@ -603,6 +603,20 @@ std::vector<Reference> Integrated(const std::function<std::vector<double>(const 
     return references;
 }
 
+// The pendulum example's equations, without its RUN, and their rows exact in
+// seven digits.
+const std::string PendulumProblem = "*SYSTEM;\nSYSVAR phi, omega;\n0 = VD.phi - omega;\n"
+                                    "0 = VD.omega + 0.2 * omega + 19.62 * SIN(phi);\n*TR;\nINIT phi = 0.5, omega = 0;\n"
+                                    "TR 0 10;\nPRINT (501) phi, omega;\n";
+
+std::vector<Reference> PendulumColumns()
+{
+    const auto swing = [](const std::vector<double>& x) {
+        return std::vector<double>{x[1], -0.2 * x[1] - 19.62 * std::sin(x[0])};
+    };
+    return Integrated(swing, {0.5, 0.0}, 0.02, 501, {0, 1});
+}
+
 // Where the equations' slopes move with the values (a fan's drag, a
 // pendulum's sine), the error each step leaves is carried on by each step's
 // own slopes. The carry stopped at the first move, and the errors added up
@@ -625,14 +639,8 @@ TEST_F(StepWarnings, ErrorsThatAddUpThroughMovingSlopesStayWithinEps)
     };
     const auto fanColumns =
         Integrated(fanMotion, {0.4546336355, 106.3609909, 106.3609909, 0.02262532079}, 0.01, 101, {2, 1, 0});
-    // The pendulum example's equations, its rows exact in seven digits.
-    const std::string pendulum = "*SYSTEM;\nSYSVAR phi, omega;\n0 = VD.phi - omega;\n"
-                                 "0 = VD.omega + 0.2 * omega + 19.62 * SIN(phi);\n*TR;\nINIT phi = 0.5, omega = 0;\n"
-                                 "TR 0 10;\nPRINT (501) phi, omega;\n";
-    const auto swing = [](const std::vector<double>& x) {
-        return std::vector<double>{x[1], -0.2 * x[1] - 19.62 * std::sin(x[0])};
-    };
-    const auto pendulumColumns = Integrated(swing, {0.5, 0.0}, 0.02, 501, {0, 1});
+    const std::string pendulum = PendulumProblem;
+    const auto pendulumColumns = PendulumColumns();
     const std::string problems[] = {
         fan + "RUN EPS = 1E-5;\n*END;\n",
         fan + "RUN;\n*END;\n",
@@ -660,13 +668,8 @@ TEST_F(StepWarnings, ErrorsOfARingingsFirstPeriodStayWithinEps)
                            "TR 0 20;\nPRINT (401) v, I.L1;\nRUN EPS = 1E-6;\n*END;\n";
     const std::vector<Reference> lcColumns = {{[](double t) { return LightlyDampedLc(0.02, t)[0]; }, {}, {}},
                                               {[](double t) { return LightlyDampedLc(0.02, t)[1]; }, {}, {}}};
-    const std::string pendulum = "*SYSTEM;\nSYSVAR phi, omega;\n0 = VD.phi - omega;\n"
-                                 "0 = VD.omega + 0.2 * omega + 19.62 * SIN(phi);\n*TR;\nINIT phi = 0.5, omega = 0;\n"
-                                 "TR 0 10;\nPRINT (501) phi, omega;\n";
-    const auto swing = [](const std::vector<double>& x) {
-        return std::vector<double>{x[1], -0.2 * x[1] - 19.62 * std::sin(x[0])};
-    };
-    const auto pendulumColumns = Integrated(swing, {0.5, 0.0}, 0.02, 501, {0, 1});
+    const std::string pendulum = PendulumProblem;
+    const auto pendulumColumns = PendulumColumns();
     const std::string problems[] = {
         pendulum + "RUN EPS = 1E-6;\n*END;\n",
         pendulum + "RUN EPS = 2E-5;\n*END;\n",
