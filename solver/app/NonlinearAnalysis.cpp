@@ -3457,10 +3457,22 @@ bool CNonlinearAnalysis::ReadSitesAt(double from, double when, int predictedOrde
         SetStepPolynomialValues(when - from);
     }
     Time() = when;
+    SolveSiteValuesOfTimeAlone();
     if (!m_nonlinear->EvaluateParameters())
         return false;
     m_nonlinear->GetSteppedSiteValues(m_sites, values, distances);
     return true;
+}
+
+void CNonlinearAnalysis::SolveSiteValuesOfTimeAlone()
+{
+    // A sine compared with a triangle is curved where its step's line is
+    // not: by the line each retake ended past the true crossing, 1.7e-8 s
+    // of a 1 ms step at the last, until the retakes ran out.
+    if (m_siteSolveAsked.empty())
+        return;
+    if (m_nonlinear->TimeAloneValuesRead(m_siteSolveAsked, m_siteSolveFixed, m_siteSolveParameters, nullptr))
+        m_nonlinear->SolveTimeAloneValues(m_feps * m_eps);
 }
 
 CNonlinearAnalysis::Location CNonlinearAnalysis::LocateChange(double from, double end, int predictedOrder,
@@ -3485,7 +3497,13 @@ CNonlinearAnalysis::Location CNonlinearAnalysis::LocateChange(double from, doubl
         // An event's point, which no step accepted, may have moved a site
         // already. A step that ended at a change holds the values just before
         // it, and counts as past it.
-        for (std::size_t s = 0; s < values.size() && !m_sitesPastStart; ++s)
+        // A step that started just past a change compares with the values
+        // past it, though its start still reads those before: a pulse
+        // narrower than the step, one crossing at its start and the other
+        // within, otherwise ends as it started (a sine's foot grazing a
+        // triangle's corner lost such 0.3 us pulses, each 2 times EPS of
+        // the RC after it).
+        for (std::size_t s = 0; s < values.size() && !m_sitesPastStart && !m_locatingPast; ++s)
             if (!std::isnan(values[s]))
                 m_siteReference[s] = values[s];
         if (!SitesDiffer(endValues))
@@ -3578,7 +3596,9 @@ CNonlinearAnalysis::SiteChange CNonlinearAnalysis::WatchSites(double from, doubl
     // A step taken again still starts where the one before it ended.
     const bool past = m_sitesPastStart;
     m_sitesPastStart = false;
+    m_locatingPast = past && m_sitesOfTheTime;
     const SiteChange change = WatchSiteValues(from, hfloor, endsAtChange, mayRetake, readAhead, at);
+    m_locatingPast = false;
     if (change == SiteChange::Retake)
         m_sitesPastStart = past;
     return change;
@@ -6162,6 +6182,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     if (transient)
         m_sites = nonlinear.SteppedSites(timeAlone);
     m_sitesOfTimeAlone = std::all_of(timeAlone.begin(), timeAlone.end(), [](char alone) { return alone != 0; });
+    m_siteSolveAsked.clear();
     m_sitesOfTheTime = m_sitesOfTimeAlone;
     if (!m_sites.empty()) {
         const CHeldMessages held(m_output);
@@ -6210,6 +6231,9 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
             m_states[j] = roles[j] == INonlinearInterface::vrState;
         }
         m_sitesOfTheTime = SitesReadTheTimeAlone();
+        if (m_sitesOfTheTime && !m_sites.empty())
+            for (std::size_t j = 0; j < m_n; ++j)
+                m_siteSolveAsked.push_back(static_cast<int32_t>(j));
     }
     run.connected = Connected();
     if (run.connected)
