@@ -3623,7 +3623,7 @@ CNonlinearAnalysis::SiteChange CNonlinearAnalysis::WatchSiteValues(double from, 
             return SiteChange::None;
         }
         if (!endsAtChange) {
-            if (mayRetake && !known && ChangesBackWithin(from, hfloor, at))
+            if (mayRetake && !known && (ChangesPastThreshold(from, hfloor, at) || ChangesBackWithin(from, hfloor, at)))
                 return SiteChange::Retake;
             m_siteReference.swap(m_siteValues);
             return SiteChange::None;
@@ -3683,6 +3683,65 @@ void CNonlinearAnalysis::RestartPastChangeAtStart(StepRun& run, const StepAttemp
     m_sitesPastStart = true;
     ++run.siteRetakes;
     ++m_statistics->rejected;
+}
+
+bool CNonlinearAnalysis::ChangesPastThreshold(double from, double hfloor, double& at)
+{
+    // A comparison of values the time alone fixes that sits on its
+    // threshold where the step starts (a sine's foot and a triangle's at
+    // the run's start) reads there neither side: a pulse from the start
+    // that ends within the step leaves both ends alike (a 36 ns one put an
+    // RC 6.5 times EPS off). The values just past the start are those the
+    // step is compared with.
+    if (m_siteSolveAsked.empty())
+        return false;
+    const bool noted = m_turns.at == from && m_turns.second.size() == m_sites.size();
+    if (noted && std::none_of(m_turns.second.begin(), m_turns.second.end(), [](double d) { return d == 0.0; }))
+        return false;
+    const double end = Time();
+    const std::vector<double> endValues = m_siteValues;
+    const std::vector<double> endDistances = m_siteDistances;
+    const std::vector<double> reference = m_siteReference;
+    DbSolvedVariable* x = Solved();
+    const std::vector<DbSolvedVariable> accepted(x, x + m_n);
+    PrepareStepPolynomial(end - from, accepted);
+    Location location = Location::Unchanged;
+    double a = from;
+    {
+        const CHeldMessages held(m_output);
+        try {
+            std::vector<double> values;
+            std::vector<double> distances;
+            const double past = from + std::max(SiteResolution * (end - from),
+                                                4.0 * (std::nextafter(std::fabs(end), HUGE_VAL) - std::fabs(end)));
+            if (!ReadSitesAt(from, from, 0, values, distances)) {
+                location = Location::Failed;
+            } else if (std::any_of(distances.begin(), distances.end(), [](double d) { return d == 0.0; })) {
+                if (!ReadSitesAt(from, past, 0, values, distances)) {
+                    location = Location::Failed;
+                } else if (SitesDiffer(values)) {
+                    m_siteReference = values;
+                    const bool locating = m_locatingPast;
+                    m_locatingPast = true;
+                    location = LocateChange(from, end, 0, a);
+                    m_locatingPast = locating;
+                }
+            }
+        } catch (const math_error&) {
+            location = Location::Failed;
+        }
+    }
+    std::copy(accepted.begin(), accepted.end(), x);
+    Time() = end;
+    const bool evaluated = m_nonlinear->EvaluateParameters();
+    m_siteValues = endValues;
+    m_siteDistances = endDistances;
+    if (evaluated && location == Location::Found && a - from > hfloor) {
+        at = a;
+        return true;
+    }
+    m_siteReference = reference;
+    return false;
 }
 
 bool CNonlinearAnalysis::ChangesBackWithin(double from, double hfloor, double& at)
