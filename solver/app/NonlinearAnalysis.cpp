@@ -3615,6 +3615,9 @@ CNonlinearAnalysis::SiteChange CNonlinearAnalysis::WatchSiteValues(double from, 
         m_nonlinear->GetSteppedSiteValues(m_sites, m_siteValues, m_siteDistances);
     }
     if ((known && endsAtChange) || !SitesDiffer(m_siteValues)) {
+        if (endsAtChange && !known && mayRetake && !m_siteSolveAsked.empty() &&
+            ChangesBackAtMiddle(from, hfloor, at))
+            return SiteChange::Retake;
         // A step cut where a prediction or an earlier polynomial put the
         // change may end short of where its own values change: the change
         // is still ahead, and the step is an ordinary one.
@@ -3744,6 +3747,75 @@ bool CNonlinearAnalysis::ChangesPastThreshold(double from, double hfloor, double
     return false;
 }
 
+bool CNonlinearAnalysis::ChangesBackAtMiddle(double from, double hfloor, double& at)
+{
+    // Values the time alone fixes are known exactly within the step: where
+    // the points before it tell of no turn, the parabola through their
+    // differences at the step's ends and middle may (a sine's foot dipping
+    // below a triangle just before its corner, a 65 ns pulse, left an RC
+    // 4.7 times EPS off at 1e-6).
+    const double end = Time();
+    const std::vector<double> endValues = m_siteValues;
+    const std::vector<double> endDistances = m_siteDistances;
+    if (m_turns.at != from || m_turns.second.size() != endDistances.size())
+        return false;
+    DbSolvedVariable* x = Solved();
+    const std::vector<DbSolvedVariable> accepted(x, x + m_n);
+    PrepareStepPolynomial(end - from, accepted);
+    Location location = Location::Unchanged;
+    double a = from;
+    {
+        const CHeldMessages held(m_output);
+        try {
+            std::vector<double> values;
+            std::vector<double> distances;
+            const double mid = 0.5 * (from + end);
+            if (!ReadSitesAt(from, mid, 0, values, distances)) {
+                location = Location::Failed;
+            } else if (SitesDiffer(values)) {
+                m_siteValues = values;
+                m_siteDistances = distances;
+                location = LocateChange(from, mid, 0, a);
+            } else {
+                double turn = HUGE_VAL;
+                for (std::size_t s = 0; s < distances.size(); ++s) {
+                    const double a0 = m_turns.second[s];
+                    const double a1 = distances[s];
+                    const double a2 = endDistances[s];
+                    if (!std::isfinite(a0) || !std::isfinite(a1) || !std::isfinite(a2) || !(a0 * a1 > 0.0))
+                        continue;
+                    // The parabola a0 + b u + c u^2 over u = (t - from) / (end - from).
+                    const double c = 2.0 * (a2 - 2.0 * a1 + a0);
+                    const double b = a2 - a0 - c;
+                    if (!(c != 0.0))
+                        continue;
+                    const double u = -b / (2.0 * c);
+                    const double value = a0 + u * (b + c * u);
+                    if (u > 0.0 && u < 1.0 && value * a1 <= 0.0)
+                        turn = std::min(turn, from + u * (end - from));
+                }
+                if (turn < end && ReadSitesAt(from, turn, 0, values, distances) && SitesDiffer(values)) {
+                    m_siteValues = values;
+                    m_siteDistances = distances;
+                    location = LocateChange(from, turn, 0, a);
+                }
+            }
+        } catch (const math_error&) {
+            location = Location::Failed;
+        }
+    }
+    std::copy(accepted.begin(), accepted.end(), x);
+    Time() = end;
+    const bool evaluated = m_nonlinear->EvaluateParameters();
+    m_siteValues = endValues;
+    m_siteDistances = endDistances;
+    if (evaluated && location == Location::Found && a - from > hfloor) {
+        at = a;
+        return true;
+    }
+    return false;
+}
+
 bool CNonlinearAnalysis::ChangesBackWithin(double from, double hfloor, double& at)
 {
     // A comparison whose difference turns within a step may cross and cross
@@ -3784,7 +3856,7 @@ bool CNonlinearAnalysis::ChangesBackWithin(double from, double hfloor, double& a
         }
     }
     if (lead == d.size())
-        return false;
+        return !m_siteSolveAsked.empty() && ChangesBackAtMiddle(from, hfloor, at);
     const std::vector<double> endValues = m_siteValues;
     const std::vector<double> endDistances = m_siteDistances;
     DbSolvedVariable* x = Solved();

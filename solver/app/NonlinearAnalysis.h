@@ -182,6 +182,9 @@ private:
     // turns past zero; then the step is to end just before the change (at
     // `at`). The sites' values and distances at the end stay.
     bool ChangesBackWithin(double from, double hfloor, double& at);
+    // So, where the sites read values the time alone fixes, by their exact
+    // values at the step's middle.
+    bool ChangesBackAtMiddle(double from, double hfloor, double& at);
     // So, for sites of the time alone on their threshold at the step's
     // start: compared with their values just past it.
     bool ChangesPastThreshold(double from, double hfloor, double& at);

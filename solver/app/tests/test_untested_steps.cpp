@@ -154,7 +154,9 @@ TEST_F(UntestedSteps, TheFirstStepAfterASourcesRiseIsCountedWhereverTheRiseFalls
 // n's largest value over 1.2 ms, warned); a step started just past a change
 // compared with its start, which still read the value before it, and lost
 // the pulse that ended within it (44 times EPS over 13 ms, warned); at the
-// start, where both sit on 0, a 36 ns pulse was lost (6.5 times, silent).
+// start, where both sit on 0, a 36 ns pulse was lost (6.5 times, silent);
+// and a 65 ns one within a step cut to a change (8.5 times at EPS 1e-6,
+// silent).
 // Every change is now located on the values the time fixes.
 TEST_F(UntestedSteps, PulsesOfASineGrazingATrianglesCornersAreLocatedOnTheirExactValues)
 {
@@ -195,20 +197,22 @@ TEST_F(UntestedSteps, PulsesOfASineGrazingATrianglesCornersAreLocatedOnTheirExac
         }
         return n;
     };
-    const auto problem = [](const char* span, int rows, const char* min) {
+    const auto problem = [](const char* span, int rows, const char* eps, const char* min) {
         return std::string("*SYSTEM;\nEs s = 0.179 * (1 - COS(6.283185307 * 1.018e+05 * time));\n"
                            "tri / PULSE / L1 = 0, L2 = 0.358, TD = 0, TR = 0.0002675, TT = 0, TF = 0.0002675, "
                            "P = 0.000535;\nEt t = tri(time);\nEp p = 0.358 * (V.s < V.t);\nRn p, n = 296.8;\n"
                            "Cn n = 6.674e-05;\n*TR;\nTR 0 ") +
-               span + ";\nPRINT (" + std::to_string(rows) + ") n;\nRUN EPS = 1E-5, MIN = " + min + ";\n*END;\n";
+               span + ";\nPRINT (" + std::to_string(rows) + ") n;\nRUN EPS = " + eps + ", MIN = " + min + ";\n*END;\n";
     };
     const struct {
         const char* name;
         std::string problem;
         std::size_t rows;
+        double eps;
     } cases[] = {
-        {"1.2 ms, the start's pulse", problem("0.0012", 25, "2E3"), 25},
-        {"13 ms, 48 corners", problem("0.013", 27, "21389"), 27},
+        {"1.2 ms, the start's pulse", problem("0.0012", 25, "1E-5", "2E3"), 25, 1e-5},
+        {"13 ms, 48 corners", problem("0.013", 27, "1E-5", "21389"), 27, 1e-5},
+        {"30 ms, a pulse before a corner", problem("0.03", 31, "1E-6", "49358"), 31, 1e-6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,7 +227,7 @@ TEST_F(UntestedSteps, PulsesOfASineGrazingATrianglesCornersAreLocatedOnTheirExac
         for (const double v : n)
             largest = std::max(largest, std::fabs(v));
         for (std::size_t k = 0; k < rows.size(); ++k)
-            EXPECT_NEAR(rows[k][1], n[k], 1e-5 * largest) << "at " << rows[k][0] << "\n" << listing;
+            EXPECT_NEAR(rows[k][1], n[k], c.eps * largest) << "at " << rows[k][0] << "\n" << listing;
     }
 }
 
