@@ -3749,9 +3749,9 @@ bool CNonlinearAnalysis::ChangesPastThreshold(double from, double hfloor, double
 
 bool CNonlinearAnalysis::ChangesBackAtMiddle(double from, double hfloor, double& at)
 {
-    // Values the time alone fixes are known exactly within the step: where
-    // the points before it tell of no turn, the parabola through their
-    // differences at the step's ends and middle may (a sine's foot dipping
+    // Values the time alone fixes are known exactly within the step: the
+    // parabola through their differences at its ends and middle tells of a
+    // pulse its ends cannot show (a sine's foot dipping
     // below a triangle just before its corner, a 65 ns pulse, left an RC
     // 4.7 times EPS off at 1e-6).
     const double end = Time();
@@ -3856,7 +3856,7 @@ bool CNonlinearAnalysis::ChangesBackWithin(double from, double hfloor, double& a
         }
     }
     if (lead == d.size())
-        return !m_siteSolveAsked.empty() && ChangesBackAtMiddle(from, hfloor, at);
+        return false;
     const std::vector<double> endValues = m_siteValues;
     const std::vector<double> endDistances = m_siteDistances;
     DbSolvedVariable* x = Solved();

@@ -182,8 +182,8 @@ private:
     // turns past zero; then the step is to end just before the change (at
     // `at`). The sites' values and distances at the end stay.
     bool ChangesBackWithin(double from, double hfloor, double& at);
-    // So, where the sites read values the time alone fixes, by their exact
-    // values at the step's middle.
+    // So, for a step cut to a change of sites that read values the time
+    // alone fixes, by their exact values at its middle.
     bool ChangesBackAtMiddle(double from, double hfloor, double& at);
     // So, for sites of the time alone on their threshold at the step's
     // start: compared with their values just past it.
