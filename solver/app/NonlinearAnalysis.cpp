@@ -3457,10 +3457,22 @@ bool CNonlinearAnalysis::ReadSitesAt(double from, double when, int predictedOrde
         SetStepPolynomialValues(when - from);
     }
     Time() = when;
+    SolveSiteValuesOfTimeAlone();
     if (!m_nonlinear->EvaluateParameters())
         return false;
     m_nonlinear->GetSteppedSiteValues(m_sites, values, distances);
     return true;
+}
+
+void CNonlinearAnalysis::SolveSiteValuesOfTimeAlone()
+{
+    // A sine compared with a triangle is curved where its step's line is
+    // not: by the line each retake ended past the true crossing, 1.7e-8 s
+    // of a 1 ms step at the last, until the retakes ran out.
+    if (m_siteSolveAsked.empty())
+        return;
+    if (m_nonlinear->TimeAloneValuesRead(m_siteSolveAsked, m_siteSolveFixed, m_siteSolveParameters, nullptr))
+        m_nonlinear->SolveTimeAloneValues(m_feps * m_eps);
 }
 
 CNonlinearAnalysis::Location CNonlinearAnalysis::LocateChange(double from, double end, int predictedOrder,
@@ -3485,7 +3497,13 @@ CNonlinearAnalysis::Location CNonlinearAnalysis::LocateChange(double from, doubl
         // An event's point, which no step accepted, may have moved a site
         // already. A step that ended at a change holds the values just before
         // it, and counts as past it.
-        for (std::size_t s = 0; s < values.size() && !m_sitesPastStart; ++s)
+        // A step that started just past a change compares with the values
+        // past it, though its start still reads those before: a pulse
+        // narrower than the step, one crossing at its start and the other
+        // within, otherwise ends as it started (a sine's foot grazing a
+        // triangle's corner lost such 0.3 us pulses, each 2 times EPS of
+        // the RC after it).
+        for (std::size_t s = 0; s < values.size() && !m_sitesPastStart && !m_locatingPast; ++s)
             if (!std::isnan(values[s]))
                 m_siteReference[s] = values[s];
         if (!SitesDiffer(endValues))
@@ -3578,7 +3596,9 @@ CNonlinearAnalysis::SiteChange CNonlinearAnalysis::WatchSites(double from, doubl
     // A step taken again still starts where the one before it ended.
     const bool past = m_sitesPastStart;
     m_sitesPastStart = false;
+    m_locatingPast = past && m_sitesOfTheTime;
     const SiteChange change = WatchSiteValues(from, hfloor, endsAtChange, mayRetake, readAhead, at);
+    m_locatingPast = false;
     if (change == SiteChange::Retake)
         m_sitesPastStart = past;
     return change;
@@ -3595,6 +3615,9 @@ CNonlinearAnalysis::SiteChange CNonlinearAnalysis::WatchSiteValues(double from, 
         m_nonlinear->GetSteppedSiteValues(m_sites, m_siteValues, m_siteDistances);
     }
     if ((known && endsAtChange) || !SitesDiffer(m_siteValues)) {
+        if (endsAtChange && !known && mayRetake && !m_siteSolveAsked.empty() &&
+            ChangesBackAtMiddle(from, hfloor, at))
+            return SiteChange::Retake;
         // A step cut where a prediction or an earlier polynomial put the
         // change may end short of where its own values change: the change
         // is still ahead, and the step is an ordinary one.
@@ -3603,7 +3626,7 @@ CNonlinearAnalysis::SiteChange CNonlinearAnalysis::WatchSiteValues(double from, 
             return SiteChange::None;
         }
         if (!endsAtChange) {
-            if (mayRetake && !known && ChangesBackWithin(from, hfloor, at))
+            if (mayRetake && !known && (ChangesPastThreshold(from, hfloor, at) || ChangesBackWithin(from, hfloor, at)))
                 return SiteChange::Retake;
             m_siteReference.swap(m_siteValues);
             return SiteChange::None;
@@ -3663,6 +3686,134 @@ void CNonlinearAnalysis::RestartPastChangeAtStart(StepRun& run, const StepAttemp
     m_sitesPastStart = true;
     ++run.siteRetakes;
     ++m_statistics->rejected;
+}
+
+bool CNonlinearAnalysis::ChangesPastThreshold(double from, double hfloor, double& at)
+{
+    // A comparison of values the time alone fixes that sits on its
+    // threshold where the step starts (a sine's foot and a triangle's at
+    // the run's start) reads there neither side: a pulse from the start
+    // that ends within the step leaves both ends alike (a 36 ns one put an
+    // RC 6.5 times EPS off). The values just past the start are those the
+    // step is compared with.
+    if (m_siteSolveAsked.empty())
+        return false;
+    const bool noted = m_turns.at == from && m_turns.second.size() == m_sites.size();
+    if (noted && std::none_of(m_turns.second.begin(), m_turns.second.end(), [](double d) { return d == 0.0; }))
+        return false;
+    const double end = Time();
+    const std::vector<double> endValues = m_siteValues;
+    const std::vector<double> endDistances = m_siteDistances;
+    const std::vector<double> reference = m_siteReference;
+    DbSolvedVariable* x = Solved();
+    const std::vector<DbSolvedVariable> accepted(x, x + m_n);
+    PrepareStepPolynomial(end - from, accepted);
+    Location location = Location::Unchanged;
+    double a = from;
+    {
+        const CHeldMessages held(m_output);
+        try {
+            std::vector<double> values;
+            std::vector<double> distances;
+            const double past = from + std::max(SiteResolution * (end - from),
+                                                4.0 * (std::nextafter(std::fabs(end), HUGE_VAL) - std::fabs(end)));
+            if (!ReadSitesAt(from, from, 0, values, distances)) {
+                location = Location::Failed;
+            } else if (std::any_of(distances.begin(), distances.end(), [](double d) { return d == 0.0; })) {
+                if (!ReadSitesAt(from, past, 0, values, distances)) {
+                    location = Location::Failed;
+                } else if (SitesDiffer(values)) {
+                    m_siteReference = values;
+                    const bool locating = m_locatingPast;
+                    m_locatingPast = true;
+                    location = LocateChange(from, end, 0, a);
+                    m_locatingPast = locating;
+                }
+            }
+        } catch (const math_error&) {
+            location = Location::Failed;
+        }
+    }
+    std::copy(accepted.begin(), accepted.end(), x);
+    Time() = end;
+    const bool evaluated = m_nonlinear->EvaluateParameters();
+    m_siteValues = endValues;
+    m_siteDistances = endDistances;
+    if (evaluated && location == Location::Found && a - from > hfloor) {
+        at = a;
+        return true;
+    }
+    m_siteReference = reference;
+    return false;
+}
+
+bool CNonlinearAnalysis::ChangesBackAtMiddle(double from, double hfloor, double& at)
+{
+    // Values the time alone fixes are known exactly within the step: the
+    // parabola through their differences at its ends and middle tells of a
+    // pulse its ends cannot show (a sine's foot dipping
+    // below a triangle just before its corner, a 65 ns pulse, left an RC
+    // 4.7 times EPS off at 1e-6).
+    const double end = Time();
+    const std::vector<double> endValues = m_siteValues;
+    const std::vector<double> endDistances = m_siteDistances;
+    if (m_turns.at != from || m_turns.second.size() != endDistances.size())
+        return false;
+    DbSolvedVariable* x = Solved();
+    const std::vector<DbSolvedVariable> accepted(x, x + m_n);
+    PrepareStepPolynomial(end - from, accepted);
+    Location location = Location::Unchanged;
+    double a = from;
+    {
+        const CHeldMessages held(m_output);
+        try {
+            std::vector<double> values;
+            std::vector<double> distances;
+            const double mid = 0.5 * (from + end);
+            if (!ReadSitesAt(from, mid, 0, values, distances)) {
+                location = Location::Failed;
+            } else if (SitesDiffer(values)) {
+                m_siteValues = values;
+                m_siteDistances = distances;
+                location = LocateChange(from, mid, 0, a);
+            } else {
+                double turn = HUGE_VAL;
+                for (std::size_t s = 0; s < distances.size(); ++s) {
+                    const double a0 = m_turns.second[s];
+                    const double a1 = distances[s];
+                    const double a2 = endDistances[s];
+                    if (!std::isfinite(a0) || !std::isfinite(a1) || !std::isfinite(a2) || !(a0 * a1 > 0.0))
+                        continue;
+                    // The parabola a0 + b u + c u^2 over u = (t - from) / (end - from).
+                    const double c = 2.0 * (a2 - 2.0 * a1 + a0);
+                    const double b = a2 - a0 - c;
+                    if (!(c != 0.0))
+                        continue;
+                    const double u = -b / (2.0 * c);
+                    const double value = a0 + u * (b + c * u);
+                    if (u > 0.0 && u < 1.0 && value * a1 <= 0.0)
+                        turn = std::min(turn, from + u * (end - from));
+                }
+                if (turn < end && ReadSitesAt(from, turn, 0, values, distances) && SitesDiffer(values)) {
+                    m_siteValues = values;
+                    m_siteDistances = distances;
+                    location = LocateChange(from, turn, 0, a);
+                }
+            }
+        } catch (const math_error&) {
+            location = Location::Failed;
+        }
+    }
+    std::copy(accepted.begin(), accepted.end(), x);
+    Time() = end;
+    const bool evaluated = m_nonlinear->EvaluateParameters();
+    m_siteValues = endValues;
+    m_siteDistances = endDistances;
+    if (evaluated && location == Location::Found && a - from > hfloor) {
+        at = a;
+        return true;
+    }
+    return false;
 }
 
 bool CNonlinearAnalysis::ChangesBackWithin(double from, double hfloor, double& at)
@@ -6162,6 +6313,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     if (transient)
         m_sites = nonlinear.SteppedSites(timeAlone);
     m_sitesOfTimeAlone = std::all_of(timeAlone.begin(), timeAlone.end(), [](char alone) { return alone != 0; });
+    m_siteSolveAsked.clear();
     m_sitesOfTheTime = m_sitesOfTimeAlone;
     if (!m_sites.empty()) {
         const CHeldMessages held(m_output);
@@ -6210,6 +6362,9 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
             m_states[j] = roles[j] == INonlinearInterface::vrState;
         }
         m_sitesOfTheTime = SitesReadTheTimeAlone();
+        if (m_sitesOfTheTime && !m_sites.empty())
+            for (std::size_t j = 0; j < m_n; ++j)
+                m_siteSolveAsked.push_back(static_cast<int32_t>(j));
     }
     run.connected = Connected();
     if (run.connected)

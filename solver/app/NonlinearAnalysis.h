@@ -159,6 +159,9 @@ private:
     // false where they cannot be evaluated there.
     bool ReadSitesAt(double from, double when, int predictedOrder, std::vector<double>& values,
                      std::vector<double>& distances);
+    // Sites of the time alone read their values solved at the current time,
+    // not as the step's polynomial or prediction leaves them.
+    void SolveSiteValuesOfTimeAlone();
     enum class Location { Found, Unchanged, Failed };
     // Where within the step from `from` to `end` a site first differs from
     // its value at the start (m_siteValues holding those at the end): the
@@ -179,6 +182,12 @@ private:
     // turns past zero; then the step is to end just before the change (at
     // `at`). The sites' values and distances at the end stay.
     bool ChangesBackWithin(double from, double hfloor, double& at);
+    // So, for a step cut to a change of sites that read values the time
+    // alone fixes, by their exact values at its middle.
+    bool ChangesBackAtMiddle(double from, double hfloor, double& at);
+    // So, for sites of the time alone on their threshold at the step's
+    // start: compared with their values just past it.
+    bool ChangesPastThreshold(double from, double hfloor, double& at);
     // After an accepted transient step, the sites' distances at its end
     // beside those of the point before.
     void NoteSiteTurns();
@@ -1164,10 +1173,19 @@ private:
     std::vector<int32_t> m_sites;
     std::vector<char> m_siteTimeAlone;
     bool m_sitesOfTimeAlone = false;
+    // Where every site reads values the time alone fixes: all variables, the
+    // list those values are solved from at a site's trial instant, and what
+    // it names.
+    std::vector<int32_t> m_siteSolveAsked;
+    std::vector<int32_t> m_siteSolveFixed;
+    std::vector<int32_t> m_siteSolveParameters;
     std::vector<double> m_siteReference;
     // The last accepted step ended just before a change its sites located:
     // the next one starts past it.
     bool m_sitesPastStart = false;
+    // So, for the step being watched where the sites read values the time
+    // alone fixes: LocateChange compares with those past the change.
+    bool m_locatingPast = false;
     std::vector<double> m_siteAfter;
     std::vector<double> m_siteValues;
     std::vector<double> m_siteDistances;

@@ -833,6 +833,9 @@ private:
         std::vector<double> values;  // room for the values set out from
     };
     TimeAloneReads m_timeAloneReads;
+    // The one asked before it: the rows and the search for a comparison's
+    // change ask in turn, and neither rebuilds the other's.
+    TimeAloneReads m_timeAloneReadsBefore;
     bool CollectTimeAloneReads(const std::vector<int32_t>& variables, bool throughStates, bool bent);
     std::vector<char> ValueRolesAndFixings(std::vector<std::array<int32_t, 2>>* fixings,
                                            bool throughStates = false) const;

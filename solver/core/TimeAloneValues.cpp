@@ -22,8 +22,16 @@ bool CSolverDatabase::TimeAloneValuesRead(const std::vector<int32_t>& variables,
     TimeAloneReads& kept = m_timeAloneReads;
     const SubstitutionKey key = CurrentSubstitutionKey();
     const bool throughStates = held != nullptr;
-    if (!(kept.valid && kept.key == key && kept.generation == m_fixedGeneration && kept.asked == variables &&
-          kept.throughStates == throughStates)) {
+    const auto fits = [&](const TimeAloneReads& reads) {
+        return reads.valid && reads.key == key && reads.generation == m_fixedGeneration && reads.asked == variables &&
+               reads.throughStates == throughStates;
+    };
+    if (!fits(kept)) {
+        std::swap(kept, m_timeAloneReadsBefore);
+        if (!fits(kept))
+            kept.valid = false;
+    }
+    if (!fits(kept)) {
         kept.valid = true;
         kept.key = key;
         kept.generation = m_fixedGeneration;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "solver/app/tests/SolverRunSupport.h"
 
@@ -147,13 +148,17 @@ TEST_F(UntestedSteps, TheFirstStepAfterASourcesRiseIsCountedWhereverTheRiseFalls
 
 // A 101.8 kHz sine from 0 to 0.358 compared with a 1.87 kHz triangle over
 // the same range drives 0.358 into a 19.8 ms RC where it lies below. At the
-// triangle's foot, 1.07 ms, the sine's own foot grazes it: the output rises
-// again 0.58 us after it fell. Each step taken again to the change located
-// on its straight line ended past the change once more, and the last stood
-// across it, the rise over its whole length: 1.05e-5 V in one step, 104
-// times EPS of n's largest value, accepted with no warning. Its backward
-// Euler parts name 1.8e-3; its correction alone, 1.01e-3, would not do.
-TEST_F(UntestedSteps, AStepLeftAcrossAChangeItCouldNotLocateIsCounted)
+// triangle's corners the sine's foot or top grazes it: pulses of 0.04 to
+// 0.6 us. Located on the steps' straight lines, each step taken again ended
+// past the change once more, and the last stood across it (58 times EPS of
+// n's largest value over 1.2 ms, warned); a step started just past a change
+// compared with its start, which still read the value before it, and lost
+// the pulse that ended within it (44 times EPS over 13 ms, warned); at the
+// start, where both sit on 0, a 36 ns pulse was lost (6.5 times, silent);
+// and a 65 ns one within a step cut to a change (8.5 times at EPS 1e-6,
+// silent).
+// Every change is now located on the values the time fixes.
+TEST_F(UntestedSteps, PulsesOfASineGrazingATrianglesCornersAreLocatedOnTheirExactValues)
 {
     const double w = 6.283185307 * 1.018e5;
     const double period = 0.000535;
@@ -163,48 +168,67 @@ TEST_F(UntestedSteps, AStepLeftAcrossAChangeItCouldNotLocateIsCounted)
         return 0.358 * (phase < 1.0 ? phase : 2.0 - phase);
     };
     const auto drive = [&](double t) { return sine(t) < triangle(t) ? 0.358 : 0.0; };
-    // The RC from n at `from` to `to`, its drive's changes found on a 1 ns
-    // grid and closed in by halving.
-    const auto charged = [&](double n, double from, double to) {
-        const double tau = 296.8 * 6.674e-5;
-        const double grid = 1e-9;
-        double at = from;
-        for (double a = from; a < to;) {
-            double b = std::min(a + grid, to);
-            if (drive(a) != drive(b)) {
-                double lo = a;
-                double hi = b;
-                for (int i = 0; i < 60; ++i) {
-                    const double mid = 0.5 * (lo + hi);
-                    (drive(mid) == drive(a) ? lo : hi) = mid;
+    // The RC's n at each of the rows' instants, its drive's changes found on
+    // a 1 ns grid and closed in by halving.
+    const double tau = 296.8 * 6.674e-5;
+    const auto charged = [&](const std::vector<double>& instants) {
+        std::vector<double> n(instants.size(), 0.0);
+        double value = 0.0;
+        double at = 0.0;
+        for (std::size_t k = 1; k < instants.size(); ++k) {
+            const double to = instants[k];
+            for (double a = instants[k - 1]; a < to;) {
+                const double b = std::min(a + 1e-9, to);
+                if (drive(a) != drive(b)) {
+                    double lo = a;
+                    double hi = b;
+                    for (int i = 0; i < 60; ++i) {
+                        const double mid = 0.5 * (lo + hi);
+                        (drive(mid) == drive(a) ? lo : hi) = mid;
+                    }
+                    const double level = drive(a);
+                    value = level + (value - level) * std::exp(-(hi - at) / tau);
+                    at = hi;
                 }
-                const double level = drive(a);
-                n = level + (n - level) * std::exp(-(hi - at) / tau);
-                at = hi;
+                a = b;
             }
-            a = b;
+            const double level = drive(to - 1e-15);
+            n[k] = level + (value - level) * std::exp(-(to - at) / tau);
         }
-        const double level = drive(to - 1e-15);
-        return level + (n - level) * std::exp(-(to - at) / tau);
+        return n;
     };
-    ASSERT_EQ(Solve("*SYSTEM;\nEs s = 0.179 * (1 - COS(6.283185307 * 1.018e+05 * time));\n"
-                    "tri / PULSE / L1 = 0, L2 = 0.358, TD = 0, TR = 0.0002675, TT = 0, TF = 0.0002675, "
-                    "P = 0.000535;\nEt t = tri(time);\nEp p = 0.358 * (V.s < V.t);\nRn p, n = 296.8;\n"
-                    "Cn n = 6.674e-05;\n*TR;\nTR 0 0.0012;\nPRINT (25) n;\nRUN EPS = 1E-5, MIN = 2E3;\n*END;\n"),
-              2)
-        << listing;
-    ASSERT_TRUE(Lists(UntestedWarning)) << listing;
-    const auto rows = Rows();
-    ASSERT_EQ(rows.size(), 25u) << listing;
-    double largest = 0.0;
-    for (const auto& row : rows)
-        largest = std::max(largest, std::fabs(row[1]));
-    // What the steps from the row at 1.05 ms to the one at 1.1 ms added.
-    ASSERT_NEAR(rows[21][0], 1.05e-3, 1e-12);
-    ASSERT_NEAR(rows[22][0], 1.1e-3, 1e-12);
-    const double added = std::fabs(rows[22][1] - charged(rows[21][1], 1.05e-3, 1.1e-3)) / largest;
-    EXPECT_GT(added, 1e-5 * 50) << listing;
-    EXPECT_GE(NamedFigure(), added) << listing;
+    const auto problem = [](const char* span, int rows, const char* eps, const char* min) {
+        return std::string("*SYSTEM;\nEs s = 0.179 * (1 - COS(6.283185307 * 1.018e+05 * time));\n"
+                           "tri / PULSE / L1 = 0, L2 = 0.358, TD = 0, TR = 0.0002675, TT = 0, TF = 0.0002675, "
+                           "P = 0.000535;\nEt t = tri(time);\nEp p = 0.358 * (V.s < V.t);\nRn p, n = 296.8;\n"
+                           "Cn n = 6.674e-05;\n*TR;\nTR 0 ") +
+               span + ";\nPRINT (" + std::to_string(rows) + ") n;\nRUN EPS = " + eps + ", MIN = " + min + ";\n*END;\n";
+    };
+    const struct {
+        const char* name;
+        std::string problem;
+        std::size_t rows;
+        double eps;
+    } cases[] = {
+        {"1.2 ms, the start's pulse", problem("0.0012", 25, "1E-5", "2E3"), 25, 1e-5},
+        {"13 ms, 48 corners", problem("0.013", 27, "1E-5", "21389"), 27, 1e-5},
+        {"30 ms, a pulse before a corner", problem("0.03", 31, "1E-6", "49358"), 31, 1e-6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Solve(c.problem), 0) << listing;
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), c.rows) << listing;
+        std::vector<double> instants;
+        for (const auto& row : rows)
+            instants.push_back(row[0]);
+        const std::vector<double> n = charged(instants);
+        double largest = 0.0;
+        for (const double v : n)
+            largest = std::max(largest, std::fabs(v));
+        for (std::size_t k = 0; k < rows.size(); ++k)
+            EXPECT_NEAR(rows[k][1], n[k], c.eps * largest) << "at " << rows[k][0] << "\n" << listing;
+    }
 }
 
 }  // namespace untested_steps
