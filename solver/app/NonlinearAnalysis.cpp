@@ -3085,11 +3085,12 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
     // What the quarters added to an end is that end's alone.
     if (!fromHalves)
         m_rowThird.clear();
-    // The second step past a source's corner is of the second order, and a
-    // row of it solved by one backward Euler step from its start errs by
-    // the first order's term: its halves remove it, as the step's order
-    // does (a slow RC's rows just past a fall, 12 times EPS off).
-    const bool pastCorner = m_sites.empty() && m_statistics->order > 1;
+    // The second step past a source's corner or a comparison's change is of
+    // the second order, and a row of it solved by one backward Euler step
+    // from its start errs by the first order's term: its halves remove it,
+    // as the step's order does (a slow RC's rows just past a fall, 12 times
+    // EPS off; a comparator's RC, 8.8 times, past the triangle's corner).
+    const bool secondOrder = m_statistics->order > 1;
     const bool partial =
         !fromChange && plainEnds && m_nonlinear->ListedValuesRead(desired, rows.variables, rows.parameters);
     DbSolvedVariable* x = Solved();
@@ -3175,7 +3176,7 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, bool fromHalves,
             if (listed) {
                 // No substitute in what the row reads: nothing to judge.
                 m_output->WritePointFromInterface(true, *m_nonlinear, desired, true, false);
-            } else if (fromChange && SolveRowPastChange(from, p, fromHalves || pastCorner)) {
+            } else if (fromChange && SolveRowPastChange(from, p, fromHalves || secondOrder)) {
                 m_output->WritePointFromInterface(true, *m_nonlinear, desired);
             } else {
                 makeWhole();

@@ -933,6 +933,31 @@ TEST_F(StepWarnings, AComparatorsChangeAtAStepsStartStartsTheIntegrationAfresh)
     }
 }
 
+// The same comparator listed within its steps: the second-order step past
+// the triangle's corner started the rows afresh, and each was solved by one
+// backward Euler step from the step's start, erring by the first order's
+// term at its reach, though the step's end was held to the second order:
+// 1.6 to 2.3 times EPS off at 5e-7, silently (8.8 times at 1e-7 / 3.5E3).
+TEST_F(StepWarnings, RowsWithinASecondOrderStepPastAComparatorsCornerStayWithinEps)
+{
+    const struct {
+        const char* comparison;
+        const char* run;
+        const char* print;
+    } runs[] = {
+        {"V.tri < V.ref", "RUN EPS = 5E-7, MIN = 3.5E3;", "PRINT (2001)"},
+        {"V.tri < V.ref", "RUN EPS = 5E-7, MIN = 4E3;", "PRINT (50001)"},
+        {"tri(time) < 0.3", "RUN EPS = 5E-7, MIN = 3.5E3;", "PRINT (50001)"},
+    };
+    for (const auto& r : runs) {
+        std::string problem = ComparedRcProblem(r.comparison, r.run);
+        problem.replace(problem.find("PRINT (2001)"), 12, r.print);
+        const Case c{r.run, problem.c_str(), 5e-7, {{ComparedRc, {}, {}}}};
+        Check(c);
+        EXPECT_LE(RowsOff(c), c.eps) << c.name << " " << r.comparison << " " << r.print;
+    }
+}
+
 // The same comparator from rest: its output switches at the start, and the
 // run's first-order steps up to its first change were not taken from their
 // halves where comparisons switch the equations, each erring one way: the
