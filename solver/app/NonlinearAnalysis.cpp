@@ -3703,34 +3703,49 @@ bool CNonlinearAnalysis::ChangesPastThreshold(double from, double hfloor, double
     if (noted && std::none_of(m_turns.second.begin(), m_turns.second.end(), [](double d) { return d == 0.0; }))
         return false;
     const double end = Time();
+    const std::vector<double> reference = m_siteReference;
+    double a = from;
+    const auto search = [&] {
+        std::vector<double> values;
+        std::vector<double> distances;
+        const double past = from + std::max(SiteResolution * (end - from),
+                                            4.0 * (std::nextafter(std::fabs(end), HUGE_VAL) - std::fabs(end)));
+        if (!ReadSitesAt(from, from, 0, values, distances))
+            return Location::Failed;
+        if (std::none_of(distances.begin(), distances.end(), [](double d) { return d == 0.0; }))
+            return Location::Unchanged;
+        if (!ReadSitesAt(from, past, 0, values, distances))
+            return Location::Failed;
+        if (!SitesDiffer(values))
+            return Location::Unchanged;
+        m_siteReference = values;
+        const bool locating = m_locatingPast;
+        m_locatingPast = true;
+        const Location location = LocateChange(from, end, 0, a);
+        m_locatingPast = locating;
+        return location;
+    };
+    Location location = Location::Unchanged;
+    if (SearchWithinStep(from, search, location) && location == Location::Found && a - from > hfloor) {
+        at = a;
+        return true;
+    }
+    m_siteReference = reference;
+    return false;
+}
+
+bool CNonlinearAnalysis::SearchWithinStep(double from, const std::function<Location()>& search, Location& location)
+{
+    const double end = Time();
     const std::vector<double> endValues = m_siteValues;
     const std::vector<double> endDistances = m_siteDistances;
-    const std::vector<double> reference = m_siteReference;
     DbSolvedVariable* x = Solved();
     const std::vector<DbSolvedVariable> accepted(x, x + m_n);
     PrepareStepPolynomial(end - from, accepted);
-    Location location = Location::Unchanged;
-    double a = from;
     {
         const CHeldMessages held(m_output);
         try {
-            std::vector<double> values;
-            std::vector<double> distances;
-            const double past = from + std::max(SiteResolution * (end - from),
-                                                4.0 * (std::nextafter(std::fabs(end), HUGE_VAL) - std::fabs(end)));
-            if (!ReadSitesAt(from, from, 0, values, distances)) {
-                location = Location::Failed;
-            } else if (std::any_of(distances.begin(), distances.end(), [](double d) { return d == 0.0; })) {
-                if (!ReadSitesAt(from, past, 0, values, distances)) {
-                    location = Location::Failed;
-                } else if (SitesDiffer(values)) {
-                    m_siteReference = values;
-                    const bool locating = m_locatingPast;
-                    m_locatingPast = true;
-                    location = LocateChange(from, end, 0, a);
-                    m_locatingPast = locating;
-                }
-            }
+            location = search();
         } catch (const math_error&) {
             location = Location::Failed;
         }
@@ -3740,12 +3755,7 @@ bool CNonlinearAnalysis::ChangesPastThreshold(double from, double hfloor, double
     const bool evaluated = m_nonlinear->EvaluateParameters();
     m_siteValues = endValues;
     m_siteDistances = endDistances;
-    if (evaluated && location == Location::Found && a - from > hfloor) {
-        at = a;
-        return true;
-    }
-    m_siteReference = reference;
-    return false;
+    return evaluated;
 }
 
 bool CNonlinearAnalysis::ChangesBackAtMiddle(double from, double hfloor, double& at)
@@ -3756,61 +3766,46 @@ bool CNonlinearAnalysis::ChangesBackAtMiddle(double from, double hfloor, double&
     // below a triangle just before its corner, a 65 ns pulse, left an RC
     // 4.7 times EPS off at 1e-6).
     const double end = Time();
-    const std::vector<double> endValues = m_siteValues;
     const std::vector<double> endDistances = m_siteDistances;
     if (m_turns.at != from || m_turns.second.size() != endDistances.size())
         return false;
-    DbSolvedVariable* x = Solved();
-    const std::vector<DbSolvedVariable> accepted(x, x + m_n);
-    PrepareStepPolynomial(end - from, accepted);
-    Location location = Location::Unchanged;
     double a = from;
-    {
-        const CHeldMessages held(m_output);
-        try {
-            std::vector<double> values;
-            std::vector<double> distances;
-            const double mid = 0.5 * (from + end);
-            if (!ReadSitesAt(from, mid, 0, values, distances)) {
-                location = Location::Failed;
-            } else if (SitesDiffer(values)) {
-                m_siteValues = values;
-                m_siteDistances = distances;
-                location = LocateChange(from, mid, 0, a);
-            } else {
-                double turn = HUGE_VAL;
-                for (std::size_t s = 0; s < distances.size(); ++s) {
-                    const double a0 = m_turns.second[s];
-                    const double a1 = distances[s];
-                    const double a2 = endDistances[s];
-                    if (!std::isfinite(a0) || !std::isfinite(a1) || !std::isfinite(a2) || !(a0 * a1 > 0.0))
-                        continue;
-                    // The parabola a0 + b u + c u^2 over u = (t - from) / (end - from).
-                    const double c = 2.0 * (a2 - 2.0 * a1 + a0);
-                    const double b = a2 - a0 - c;
-                    if (!(c != 0.0))
-                        continue;
-                    const double u = -b / (2.0 * c);
-                    const double value = a0 + u * (b + c * u);
-                    if (u > 0.0 && u < 1.0 && value * a1 <= 0.0)
-                        turn = std::min(turn, from + u * (end - from));
-                }
-                if (turn < end && ReadSitesAt(from, turn, 0, values, distances) && SitesDiffer(values)) {
-                    m_siteValues = values;
-                    m_siteDistances = distances;
-                    location = LocateChange(from, turn, 0, a);
-                }
-            }
-        } catch (const math_error&) {
-            location = Location::Failed;
+    const auto search = [&] {
+        std::vector<double> values;
+        std::vector<double> distances;
+        const double mid = 0.5 * (from + end);
+        if (!ReadSitesAt(from, mid, 0, values, distances))
+            return Location::Failed;
+        if (SitesDiffer(values)) {
+            m_siteValues = values;
+            m_siteDistances = distances;
+            return LocateChange(from, mid, 0, a);
         }
-    }
-    std::copy(accepted.begin(), accepted.end(), x);
-    Time() = end;
-    const bool evaluated = m_nonlinear->EvaluateParameters();
-    m_siteValues = endValues;
-    m_siteDistances = endDistances;
-    if (evaluated && location == Location::Found && a - from > hfloor) {
+        double turn = HUGE_VAL;
+        for (std::size_t s = 0; s < distances.size(); ++s) {
+            const double a0 = m_turns.second[s];
+            const double a1 = distances[s];
+            const double a2 = endDistances[s];
+            if (!std::isfinite(a0) || !std::isfinite(a1) || !std::isfinite(a2) || !(a0 * a1 > 0.0))
+                continue;
+            // The parabola a0 + b u + c u^2 over u = (t - from) / (end - from).
+            const double c = 2.0 * (a2 - 2.0 * a1 + a0);
+            const double b = a2 - a0 - c;
+            if (!(c != 0.0))
+                continue;
+            const double u = -b / (2.0 * c);
+            const double value = a0 + u * (b + c * u);
+            if (u > 0.0 && u < 1.0 && value * a1 <= 0.0)
+                turn = std::min(turn, from + u * (end - from));
+        }
+        if (!(turn < end && ReadSitesAt(from, turn, 0, values, distances) && SitesDiffer(values)))
+            return Location::Unchanged;
+        m_siteValues = values;
+        m_siteDistances = distances;
+        return LocateChange(from, turn, 0, a);
+    };
+    Location location = Location::Unchanged;
+    if (SearchWithinStep(from, search, location) && location == Location::Found && a - from > hfloor) {
         at = a;
         return true;
     }
@@ -3858,61 +3853,49 @@ bool CNonlinearAnalysis::ChangesBackWithin(double from, double hfloor, double& a
     }
     if (lead == d.size())
         return false;
-    const std::vector<double> endValues = m_siteValues;
-    const std::vector<double> endDistances = m_siteDistances;
-    DbSolvedVariable* x = Solved();
-    const std::vector<DbSolvedVariable> accepted(x, x + m_n);
-    PrepareStepPolynomial(end - from, accepted);
-    Location location = Location::Unchanged;
     double a = from;
     double closest = HUGE_VAL;
     double closestAt = from;
-    {
-        const CHeldMessages held(m_output);
-        try {
-            double t0 = from, a0 = m_turns.second[lead];
-            double t2 = end, a2 = d[lead];
-            std::vector<double> values;
-            std::vector<double> distances;
-            for (int n = 0; n < TurnSearchLimit && location == Location::Unchanged; ++n) {
-                if (!ReadSitesAt(from, turn, 0, values, distances)) {
-                    location = Location::Failed;
-                } else if (SitesDiffer(values)) {
-                    m_siteValues = values;
-                    m_siteDistances = distances;
-                    location = LocateChange(from, turn, 0, a);
-                } else {
-                    const double a1 = distances[lead];
-                    if (std::fabs(a1) < closest) {
-                        closest = std::fabs(a1);
-                        closestAt = turn;
-                    }
-                    if (!(std::fabs(a1) < std::min(std::fabs(a0), std::fabs(a2))))
-                        break;
-                    double value = 0.0;
-                    const double next = vertex(t0, a0, turn, a1, t2, a2, value);
-                    if (!(next > t0 && next < t2) || next == turn)
-                        break;
-                    if (next < turn) {
-                        t2 = turn;
-                        a2 = a1;
-                    } else {
-                        t0 = turn;
-                        a0 = a1;
-                    }
-                    turn = next;
-                }
+    const auto search = [&] {
+        double t0 = from, a0 = m_turns.second[lead];
+        double t2 = end, a2 = d[lead];
+        std::vector<double> values;
+        std::vector<double> distances;
+        for (int n = 0; n < TurnSearchLimit; ++n) {
+            if (!ReadSitesAt(from, turn, 0, values, distances))
+                return Location::Failed;
+            if (SitesDiffer(values)) {
+                m_siteValues = values;
+                m_siteDistances = distances;
+                const Location location = LocateChange(from, turn, 0, a);
+                if (location != Location::Unchanged)
+                    return location;
+                continue;
             }
-        } catch (const math_error&) {
-            location = Location::Failed;
+            const double a1 = distances[lead];
+            if (std::fabs(a1) < closest) {
+                closest = std::fabs(a1);
+                closestAt = turn;
+            }
+            if (!(std::fabs(a1) < std::min(std::fabs(a0), std::fabs(a2))))
+                break;
+            double value = 0.0;
+            const double next = vertex(t0, a0, turn, a1, t2, a2, value);
+            if (!(next > t0 && next < t2) || next == turn)
+                break;
+            if (next < turn) {
+                t2 = turn;
+                a2 = a1;
+            } else {
+                t0 = turn;
+                a0 = a1;
+            }
+            turn = next;
         }
-    }
-    std::copy(accepted.begin(), accepted.end(), x);
-    Time() = end;
-    const bool evaluated = m_nonlinear->EvaluateParameters();
-    m_siteValues = endValues;
-    m_siteDistances = endDistances;
-    if (!evaluated)
+        return Location::Unchanged;
+    };
+    Location location = Location::Unchanged;
+    if (!SearchWithinStep(from, search, location))
         return false;
     if (location == Location::Found && a - from > hfloor) {
         at = a;

@@ -188,6 +188,10 @@ private:
     // So, for sites of the time alone on their threshold at the step's
     // start: compared with their values just past it.
     bool ChangesPastThreshold(double from, double hfloor, double& at);
+    // Runs a search for a change on the polynomial of the step from `from`,
+    // then puts back the step's accepted end, its time and the sites'
+    // readings there; false where the end's parameters do not evaluate.
+    bool SearchWithinStep(double from, const std::function<Location()>& search, Location& location);
     // After an accepted transient step, the sites' distances at its end
     // beside those of the point before.
     void NoteSiteTurns();
