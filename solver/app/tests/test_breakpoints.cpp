@@ -57,6 +57,18 @@ protected:
     }
 };
 
+// A train of 1 ms periods, up in 1 us, held 0.5 ms, down in 1 us, into a
+// 1 ms RC (`out`), before the lines that follow it.
+const std::string TrainIntoRc = "*SYSTEM;\np / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 1u, TT = 0.5m, TF = 1u, P = 1m;\n"
+                                "E1 in = p(time);\nR1 in, out = 1k;\nC1 out = 1u;\n";
+
+// The train into the RC over 10 ms, 2001 rows of `out`, with a RUN's
+// settings.
+std::string TrainIntoRcRun(const std::string& run)
+{
+    return TrainIntoRc + "*TR;\nTR 0 10m;\nPRINT (2001) out;\nRUN " + run + ";\n*END;\n";
+}
+
 std::string Number(double value)
 {
     char text[32];
@@ -483,8 +495,7 @@ TEST_F(Breakpoints, RowsWithinTheStepsAcrossAnEdgeFollowTheFinerRun)
 // are not taken from their halves (the run warns of them): left out.
 TEST_F(Breakpoints, RowsWithinStepsAtTheMinimalStepAreAsTrueAsTheirEnds)
 {
-    Solve("*SYSTEM;\np / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 1u, TT = 0.5m, TF = 1u, P = 1m;\nE1 in = p(time);\n"
-          "R1 in, out = 1k;\nC1 out = 1u;\n*TR;\nTR 0 10m;\nPRINT (10001) out;\nRUN MIN = 100;\n*END;\n");
+    Solve(TrainIntoRc + "*TR;\nTR 0 10m;\nPRINT (10001) out;\nRUN MIN = 100;\n*END;\n");
     const auto rows = Rows();
     ASSERT_EQ(rows.size(), 10001u) << listing;
     std::vector<double> off;
@@ -548,11 +559,7 @@ TEST_F(Breakpoints, FirstOrderStepsAtTheMinimalStepWarnWhereTheirErrorsAddUpBeyo
                  {"EPS = 1E-4, MIN = 1000", 1e-4, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.run);
-        const int code =
-            Solve(std::string("*SYSTEM;\np / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 1u, TT = 0.5m, TF = 1u, P = 1m;\n"
-                              "E1 in = p(time);\nR1 in, out = 1k;\nC1 out = 1u;\n*TR;\nTR 0 10m;\nPRINT (2001) out;\n"
-                              "RUN ") +
-                  c.run + ";\n*END;\n");
+        const int code = Solve(TrainIntoRcRun(c.run));
         const auto rows = Rows();
         ASSERT_EQ(rows.size(), 2001u) << listing;
         double largest = 0.0;
@@ -584,9 +591,8 @@ TEST_F(Breakpoints, FirstOrderStepsAtTheMinimalStepWarnWhereTheirErrorsAddUpBeyo
 // warning names both.
 TEST_F(Breakpoints, HeldStepsErrorsAreNamedBesideStepsThatMissedEps)
 {
-    const int code = Solve("*SYSTEM;\np / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 1u, TT = 0.5m, TF = 1u, P = 1m;\n"
-                           "E1 in = p(time);\nR1 in, out = 1k;\nC1 out = 1u;\nR2 in, o2 = 1k;\nC2 o2 = 900n;\n*TR;\n"
-                           "TR 0 10m;\nPRINT (2001) out;\nRUN EPS = 3E-4, MIN = 200;\n*END;\n");
+    const int code = Solve(TrainIntoRc + "R2 in, o2 = 1k;\nC2 o2 = 900n;\n*TR;\nTR 0 10m;\nPRINT (2001) out;\n"
+                                         "RUN EPS = 3E-4, MIN = 200;\n*END;\n");
     const auto rows = Rows();
     ASSERT_EQ(rows.size(), 2001u) << listing;
     double largest = 0.0;
@@ -620,11 +626,7 @@ TEST_F(Breakpoints, TheRunsFirstStepUpASourcesRiseIsTakenFromItsHalves)
     } cases[] = {{"MIN = 1000", 5e-4}, {"MIN = 5000", 5e-4}, {"EPS = 1E-4, MIN = 20000", 1e-4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.run);
-        const int code =
-            Solve(std::string("*SYSTEM;\np / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 1u, TT = 0.5m, TF = 1u, P = 1m;\n"
-                              "E1 in = p(time);\nR1 in, out = 1k;\nC1 out = 1u;\n*TR;\nTR 0 10m;\nPRINT (2001) out;\n"
-                              "RUN ") +
-                  c.run + ";\n*END;\n");
+        const int code = Solve(TrainIntoRcRun(c.run));
         const auto rows = Rows();
         ASSERT_EQ(rows.size(), 2001u) << listing;
         double largest = 0.0;
