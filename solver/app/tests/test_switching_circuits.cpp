@@ -1710,6 +1710,33 @@ double RelayRc(double t)
     return since < half ? 4.0 * std::exp(-since / tau) : 5.0 - 4.0 * std::exp(-(since - half) / tau);
 }
 
+// The latch and its RC, as RelayRc gives c, without its analysis.
+const std::string RelayLatch =
+    "Ecc vcc = 5;\nEx drive = 5 * V.qd;\nR1 drive, c = 10k;\nC1 c = 100n;\nEs s = V.c < 1;\n"
+    "Er rr = V.c > 4;\nEq q = V.s | (V.qd & ~V.rr);\nRq q, qd = 1;\nCq qd = 1p;\nS1 vcc, lo = V.qd > 0.5;\n"
+    "Rl lo = 1k;\nCl lo = 1u;\n";
+
+// The latch over 20 ms, c listed at `points` rows, at an EPS.
+std::string RelayLatchRun(int points, const char* eps)
+{
+    return "*SYSTEM;\n" + RelayLatch + "*TR;\nTR 0 20m;\nPRINT (" + std::to_string(points) + ") c;\nRUN EPS = " + eps +
+           ";\n*END;\n";
+}
+
+// The largest distance of rows (t, c) from RelayRc, and where.
+std::pair<double, double> WorstOffRelay(const std::vector<std::vector<double>>& rows)
+{
+    double worst = 0.0, at = 0.0;
+    for (const auto& row : rows) {
+        const double off = std::fabs(row[1] - RelayRc(row[0]));
+        if (off > worst) {
+            worst = off;
+            at = row[0];
+        }
+    }
+    return {worst, at};
+}
+
 }  // namespace
 
 // A print point neither cuts a step nor bounds it: the steps, and so the
@@ -1746,9 +1773,7 @@ TEST_F(SwitchingCircuits, StepsAndRowsAreTheSameAtEveryPrintSpacing)
          "Er ref = 0.3;\nEp p = 5 * (V.tri < V.ref);\nR1 p, o = 1k;\nC1 o = 1u;\n",
          "TR 0 5m;\nPRINT (%p) o, p;\nRUN;\n", {21, 201, 2001, 20001, 50001}, &PwmIntoRc, 2.5e-5, 5.0},
         {"relay",
-         "Ecc vcc = 5;\nEx drive = 5 * V.qd;\nR1 drive, c = 10k;\nC1 c = 100n;\nEs s = V.c < 1;\n"
-         "Er rr = V.c > 4;\nEq q = V.s | (V.qd & ~V.rr);\nRq q, qd = 1;\nCq qd = 1p;\nS1 vcc, lo = V.qd > 0.5;\n"
-         "Rl lo = 1k;\nCl lo = 1u;\n",
+         RelayLatch,
          "TR 0 20m;\nPRINT (%p) c;\nRUN EPS = 1E-6;\n", {21, 201, 2001, 20001}, &RelayRc, 1e-5},
         {"boost",
          "gate / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 100n, TT = 4.9u, TF = 100n, P = 10u;\nEin in = 5;\n"
@@ -1821,23 +1846,12 @@ TEST_F(SwitchingCircuits, LatchCrossingsKeepItsSwingsWithinEps)
     double coarser = HUGE_VAL;
     for (const char* const eps : {"5E-4", "1E-5", "1E-6"}) {
         SCOPED_TRACE(eps);
-        const int code = Solve("*SYSTEM;\nEcc vcc = 5;\nEx drive = 5 * V.qd;\nR1 drive, c = 10k;\nC1 c = 100n;\n"
-                               "Es s = V.c < 1;\nEr rr = V.c > 4;\nEq q = V.s | (V.qd & ~V.rr);\nRq q, qd = 1;\n"
-                               "Cq qd = 1p;\nS1 vcc, lo = V.qd > 0.5;\nRl lo = 1k;\nCl lo = 1u;\n*TR;\nTR 0 20m;\n"
-                               "PRINT (201) c;\nRUN EPS = " +
-                               std::string(eps) + ";\n*END;\n");
+        const int code = Solve(RelayLatchRun(201, eps));
         // At 1E-6 the first step from rest, at the minimal step, is warned of.
         ASSERT_TRUE(code == 0 || (code == 2 && std::string(eps) == "1E-6")) << listing;
         const auto rows = Rows();
         ASSERT_EQ(rows.size(), 201u) << listing;
-        double worst = 0.0, at = 0.0;
-        for (const auto& row : rows) {
-            const double off = std::fabs(row[1] - RelayRc(row[0]));
-            if (off > worst) {
-                worst = off;
-                at = row[0];
-            }
-        }
+        const auto [worst, at] = WorstOffRelay(rows);
         EXPECT_LE(worst, 2.0 * std::stod(eps) * 5.0) << "at t = " << at;
         EXPECT_LT(worst, coarser);
         coarser = worst;
@@ -1855,22 +1869,11 @@ TEST_F(SwitchingCircuits, ErrorsCarriedAcrossALatchsChangesKeepItWithinEps)
 {
     for (const char* const eps : {"1E-5", "1E-6"}) {
         SCOPED_TRACE(eps);
-        const int code = Solve("*SYSTEM;\nEcc vcc = 5;\nEx drive = 5 * V.qd;\nR1 drive, c = 10k;\nC1 c = 100n;\n"
-                               "Es s = V.c < 1;\nEr rr = V.c > 4;\nEq q = V.s | (V.qd & ~V.rr);\nRq q, qd = 1;\n"
-                               "Cq qd = 1p;\nS1 vcc, lo = V.qd > 0.5;\nRl lo = 1k;\nCl lo = 1u;\n*TR;\nTR 0 20m;\n"
-                               "PRINT (2001) c;\nRUN EPS = " +
-                               std::string(eps) + ";\n*END;\n");
+        const int code = Solve(RelayLatchRun(2001, eps));
         ASSERT_TRUE(code == 0 || code == 2) << listing;
         const auto rows = Rows();
         ASSERT_EQ(rows.size(), 2001u) << listing;
-        double worst = 0.0, at = 0.0;
-        for (const auto& row : rows) {
-            const double off = std::fabs(row[1] - RelayRc(row[0]));
-            if (off > worst) {
-                worst = off;
-                at = row[0];
-            }
-        }
+        const auto [worst, at] = WorstOffRelay(rows);
         EXPECT_LE(worst, std::stod(eps) * 4.0) << "at t = " << at;
     }
 }
