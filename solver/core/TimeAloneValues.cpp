@@ -26,11 +26,8 @@ bool CSolverDatabase::TimeAloneValuesRead(const std::vector<int32_t>& variables,
         return reads.valid && reads.key == key && reads.generation == m_fixedGeneration && reads.asked == variables &&
                reads.throughStates == throughStates;
     };
-    if (!fits(kept)) {
+    if (!fits(kept))
         std::swap(kept, m_timeAloneReadsBefore);
-        if (!fits(kept))
-            kept.valid = false;
-    }
     if (!fits(kept)) {
         kept.valid = true;
         kept.key = key;
