@@ -145,7 +145,8 @@ constexpr int64_t OpeningSteps = 8;
 // see JudgeCarriedUntested.
 constexpr int CarriedSteps = 16;
 // The run's steps that carry errors of steps with no row: one in so many at
-// most, beside as many at first (see JudgeStep).
+// most, beside as many at first (see JudgeStep), and as many again for a
+// carry that fades on past them (see FadesOn).
 constexpr int64_t CarryingShare = 4;
 constexpr int64_t CarryingFirst = 64;
 // The parts of a binary order by which the moves of jumps are told apart.
@@ -1828,6 +1829,15 @@ bool CNonlinearAnalysis::CarriedOffsets::Within(std::size_t j, double limit, con
     return offset < CorrectionFloor || offset <= limit * x[j].tolerance;
 }
 
+double CNonlinearAnalysis::CarriedOffsets::Share(std::size_t j, double limit, const DbSolvedVariable* x) const
+{
+    const double offset = std::max(std::fabs(up[j]), std::fabs(down[j]));
+    if (offset < CorrectionFloor)
+        return 0.0;
+    const double share = offset / (limit * x[j].tolerance);
+    return share >= 0.0 ? share : std::numeric_limits<double>::infinity();
+}
+
 bool CNonlinearAnalysis::CarryUnlistedErrors(StepRun& run, StepAttempt& step)
 {
     step.unlistedUp.clear();
@@ -1859,10 +1869,15 @@ void CNonlinearAnalysis::JudgeCarriedUnlisted(const StepAttempt& step, bool list
     // point, solved without them, hands them on to the step after it as
     // they were. Offsets not found count them; offsets that stay beyond EPS
     // over more steps than such a decay takes are judged at the run's end
-    // as they are then.
+    // as they are then. Most steps carry none, and pay no more than this
+    // test for it.
+    if (!m_carriedUnlisted.up.empty() && estimated)
+        CarryUnlistedStep(step, listed);
+}
+
+void CNonlinearAnalysis::CarryUnlistedStep(const StepAttempt& step, bool listed)
+{
     CarriedUnlisted& carried = m_carriedUnlisted;
-    if (carried.up.empty() || !estimated)
-        return;
     if (step.unlistedUp.size() != m_n || step.unlistedDown.size() != m_n) {
         CountCarriedUnlisted();
         return;
@@ -1887,7 +1902,9 @@ void CNonlinearAnalysis::JudgeCarriedUnlisted(const StepAttempt& step, bool list
     for (std::size_t j = 0; j < m_n && within; ++j)
         within = carried.Within(j, limit, x) || !(RowsRead(j) || CarriesOn(j));
     ++m_carryingSteps;
-    if (++carried.steps >= CarriedSteps && !within && !(carried.rowless && Carrying())) {
+    if (++carried.steps % CarriedSteps == 0 && carried.rowless)
+        NoteFade(limit);
+    if (carried.steps >= CarriedSteps && !within && !(carried.rowless && (Carrying() || FadesOn(limit)))) {
         LeaveCarriedUnlisted();
         return;
     }
@@ -1898,6 +1915,43 @@ void CNonlinearAnalysis::JudgeCarriedUnlisted(const StepAttempt& step, bool list
         LeaveCarriedUnlisted();
     else
         carried = {};
+}
+
+double CNonlinearAnalysis::CarriedShare(double limit)
+{
+    const CarriedUnlisted& carried = m_carriedUnlisted;
+    const DbSolvedVariable* x = Solved();
+    double share = 0.0;
+    for (std::size_t j = 0; j < m_n; ++j) {
+        if (RowsRead(j) || CarriesOn(j))
+            share = std::max(share, carried.Share(j, limit, x));
+    }
+    return share;
+}
+
+void CNonlinearAnalysis::NoteFade(double limit)
+{
+    CarriedUnlisted& carried = m_carriedUnlisted;
+    const double share = CarriedShare(limit);
+    carried.fade = carried.mark > 0.0 ? share / carried.mark : 1.0;
+    carried.mark = share;
+}
+
+bool CNonlinearAnalysis::FadesOn(double limit)
+{
+    // Past the run's share, a carry whose offsets shrank over its last
+    // CarriedSteps steps fast enough to fall within EPS in CarryingFirst
+    // more at that pace goes on for those, once: a comparator's turn-on
+    // into a 28 us RC at EPS 1e-5 left offsets 2.9 times EPS when the
+    // share ran out 86 steps in, within it 18 steps on, and the run was
+    // warned of with every row within 0.01 of EPS. One that holds its
+    // offsets stops there as before.
+    CarriedUnlisted& carried = m_carriedUnlisted;
+    constexpr int Spans = static_cast<int>(CarryingFirst / CarriedSteps);
+    if (carried.fadingUntil == 0 && carried.fade < 1.0 &&
+        CarriedShare(limit) * std::pow(carried.fade, Spans) <= 1.0)
+        carried.fadingUntil = carried.steps + static_cast<int>(CarryingFirst);
+    return carried.steps < carried.fadingUntil;
 }
 
 void CNonlinearAnalysis::NoteCarriedAtRow()

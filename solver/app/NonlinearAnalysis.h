@@ -805,8 +805,15 @@ private:
                       std::vector<double>& carriedDown);
     bool CarryUnlistedErrors(StepRun& run, StepAttempt& step);
     void JudgeCarriedUnlisted(const StepAttempt& step, bool listed, bool estimated);
+    void CarryUnlistedStep(const StepAttempt& step, bool listed);
     // Keeps the offsets the rows read beyond EPS for the run's end.
     void NoteCarriedAtRow();
+    // The largest offset carried, as a share of what it is judged by, how
+    // much a span of CarriedSteps steps shrank it, and whether a carry
+    // past the run's share goes on.
+    double CarriedShare(double limit);
+    void NoteFade(double limit);
+    bool FadesOn(double limit);
     // What the carried offsets are judged by, and one kept for the run's
     // end.
     double CarriedLimit() const;
@@ -906,6 +913,9 @@ private:
         int steps = 0;      // steps that carried them
         // Whether value j's offset lies within EPS of its scale.
         bool Within(std::size_t j, double limit, const DbSolvedVariable* x) const;
+        // Value j's offset as a share of what it is judged by; 0 below the
+        // correction floor.
+        double Share(std::size_t j, double limit, const DbSolvedVariable* x) const;
     };
     // The missed errors of values no row reads that the steps after them
     // carry (see JudgeCarriedUnlisted).
@@ -918,6 +928,12 @@ private:
         bool rowless = false;
         // Some are of values no row reads.
         bool unread = false;
+        // The largest offset's share at every CarriedSteps-th step, and by
+        // how much the last such span shrank it; the steps up to which a
+        // carry that fades goes on past the run's share (FadesOn).
+        double mark = 0.0;
+        double fade = 1.0;
+        int fadingUntil = 0;
     };
     CarriedUnlisted m_carriedUnlisted;
     // The steps of this run that carried such errors.

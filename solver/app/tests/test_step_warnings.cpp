@@ -1318,4 +1318,23 @@ TEST_F(StepWarnings, ErrorsOfMinimalStepsThatFadeBeforeAnyRowAreNotWarned)
     }
 }
 
+// A comparator of a triangle against 0 turns on at the start into a 28 us RC,
+// EPS 1e-5, the minimal step 1.5 us. Its opening steps miss EPS up to 17
+// times, and the offsets they leave fade within about 100 steps, the rows
+// 150 us apart within 0.6 of EPS. The run's share of carrying steps ran out
+// 86 steps in, the offsets still 2.1 times EPS, and the run was warned of.
+// Rows 15 us apart read them 11 times EPS off, and stay warned of.
+TEST_F(StepWarnings, ErrorsOfAComparatorsOpeningThatFadeBeforeAnyRowAreNotWarned)
+{
+    const auto charge = [](double t) { return 3.307 * (1.0 - std::exp(-t / (4.217e4 * 6.661e-10))); };
+    for (const int rows : {21, 201}) {
+        const std::string problem =
+            "*SYSTEM;\ntf3 / PULSE / L1 = 0, L2 = 3.307, TD = 0, TR = 9.282e-06, TT = 0, TF = 9.282e-06, "
+            "P = 1.856e-05;\nEt4 t4 = tf3(time);\nEp5 p5 = 3.307 * (0 < V.t4);\nRn6 p5, n6 = 4.217e+04;\n"
+            "Cn6 n6 = 6.661e-10;\n*TR;\nTR 0 0.003;\nPRINT (" +
+            std::to_string(rows) + ") n6;\nRUN EPS = 1E-5, MIN = 1980;\n*END;\n";
+        Check({rows == 21 ? "21 rows" : "201 rows", problem.c_str(), 1e-5, {{charge, {}, {}}}});
+    }
+}
+
 }  // namespace step_warnings
