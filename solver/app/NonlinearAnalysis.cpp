@@ -33,6 +33,7 @@ constexpr double KinkShare = 0.1;
 // what the last steps' estimates foretell, and between these shares of its
 // estimate of the order below.
 constexpr double BendRatio = 2.0;
+constexpr double LowerOrderBendRatio = 5.0;
 constexpr double BendFall = 0.5;
 constexpr double BendRise = 1.5;
 // A static solution's equations hold when each residual is this small beside
@@ -4757,8 +4758,8 @@ double CNonlinearAnalysis::Foretold(const StepRun& run, const StepAttempt& step)
     // step's; infinite where too few foretell.
     const int k = step.k;
     const double h = m_statistics->step;
-    if (!m_ringingAgreed || !m_sites.empty() || !run.transient || step.status != ssConverged || step.q != k ||
-        k < 1 || m_bendSteps < BendWindow || m_pointsSinceJump <= k + 1 || h <= run.hmin)
+    if (!m_ringingAgreed || !m_sites.empty() || !run.transient || step.status != ssConverged || k < 1 ||
+        m_bendSteps < BendWindow || m_pointsSinceJump <= k + 1 || h <= run.hmin)
         return std::numeric_limits<double>::infinity();
     double span = 1.0;
     for (int i = 0; i <= k; ++i)
@@ -4810,7 +4811,12 @@ bool CNonlinearAnalysis::BendWithin(const StepAttempt& step, const Corrections& 
     // share its steps went to the minimal step and moved every edge after.
     // Nor where comparisons switch the equations: their changes jump, and
     // the steps that resolve them are judged apart.
-    if (largest.own <= KinkShare * m_eps || largest.every <= BendRatio * foretold)
+    // Below the top order the order moves from step to step, and the
+    // estimates of the step's order were read from differences of steps of
+    // other orders: dc_motor's starts read 2.3 to 4.3 times what they
+    // foretold, about the order below, where a drag's bend reads 20 to 30.
+    const double ratio = step.q > step.k ? LowerOrderBendRatio : BendRatio;
+    if (largest.own <= KinkShare * m_eps || largest.every <= ratio * foretold)
         return false;
     // A kink adds about the same to every difference of the step's end,
     // where a smooth curve's fall with their order by about the step over
@@ -4820,9 +4826,12 @@ bool CNonlinearAnalysis::BendWithin(const StepAttempt& step, const Corrections& 
     // pendulum at 0.23 s: 2.7 for 0.45, 17 below), and ones not settled,
     // rising with the order (dc_motor's shaft ringing, 2.3 times what was
     // foretold, 1.7 to 19 times the order below), are no bends.
+    // The correction sits in the row past the trial order, one above the
+    // step's order where that may be raised.
     const auto u = static_cast<std::size_t>(step.k);
     const double* history = Of(largest.at);
-    const double below = std::fabs(step.beta * history[u] + history[u + 1]) / Solved()[largest.at].tolerance;
+    const double correction = history[static_cast<std::size_t>(step.q) + 1];
+    const double below = std::fabs(step.beta * history[u] + correction) / Solved()[largest.at].tolerance;
     if (largest.every < BendFall * below || largest.every > BendRise * below)
         return false;
     m_bendFrom = step.from;

@@ -724,22 +724,35 @@ TEST_F(StepWarnings, ErrorsOfStepsAcrossTheKinkOfADragStayWithinEps)
 // The same drag written smooth, v SQRT(v^2 + 0.01): no kink marks where it
 // bends, within 3 ms about each crossing of 0, and the one order-6 step of
 // 14 ms across it estimated a sixth to a tenth of its true error. The rows
-// ended 3.7 and 6.7 times EPS off, silently.
+// ended 3.7 and 6.7 times EPS off, silently. Four times the drag crosses 0
+// first in a step of order 5, 11 ms long, whose correction read 30 times
+// what the last steps foretold: 1.73 times EPS off at 2e-4 and 3.36 at
+// 1e-5 over 4 s, silently.
 TEST_F(StepWarnings, ErrorsOfStepsAcrossTheBendOfASmoothDragStayWithinEps)
 {
-    const std::string drag = "*SYSTEM;\nC1 v = 1;\nL1 v = 1 / 100;\nJ1 v = 0.05 * V.v * SQRT(V.v * V.v + 0.01);\n*TR;\n"
-                             "INIT v = 10, I.L1 = 0;\nTR 0 1.5;\nPRINT (151) v, I.L1;\n";
-    const auto motion = [](const std::vector<double>& x) {
-        return std::vector<double>{-x[1] - 0.05 * x[0] * std::sqrt(x[0] * x[0] + 0.01), 100.0 * x[0]};
+    const auto drag = [](const char* coefficient, const char* span, const char* rows, const char* eps) {
+        return std::string("*SYSTEM;\nC1 v = 1;\nL1 v = 1 / 100;\nJ1 v = ") + coefficient +
+               " * V.v * SQRT(V.v * V.v + 0.01);\n*TR;\nINIT v = 10, I.L1 = 0;\nTR 0 " + span + ";\nPRINT (" + rows +
+               ") v, I.L1;\nRUN EPS = " + eps + ";\n*END;\n";
     };
-    const auto columns = Integrated(motion, {10.0, 0.0}, 0.01, 151, {0, 1});
+    const auto columns = [](double coefficient, int rows) {
+        const auto motion = [coefficient](const std::vector<double>& x) {
+            return std::vector<double>{-x[1] - coefficient * x[0] * std::sqrt(x[0] * x[0] + 0.01), 100.0 * x[0]};
+        };
+        return Integrated(motion, {10.0, 0.0}, 0.01, rows, {0, 1});
+    };
+    const auto light = columns(0.05, 151);
     const std::string problems[] = {
-        drag + "RUN EPS = 3E-5;\n*END;\n",
-        drag + "RUN EPS = 1E-6;\n*END;\n",
+        drag("0.05", "1.5", "151", "3E-5"),
+        drag("0.05", "1.5", "151", "1E-6"),
+        drag("0.2", "1.5", "151", "2E-4"),
+        drag("0.2", "4", "401", "1E-5"),
     };
     const Case cases[] = {
-        {"a smooth drag at EPS 3e-5", problems[0].c_str(), 3e-5, columns},
-        {"a smooth drag at EPS 1e-6", problems[1].c_str(), 1e-6, columns},
+        {"a smooth drag at EPS 3e-5", problems[0].c_str(), 3e-5, light},
+        {"a smooth drag at EPS 1e-6", problems[1].c_str(), 1e-6, light},
+        {"a heavier smooth drag at EPS 2e-4", problems[2].c_str(), 2e-4, columns(0.2, 151)},
+        {"a heavier smooth drag over 4 s at EPS 1e-5", problems[3].c_str(), 1e-5, columns(0.2, 401)},
     };
     for (const Case& c : cases) {
         Check(c);
