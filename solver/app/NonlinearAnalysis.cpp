@@ -298,6 +298,15 @@ constexpr double DriftOwn = 1.5;
 // The largest carried error, beside its value's scale, taken as an offset the
 // linearisation carries.
 constexpr double DriftTrusted = 1e-2;
+// A change that switches another comparison while the steps still resolve
+// it (a latch's own switch a picosecond after its set) is one change for
+// the first-order steps after it, which are then taken from their halves.
+// Off: their errors, their length squared whatever EPS, offset the phase
+// that the order-5 and -6 steps between the changes build up one way, and
+// the carried error counts a fifth of it or less, too little to aim the
+// steps lower. On, the relay latch is 2.5 times EPS off at 1E-7 (for 8.8)
+// but 2.4 at 1E-6 (for 0.89).
+constexpr bool ChainedChangesAsOne = false;
 // The most corrections of a step whose linearisation carries the error.
 constexpr int DriftIterations = 2;
 // The most steps over which the carried error is moved by one reading of
@@ -5571,8 +5580,10 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     // themselves only up to the next.
     if (landing == CBreakpoints::Landing::Change || atChange)
         m_drift.changed = true;
+    const bool chained = ChainedChangesAsOne && run.firstOrderPastChange && below;
     run.firstOrderPastChange = (run.pastValueChange || run.firstOrderPastChange) &&
-                               landing == CBreakpoints::Landing::None && !(step.Restarts() && !run.pastValueChange);
+                               landing == CBreakpoints::Landing::None &&
+                               !(step.Restarts() && !run.pastValueChange && !chained);
     // Past the last corner within the run the steps no longer lie between
     // two: a decay after a single edge repeats nothing.
     run.betweenCorners = (landing != CBreakpoints::Landing::None && m_breakpoints.CornerAfter(Time()) < run.end) ||
