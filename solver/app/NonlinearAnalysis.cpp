@@ -300,6 +300,18 @@ constexpr double DriftOwn = 1.5;
 // The largest carried error, beside its value's scale, taken as an offset the
 // linearisation carries.
 constexpr double DriftTrusted = 1e-2;
+// A change that switches another comparison while the steps still resolve
+// it (a latch's own switch a picosecond after its set) is one change for
+// the first-order steps after it, which are then taken from their halves:
+// their errors, their length squared whatever EPS, all went one way, and
+// left the relay latch 8.8 times EPS off at 1E-7.
+constexpr bool ChainedChangesAsOne = true;
+// The least share of the run's span a step aims by past a change of a
+// comparison of the solved values (EstimateError). Shorter steps aim as
+// long ones: at a tight EPS their estimates, at the values' rounding, held
+// a comparator's steps at the minimal step (EPS 1E-8, MIN 1E8: 0.7 s
+// became more than 120).
+constexpr double SpanShareLeast = 1e-3;
 // The most corrections of a step whose linearisation carries the error.
 constexpr int DriftIterations = 2;
 // The most steps over which the carried error is moved by one reading of
@@ -2537,6 +2549,22 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
         const double error = std::max(errors[static_cast<std::size_t>(std::clamp(chosen, 0, HistoryRows - 1))],
                                       floor * m_drift.share);
         factor = std::min(factor, std::pow(aim / error, 1.0 / (chosen + 1)));
+    }
+    // Past a change of a comparison of the solved values each step's error
+    // moves the next change's instant, and through every switching after it
+    // the values, for good (a latch's phase). An exponential's derivatives
+    // keep their signs, so the steps of an order all err one way, and the
+    // errors of the run's steps add up: the relay latch's order-6 steps,
+    // each estimated within half of EPS, added up to 4 times EPS at 1E-7.
+    // Between the changes the steps aim at EPS times their share of the
+    // run's span, so that all of them together stay within it.
+    if (transient && m_solvedChanged && !m_drift.switching && m_span > 0.0) {
+        const int chosen = m_statistics->order;
+        const double share = std::max(h / m_span, SpanShareLeast);
+        const double error = std::max(errors[static_cast<std::size_t>(std::clamp(chosen, 1, HistoryRows - 1))],
+                                      floor * share);
+        factor = std::min(factor, std::max(std::pow(m_eps * share / error, 1.0 / std::max(chosen, 1)),
+                                           m_standing.hmin / h));
     }
     m_statistics->step = h * factor;
 }
@@ -5173,10 +5201,19 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
                          (((full && !step.cut) || toChange || (step.toCorner && EstimateMatters(step))) &&
                           OpeningAtFirstOrder(run));
     const bool pastChange = run.firstOrderPastChange && !run.betweenCorners;
-    const bool after = between || (pastChange && (full || step.toCorner || toChange));
+    // Past a change of a comparison of the solved values the steps below the
+    // minimal step climb back to it from the restart, each of the first
+    // order and erring one way; so does the step left across a change it
+    // could not locate, which the latch's set is at 1E-7. They are taken
+    // from their halves: their errors, up to a fifth of EPS each, added up
+    // to 7.9 times EPS in the relay latch at 1E-7.
+    const bool ofSolved = !m_sitesOfTheTime && !m_sites.empty();
+    const bool after = between || (pastChange && (full || step.toCorner || toChange || ofSolved));
     if (!run.transient || !(beforeSites ? pastChange : after) || extrapolated || step.k != 1 ||
         step.status != ssConverged || !run.notFound.empty() || run.pending >= 0 ||
-        (((!beforeSites && step.endsAtChange) || (step.Restarts() && !step.StartedAtChange())) && !toChange))
+        (((!beforeSites && step.endsAtChange) ||
+          (step.Restarts() && !step.StartedAtChange() && !(ofSolved && step.Unlocated()))) &&
+         !toChange))
         return true;
     // Ends solved with a comparison changed solved other equations: the
     // change is located on the step's own end first. Where a compared
@@ -5587,6 +5624,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
         AddStepDrift(step.k, step.q, !resolving && statistics.iterationsInStep > DriftIterations, below, estimated,
                      m_output->ListedRowCount() != rows);
     }
+    m_solvedChanged = m_solvedChanged || (run.pastValueChange && !m_sitesOfTheTime);
     EstimateError(run.transient, step.q, step.beta);
     if (run.transient && !m_sitesOfTheTime && !m_drift.off)
         CarryAcrossChange();
@@ -5634,8 +5672,10 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     // themselves only up to the next.
     if (landing == CBreakpoints::Landing::Change || atChange)
         m_drift.changed = true;
+    const bool chained = ChainedChangesAsOne && run.firstOrderPastChange && below;
     run.firstOrderPastChange = (run.pastValueChange || run.firstOrderPastChange) &&
-                               landing == CBreakpoints::Landing::None && !(step.Restarts() && !run.pastValueChange);
+                               landing == CBreakpoints::Landing::None &&
+                               !(step.Restarts() && !run.pastValueChange && !chained);
     // Past the last corner within the run the steps no longer lie between
     // two: a decay after a single edge repeats nothing.
     run.betweenCorners = (landing != CBreakpoints::Landing::None && m_breakpoints.CornerAfter(Time()) < run.end) ||
@@ -6291,6 +6331,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     m_growth = {};
     m_drift = {};
     m_heldDrift = {};
+    m_solvedChanged = false;
 
     double& t = Time();
     double& h = statistics.step;

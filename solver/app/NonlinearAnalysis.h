@@ -1378,6 +1378,9 @@ private:
         }
     };
     CarriedDrift m_drift;
+    // A comparison of the solved values has changed in this run: the steps
+    // after it aim by their share of the span (EstimateError).
+    bool m_solvedChanged = false;
     // After a converged transient step: the carried error at its end before
     // its own error, from the Newton matrix the step was solved with.
     // alone: the error itself is carried, without its differences.

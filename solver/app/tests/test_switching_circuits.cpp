@@ -1865,15 +1865,23 @@ TEST_F(SwitchingCircuits, LatchCrossingsKeepItsSwingsWithinEps)
 // cross the changes, so nothing aimed the steps below EPS as the phase
 // errors of the order-5 and -6 steps between them added up: at EPS 1E-5 the
 // rows were 2.3 times EPS off c's largest (4 V), at 1E-6 1.02 times.
+// At 1E-7 the first-order steps that restart at each change, and the
+// order-5 and -6 steps between the changes, each within EPS, added up all
+// one way: 8.8 times EPS. There the listing's 7 digits round c by up to
+// 5e-7 V, more than EPS itself.
 TEST_F(SwitchingCircuits, ErrorsCarriedAcrossALatchsChangesKeepItWithinEps)
 {
-    for (const char* const eps : {"1E-5", "1E-6"}) {
-        SCOPED_TRACE(eps);
-        const int code = Solve(RelayLatchRun(2001, eps));
+    const struct {
+        const char* eps;
+        double digits;
+    } cases[] = {{"1E-5", 0.0}, {"1E-6", 0.0}, {"1E-7", 5e-7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.eps);
+        const int code = Solve(RelayLatchRun(2001, c.eps));
         ASSERT_TRUE(code == 0 || code == 2) << listing;
         const auto rows = Rows();
         ASSERT_EQ(rows.size(), 2001u) << listing;
         const auto [worst, at] = WorstOffRelay(rows);
-        EXPECT_LE(worst, std::stod(eps) * 4.0) << "at t = " << at;
+        EXPECT_LE(worst, std::stod(c.eps) * 4.0 + c.digits) << "at t = " << at;
     }
 }
