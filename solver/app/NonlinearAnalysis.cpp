@@ -226,6 +226,12 @@ constexpr double HalvesAgreement = 0.5;
 // A smooth step's halves lie at least this many times as far from its end
 // as its quarters from its halves (twice, where the first term leads).
 constexpr double HalvingShare = 1.5;
+// Backward Euler's end taken from its halves leaves a third-order term,
+// minus h^3/6 of the third derivative; with the halves' distance, h^2/4 of
+// the second, and the step's move, h of the first, a decay's third
+// derivative (the second's square over the first) makes that 8/3 of the
+// distance's square over the move.
+constexpr double ThirdOfFirstRemoval = 8.0 / 3.0;
 // A row's states weigh so many times more than in a step while the values
 // that follow from them are solved: the iteration leaves them in place.
 constexpr double HeldStateWeight = 1e6;
@@ -1608,9 +1614,11 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     JudgeCarriedUnlisted(step, listed, estimated);
     // A step cut short to a breakpoint or the end is judged as one at the
     // minimal step; below it, uncut, the steps cross an edge, whose estimate
-    // measures the edge.
+    // measures the edge. Not one whose end was taken from its halves (the
+    // run's opening step halved short of a comparator's first change): it
+    // errs as they tell.
     const double hmin = m_standing.hmin;
-    const bool below = taken < hmin * (1.0 - 1e-9) && !step.cut;
+    const bool below = taken < hmin * (1.0 - 1e-9) && !step.cut && !step.endFromHalves;
     // A step whose halves were kept errs as they tell, not as its estimate
     // does: its end was taken from them, or its estimate measured nothing.
     const bool byHalves = !step.halvesError.empty();
@@ -5107,7 +5115,8 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     const bool starting = m_standing.starting && !m_standing.resolving && !m_standing.belowMinimal;
     const bool shortenedByHalves = starting && run.halvesRetakes > 0;
     const bool between = (run.betweenCorners && (full || step.toCorner || toChange || shortenedByHalves)) ||
-                         (((full && !step.cut) || toChange || (step.toCorner && EstimateMatters(step))) &&
+                         (((full && !step.cut) || toChange || shortenedByHalves ||
+                           (step.toCorner && EstimateMatters(step))) &&
                           OpeningAtFirstOrder(run));
     const bool pastChange = run.firstOrderPastChange && !run.betweenCorners;
     const bool after = between || (pastChange && (full || step.toCorner || toChange));
@@ -5156,6 +5165,32 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
         apart = apart || !(distance <= JumpShare * scale);
         within = within && distance <= limit * x[j].tolerance;
     }
+    // What the first removal leaves, a third-order term, is within EPS at
+    // each step but takes the same way at every one, and at the minimal step
+    // no aim of the error test lowers it: a comparator's RC, its first-order
+    // ends taken from their halves alone, each 0.003 times EPS off, came 1.3
+    // times EPS off over 2,000 such steps. Where the values bend as a decay
+    // does, the term is 8/3 of the halves' distance squared over the step's
+    // move. Where it passes the step's share of EPS over the run, the
+    // quarters remove it. Over the run, not the decay's time alone: that
+    // leaves the terms of one sign where it removes those of the other,
+    // which had cancelled them (the same RC, 1.2 times EPS off at 5e-7).
+    // Not where the values ring, whose bend tells no such term, nor past
+    // changes of comparisons of solved values, whose instants the ends'
+    // errors move: there the steps' errors are carried across the changes.
+    const double steps = run.span / m_statistics->step;
+    const double share = 1.0 / steps;
+    const bool firstWithin = within;
+    const bool held = m_statistics->step <= run.hmin * (1.0 + 1e-9);
+    const bool sought = held && !apart && !m_sites.empty() && m_sitesOfTheTime && !m_ringingAgreed;
+    for (std::size_t j = 0; j < m_n && within && sought; ++j) {
+        if (j < m_states.size() && !m_states[j])
+            continue;
+        const double distance = std::fabs(x[j].value - halves[j]);
+        const double moved = std::fabs(x[j].value - Of(j)[0]);
+        const double allowed = m_eps * x[j].tolerance;
+        within = !(ThirdOfFirstRemoval * distance * distance * steps > allowed * moved);
+    }
     // Where the first term alone exceeds what EPS allows, the quarters tell
     // what its removal left.
     std::vector<double> quarters;
@@ -5164,6 +5199,21 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
         return false;
     if (!within && quarters.size() != m_n)
         return true;
+    // Taken for that term alone, the quarters stand where the series holds:
+    // the second removal moves the end less than the first (an astable's
+    // edge, within the first's reach, is no decay's bend).
+    for (std::size_t j = 0; j < m_n && firstWithin && !within; ++j) {
+        if (j < m_states.size() && !m_states[j])
+            continue;
+        const double firstMove = 2.0 * (halves[j] - x[j].value);
+        const double secondMove = 4.0 / 3.0 * (2.0 * quarters[j] - 3.0 * halves[j] + x[j].value);
+        within = HalvingShare * std::fabs(secondMove) > std::fabs(firstMove) &&
+                 std::fabs(secondMove) > share * m_eps * x[j].tolerance;
+    }
+    if (within) {
+        quarters.clear();
+        quarterMids.clear();
+    }
     if (apart && !SmoothByHalving(halves, quarters))
         return true;
     if (beforeSites && (!SitesKeptAt(&halves) || (!within && !SitesKeptAt(&quarters))))
