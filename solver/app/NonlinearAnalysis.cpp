@@ -232,6 +232,8 @@ constexpr double HalvingShare = 1.5;
 // derivative (the second's square over the first) makes that 8/3 of the
 // distance's square over the move.
 constexpr double ThirdOfFirstRemoval = 8.0 / 3.0;
+// The second order's step errs by 2/9 of h^3 times the third derivative.
+constexpr double SecondOrderOverFirstRemoval = (2.0 / 9.0) / (1.0 / 6.0);
 // A row's states weigh so many times more than in a step while the values
 // that follow from them are solved: the iteration leaves them in place.
 constexpr double HeldStateWeight = 1e6;
@@ -4389,6 +4391,14 @@ void CNonlinearAnalysis::PlanStep(StepRun& run, StepAttempt& step)
             h = std::max(next - t, run.hmin);
         }
     }
+    // The second step past a start, held at the minimal step, errs by the
+    // second order's term the same way at every start, which the first
+    // step's halves foretell (ExtrapolateEdgeStep): where those terms add
+    // up beyond EPS over the run, it is taken at the first order from its
+    // halves and quarters too (a comparator's RC, 1.85 times EPS off at
+    // 1e-7 over 800 such steps of the second order).
+    if (run.secondAtFirstOrder && m_statistics->order == 2 && h <= run.hmin * (1.0 + 1e-9))
+        m_statistics->order = 1;
     step.k = m_statistics->order;
     step.q = (step.k < run.kmax && m_statistics->steps > 2) ? step.k + 1 : step.k;
     step.from = t;
@@ -5109,13 +5119,16 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     // step cut short to a corner is taken so too where its estimate could
     // matter: up a 1 us rise from rest it took the rise's end value for the
     // whole rise, 1.6 times EPS of a 1 ms RC in every row after; a ladder
-    // at rest up to its source's delay pays nothing.
+    // at rest up to its source's delay pays nothing. So too the opening's
+    // step that the test of its halves shortened where it crossed a
+    // comparator's first change: left as taken below the minimal step, it
+    // put a comparator's RC 1.67 times EPS off in every row after.
     const bool full = m_statistics->step >= run.hmin * (1.0 - 1e-9);
     const bool toChange = !beforeSites && EndsAtLocatedChange(step);
     const bool starting = m_standing.starting && !m_standing.resolving && !m_standing.belowMinimal;
     const bool shortenedByHalves = starting && run.halvesRetakes > 0;
     const bool between = (run.betweenCorners && (full || step.toCorner || toChange || shortenedByHalves)) ||
-                         (((full && !step.cut) || toChange || shortenedByHalves ||
+                         (((full && !step.cut) || toChange || (shortenedByHalves && !m_sites.empty()) ||
                            (step.toCorner && EstimateMatters(step))) &&
                           OpeningAtFirstOrder(run));
     const bool pastChange = run.firstOrderPastChange && !run.betweenCorners;
@@ -5183,14 +5196,22 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     const bool firstWithin = within;
     const bool held = m_statistics->step <= run.hmin * (1.0 + 1e-9);
     const bool sought = held && !apart && !m_sites.empty() && m_sitesOfTheTime && !m_ringingAgreed;
-    for (std::size_t j = 0; j < m_n && within && sought; ++j) {
+    // The second order's term adds up so only where the run's steps, not
+    // this one's alone, stay at the minimal step: elsewhere the steps grow
+    // past each start.
+    const bool runHeld = Time() - run.start <= 2.0 * static_cast<double>(m_statistics->steps + 1) * run.hmin;
+    bool secondBuilds = false;
+    for (std::size_t j = 0; j < m_n && sought; ++j) {
         if (j < m_states.size() && !m_states[j])
             continue;
         const double distance = std::fabs(x[j].value - halves[j]);
         const double moved = std::fabs(x[j].value - Of(j)[0]);
         const double allowed = m_eps * x[j].tolerance;
-        within = !(ThirdOfFirstRemoval * distance * distance * steps > allowed * moved);
+        const double term = ThirdOfFirstRemoval * distance * distance * steps;
+        within = within && !(term > allowed * moved);
+        secondBuilds = secondBuilds || (runHeld && SecondOrderOverFirstRemoval * term > allowed * moved);
     }
+    step.secondBuilds = secondBuilds;
     // Where the first term alone exceeds what EPS allows, the quarters tell
     // what its removal left.
     std::vector<double> quarters;
@@ -5548,6 +5569,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
             m_stepsPastKink = 0;
         m_kinkSegments.swap(m_kinkSegmentsAtEnd);
     }
+    run.secondAtFirstOrder = step.secondBuilds && m_pointsSinceJump == 0;
     ++statistics.steps;
     ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(statistics.order, 1, 6) - 1)];
     ++m_pointsSinceJump;

@@ -962,8 +962,10 @@ TEST_F(StepWarnings, RowsWithinASecondOrderStepPastAComparatorsCornerStayWithinE
 // each taken from its halves, at the minimal step: what that removal left,
 // a third-order term within a thousandth of EPS at each step, took the same
 // way at every one, and over 2,000 of them the RC's voltage came 1.14 to
-// 1.33 times EPS off beyond the listing's rounding at 1e-7, silently.
-TEST_F(StepWarnings, FirstOrderStepsAtAComparatorsMinimalStepStayWithinEpsOverTheRun)
+// 1.33 times EPS off beyond the listing's rounding at 1e-7, silently. At
+// steps of 1.67 us the second step past each start, of the second order,
+// erred so by its own third-order term: 1.83 times EPS off.
+TEST_F(StepWarnings, StepsAtAComparatorsMinimalStepStayWithinEpsOverTheRun)
 {
     const struct {
         const char* comparison;
@@ -972,6 +974,7 @@ TEST_F(StepWarnings, FirstOrderStepsAtAComparatorsMinimalStepStayWithinEpsOverTh
         {"V.tri < V.ref", "RUN EPS = 1E-7, MIN = 4E3;"},
         {"V.tri < V.ref", "RUN EPS = 1E-7, MIN = 4.5E3;"},
         {"tri(time) < 0.3", "RUN EPS = 1E-7, MIN = 4E3;"},
+        {"V.tri < V.ref", "RUN EPS = 1E-7, MIN = 3E3;"},
     };
     for (const auto& r : runs) {
         SCOPED_TRACE(std::string(r.comparison) + ", " + r.run);
