@@ -228,6 +228,14 @@ constexpr double HalvesAgreement = 0.5;
 // A smooth step's halves lie at least this many times as far from its end
 // as its quarters from its halves (twice, where the first term leads).
 constexpr double HalvingShare = 1.5;
+// Backward Euler's end taken from its halves leaves a third-order term,
+// minus h^3/6 of the third derivative; with the halves' distance, h^2/4 of
+// the second, and the step's move, h of the first, a decay's third
+// derivative (the second's square over the first) makes that 8/3 of the
+// distance's square over the move.
+constexpr double ThirdOfFirstRemoval = 8.0 / 3.0;
+// The second order's step errs by 2/9 of h^3 times the third derivative.
+constexpr double SecondOrderOverFirstRemoval = (2.0 / 9.0) / (1.0 / 6.0);
 // A row's states weigh so many times more than in a step while the values
 // that follow from them are solved: the iteration leaves them in place.
 constexpr double HeldStateWeight = 1e6;
@@ -1622,9 +1630,11 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     JudgeCarriedUnlisted(step, listed, estimated);
     // A step cut short to a breakpoint or the end is judged as one at the
     // minimal step; below it, uncut, the steps cross an edge, whose estimate
-    // measures the edge.
+    // measures the edge. Not one whose end was taken from its halves (the
+    // run's opening step halved short of a comparator's first change): it
+    // errs as they tell.
     const double hmin = m_standing.hmin;
-    const bool below = taken < hmin * (1.0 - 1e-9) && !step.cut;
+    const bool below = taken < hmin * (1.0 - 1e-9) && !step.cut && !step.endFromHalves;
     // A step whose halves were kept errs as they tell, not as its estimate
     // does: its end was taken from them, or its estimate measured nothing.
     const bool byHalves = !step.halvesError.empty();
@@ -4464,6 +4474,14 @@ void CNonlinearAnalysis::PlanStep(StepRun& run, StepAttempt& step)
             h = std::max(next - t, run.hmin);
         }
     }
+    // The second step past a start, held at the minimal step, errs by the
+    // second order's term the same way at every start, which the first
+    // step's halves foretell (ExtrapolateEdgeStep): where those terms add
+    // up beyond EPS over the run, it is taken at the first order from its
+    // halves and quarters too (a comparator's RC, 1.85 times EPS off at
+    // 1e-7 over 800 such steps of the second order).
+    if (run.secondAtFirstOrder && m_statistics->order == 2 && h <= run.hmin * (1.0 + 1e-9))
+        m_statistics->order = 1;
     step.k = m_statistics->order;
     step.q = (step.k < run.kmax && m_statistics->steps > 2) ? step.k + 1 : step.k;
     step.from = t;
@@ -5192,13 +5210,17 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     // step cut short to a corner is taken so too where its estimate could
     // matter: up a 1 us rise from rest it took the rise's end value for the
     // whole rise, 1.6 times EPS of a 1 ms RC in every row after; a ladder
-    // at rest up to its source's delay pays nothing.
+    // at rest up to its source's delay pays nothing. So too the opening's
+    // step that the test of its halves shortened where it crossed a
+    // comparator's first change: left as taken below the minimal step, it
+    // put a comparator's RC 1.67 times EPS off in every row after.
     const bool full = m_statistics->step >= run.hmin * (1.0 - 1e-9);
     const bool toChange = !beforeSites && EndsAtLocatedChange(step);
     const bool starting = m_standing.starting && !m_standing.resolving && !m_standing.belowMinimal;
     const bool shortenedByHalves = starting && run.halvesRetakes > 0;
     const bool between = (run.betweenCorners && (full || step.toCorner || toChange || shortenedByHalves)) ||
-                         (((full && !step.cut) || toChange || (step.toCorner && EstimateMatters(step))) &&
+                         (((full && !step.cut) || toChange || (shortenedByHalves && !m_sites.empty()) ||
+                           (step.toCorner && EstimateMatters(step))) &&
                           OpeningAtFirstOrder(run));
     const bool pastChange = run.firstOrderPastChange && !run.betweenCorners;
     // Past a change of a comparison of the solved values the steps below the
@@ -5256,6 +5278,40 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
         apart = apart || !(distance <= JumpShare * scale);
         within = within && distance <= limit * x[j].tolerance;
     }
+    // What the first removal leaves, a third-order term, is within EPS at
+    // each step but takes the same way at every one, and at the minimal step
+    // no aim of the error test lowers it: a comparator's RC, its first-order
+    // ends taken from their halves alone, each 0.003 times EPS off, came 1.3
+    // times EPS off over 2,000 such steps. Where the values bend as a decay
+    // does, the term is 8/3 of the halves' distance squared over the step's
+    // move. Where it passes the step's share of EPS over the run, the
+    // quarters remove it. Over the run, not the decay's time alone: that
+    // leaves the terms of one sign where it removes those of the other,
+    // which had cancelled them (the same RC, 1.2 times EPS off at 5e-7).
+    // Not where the values ring, whose bend tells no such term, nor past
+    // changes of comparisons of solved values, whose instants the ends'
+    // errors move: there the steps' errors are carried across the changes.
+    const double steps = run.span / m_statistics->step;
+    const double share = 1.0 / steps;
+    const bool firstWithin = within;
+    const bool held = m_statistics->step <= run.hmin * (1.0 + 1e-9);
+    const bool sought = held && !apart && !m_sites.empty() && m_sitesOfTheTime && !m_ringingAgreed;
+    // The second order's term adds up so only where the run's steps, not
+    // this one's alone, stay at the minimal step: elsewhere the steps grow
+    // past each start.
+    const bool runHeld = Time() - run.start <= 2.0 * static_cast<double>(m_statistics->steps + 1) * run.hmin;
+    bool secondBuilds = false;
+    for (std::size_t j = 0; j < m_n && sought; ++j) {
+        if (j < m_states.size() && !m_states[j])
+            continue;
+        const double distance = std::fabs(x[j].value - halves[j]);
+        const double moved = std::fabs(x[j].value - Of(j)[0]);
+        const double allowed = m_eps * x[j].tolerance;
+        const double term = ThirdOfFirstRemoval * distance * distance * steps;
+        within = within && !(term > allowed * moved);
+        secondBuilds = secondBuilds || (runHeld && SecondOrderOverFirstRemoval * term > allowed * moved);
+    }
+    step.secondBuilds = secondBuilds;
     // Where the first term alone exceeds what EPS allows, the quarters tell
     // what its removal left.
     std::vector<double> quarters;
@@ -5264,6 +5320,21 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
         return false;
     if (!within && quarters.size() != m_n)
         return true;
+    // Taken for that term alone, the quarters stand where the series holds:
+    // the second removal moves the end less than the first (an astable's
+    // edge, within the first's reach, is no decay's bend).
+    for (std::size_t j = 0; j < m_n && firstWithin && !within; ++j) {
+        if (j < m_states.size() && !m_states[j])
+            continue;
+        const double firstMove = 2.0 * (halves[j] - x[j].value);
+        const double secondMove = 4.0 / 3.0 * (2.0 * quarters[j] - 3.0 * halves[j] + x[j].value);
+        within = HalvingShare * std::fabs(secondMove) > std::fabs(firstMove) &&
+                 std::fabs(secondMove) > share * m_eps * x[j].tolerance;
+    }
+    if (within) {
+        quarters.clear();
+        quarterMids.clear();
+    }
     if (apart && !SmoothByHalving(halves, quarters))
         return true;
     if (beforeSites && (!SitesKeptAt(&halves) || (!within && !SitesKeptAt(&quarters))))
@@ -5598,6 +5669,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
             m_stepsPastKink = 0;
         m_kinkSegments.swap(m_kinkSegmentsAtEnd);
     }
+    run.secondAtFirstOrder = step.secondBuilds && m_pointsSinceJump == 0;
     ++statistics.steps;
     ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(statistics.order, 1, 6) - 1)];
     ++m_pointsSinceJump;

@@ -591,6 +591,9 @@ private:
         // The last restart was past a change of a comparison of the solved
         // values: its first-order steps are taken from their halves.
         bool firstOrderPastChange = false;
+        // The first step past a start foretold that a second-order step
+        // after it would build up an error: that step stays at the first order.
+        bool secondAtFirstOrder = false;
         // The run's first step started on a change of a comparison (a
         // comparator's output switched at the start): the restart after it
         // still belongs to the opening.
@@ -643,6 +646,9 @@ private:
         std::vector<double> halvesError;
         // Its end was taken from its halves: so are the rows within it.
         bool endFromHalves = false;
+        // Its halves foretell that a second-order step of its length would
+        // err beyond its share of EPS over the run.
+        bool secondBuilds = false;
         // A first-order step at the minimal step that no test holds, its end
         // its own: that end's error, signed (MeasureHeldStep); else empty.
         std::vector<double> heldError;

@@ -971,6 +971,40 @@ TEST_F(StepWarnings, RowsWithinASecondOrderStepPastAComparatorsCornerStayWithinE
     }
 }
 
+// The same comparator at minimal steps that hold its first-order steps,
+// each taken from its halves, at the minimal step: what that removal left,
+// a third-order term within a thousandth of EPS at each step, took the same
+// way at every one, and over 2,000 of them the RC's voltage came 1.14 to
+// 1.33 times EPS off beyond the listing's rounding at 1e-7, silently. At
+// steps of 1.67 us the second step past each start, of the second order,
+// erred so by its own third-order term: 1.83 times EPS off.
+TEST_F(StepWarnings, StepsAtAComparatorsMinimalStepStayWithinEpsOverTheRun)
+{
+    const struct {
+        const char* comparison;
+        const char* run;
+    } runs[] = {
+        {"V.tri < V.ref", "RUN EPS = 1E-7, MIN = 4E3;"},
+        {"V.tri < V.ref", "RUN EPS = 1E-7, MIN = 4.5E3;"},
+        {"tri(time) < 0.3", "RUN EPS = 1E-7, MIN = 4E3;"},
+        {"V.tri < V.ref", "RUN EPS = 1E-7, MIN = 3E3;"},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(std::string(r.comparison) + ", " + r.run);
+        ASSERT_EQ(Solve(ComparedRcProblem(r.comparison, r.run)), 0) << listing;
+        double largest = 0.0;
+        double worst = 0.0;
+        for (const auto& row : Rows()) {
+            const double exact = ComparedRc(row[0]);
+            largest = std::max(largest, exact);
+            // Beyond what the listing's seven digits round (5e-7 V near 1 V).
+            const double digit = std::pow(10.0, std::floor(std::log10(std::fabs(row[1]))) - 6.0);
+            worst = std::max(worst, std::fabs(row[1] - exact) - 0.5 * digit);
+        }
+        EXPECT_LE(worst, 1e-7 * largest);
+    }
+}
+
 // The same comparator from rest: its output switches at the start, and the
 // run's first-order steps up to its first change were not taken from their
 // halves where comparisons switch the equations, each erring one way: the
@@ -980,7 +1014,11 @@ TEST_F(StepWarnings, RowsWithinASecondOrderStepPastAComparatorsCornerStayWithinE
 // the comparator erred the same. With steps of 1.25 us the first step alone,
 // started on the comparator's change at the start, left the run 2.7 times
 // EPS off. With steps of 0.56 us the opening's last, cut short by the
-// change at 1.5 us, was left as taken: 2.5 times EPS off at 1e-7.
+// change at 1.5 us, was left as taken: 2.5 times EPS off at 1e-7. With
+// steps of 1.67 to 2.5 us the first crossed that change, and the test of
+// its halves halved it: left as taken below the minimal step, it put the
+// run 1.16 and 1.67 times EPS off at 1e-6, silently, and at 2.5 us it was
+// warned of as a step across an edge.
 TEST_F(StepWarnings, TheOpeningStepsOfARunWithAComparatorAreTakenFromTheirHalves)
 {
     const struct {
@@ -995,6 +1033,9 @@ TEST_F(StepWarnings, TheOpeningStepsOfARunWithAComparatorAreTakenFromTheirHalves
         {"V.tri < V.ref", "RUN EPS = 1E-7, MIN = 9E3;", 1e-7, 20e-6},
         {"tri(time) < 0.3", "RUN EPS = 1E-6, MIN = 1E4;", 1e-6, 5e-3},
         {"tri(time) < 0.3", "RUN EPS = 1E-8;", 1e-8, 20e-6},
+        {"V.tri < V.ref", "RUN EPS = 1E-6, MIN = 2E3;", 1e-6, 5e-3},
+        {"V.tri < V.ref", "RUN EPS = 1E-6, MIN = 2.5E3;", 1e-6, 5e-3},
+        {"V.tri < V.ref", "RUN EPS = 1E-6, MIN = 3E3;", 1e-6, 5e-3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.comparison) + ", " + c.run);
