@@ -308,12 +308,6 @@ constexpr double DriftOwn = 1.5;
 // The largest carried error, beside its value's scale, taken as an offset the
 // linearisation carries.
 constexpr double DriftTrusted = 1e-2;
-// A change that switches another comparison while the steps still resolve
-// it (a latch's own switch a picosecond after its set) is one change for
-// the first-order steps after it, which are then taken from their halves:
-// their errors, their length squared whatever EPS, all went one way, and
-// left the relay latch 8.8 times EPS off at 1E-7.
-constexpr bool ChainedChangesAsOne = true;
 // The least share of the run's span a step aims by past a change of a
 // comparison of the solved values (EstimateError). Shorter steps aim as
 // long ones: at a tight EPS their estimates, at the values' rounding, held
@@ -5744,7 +5738,12 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     // themselves only up to the next.
     if (landing == CBreakpoints::Landing::Change || atChange)
         m_drift.changed = true;
-    const bool chained = ChainedChangesAsOne && run.firstOrderPastChange && below;
+    // A change that switches another comparison while the steps still
+    // resolve it (a latch's own switch a picosecond after its set) is one
+    // change for the first-order steps after it, which are then taken from
+    // their halves: their errors, their length squared whatever EPS, all
+    // went one way, and left the relay latch 8.8 times EPS off at 1E-7.
+    const bool chained = run.firstOrderPastChange && below;
     run.firstOrderPastChange = (run.pastValueChange || run.firstOrderPastChange) &&
                                landing == CBreakpoints::Landing::None &&
                                !(step.Restarts() && !run.pastValueChange && !chained);
