@@ -1318,4 +1318,34 @@ TEST_F(StepWarnings, ErrorsOfMinimalStepsThatFadeBeforeAnyRowAreNotWarned)
     }
 }
 
+// A 0.16 V step with a 9 ps rise through three buffered RCs (2.9 ns,
+// 0.26 ns and 0.63 us), EPS 1e-5, no comparison. The minimal steps (26 ps)
+// after the rise miss EPS, up to 0.7 of n5's scale so far, and the fast
+// sections forget it within a few nanoseconds, long before the first of 201
+// rows: those rows are within EPS, and the run was warned of naming
+// 7.3e-4 of n5. At 2001 rows, where a row falls within that decay, the
+// warning stays wherever the rows miss EPS.
+TEST_F(StepWarnings, ErrorsOfMinimalStepsInAPlainRcMeshThatFadeBeforeAnyRowAreNotWarned)
+{
+    const double high = 0.1589, delay = 1.552e-8, rise = 9.304e-12, span = 2.621e-6;
+    const auto source = [&](double t) {
+        return t < delay ? 0.0 : t < delay + rise ? high * (t - delay) / rise : high;
+    };
+    const auto rc = [&](double t, const std::vector<double>& v, std::vector<double>& dv) {
+        dv[0] = (source(t) - v[0]) / (1.059e4 * 2.742e-13);
+        dv[1] = (v[0] - v[1]) / (67.74 * 3.806e-12);
+        dv[2] = (v[1] - v[2]) / (3.5e4 * 1.787e-11);
+    };
+    for (const int rows : {201, 2001}) {
+        const std::string problem =
+            "*SYSTEM;\npf2 / PULSE / L1 = 0, L2 = 0.1589, TD = 1.552e-08, TR = 9.304e-12, TT = 0.0002621, "
+            "TF = 2.621e-09, P = 0.002621;\nEs1 s1 = pf2(time);\nRn3 s1, n3 = 1.059e+04;\nCn3 n3 = 2.742e-13;\n"
+            "Eb4 b4 = V.n3;\nRn5 b4, n5 = 67.74;\nCn5 n5 = 3.806e-12;\nEb6 b6 = V.n5;\nRn7 b6, n7 = 3.5e+04;\n"
+            "Cn7 n7 = 1.787e-11;\n*TR;\nTR 0 2.621e-06;\nPRINT (" +
+            std::to_string(rows) + ") n3, n5, n7;\nRUN EPS = 1E-5;\n*END;\n";
+        Check({rows == 201 ? "201 rows" : "2001 rows", problem.c_str(), 1e-5,
+               RcNetworkRows(rc, 3, {delay, delay + rise}, 2e-12, span, rows)});
+    }
+}
+
 }  // namespace step_warnings
