@@ -5750,6 +5750,8 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
     // Offsets of steps with no row take G as last read: they only fade, and
     // reading it for them alone would move the carried error's readings.
     const bool rowless = CarriesRowlessByMatrix() && (any || held || drift.starts.size() == m_n + 1);
+    if (rowless)
+        PredictDrift(drift.rowlessHistory, k, alone, betas, slopes, alpha, drift.rowlessPredicted, drift.rowlessNext);
     if (!any && !held && !rowless) {
         drift.leading = alpha * h;
         drift.ready = true;
@@ -5820,10 +5822,8 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
         SolveDriftSlopes(drift.next);
     if (held)
         SolveDriftSlopes(drift.heldNext);
-    if (rowless) {
-        PredictDrift(drift.rowlessHistory, k, alone, betas, slopes, alpha, drift.rowlessPredicted, drift.rowlessNext);
+    if (rowless)
         SolveDriftSlopes(drift.rowlessNext);
-    }
     drift.leading = alpha * h;
     drift.ready = true;
 }
