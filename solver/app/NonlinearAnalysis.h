@@ -1293,11 +1293,12 @@ private:
         std::vector<double> heldHistory;
         std::vector<double> heldNext;
         std::vector<double> heldPredicted;
-        // The offsets of errors of steps with no row, carried through the
-        // step just solved by its own matrix (CarryRowlessOffsets); empty
-        // where that step carried none.
-        std::vector<double> rowlessNext;
+        // Likewise the offsets of errors of steps with no row, where no
+        // comparison switches the matrix (RowlessByMatrix): the history is
+        // empty while they are held as they stand, the step just solved
+        // carried them to rowlessNext (empty where it carried none).
         std::vector<double> rowlessHistory;
+        std::vector<double> rowlessNext;
         std::vector<double> rowlessPredicted;
         void ForgetHeld()
         {
