@@ -153,6 +153,11 @@ constexpr int64_t CarryingFirst = 64;
 // from rest outgrows them within so many (a plain RC ladder's edge, 18 steps
 // at its 10 ps minimal step), and no solve is paid for them.
 constexpr int RowlessHeldSteps = 20;
+// Errors more than so many times what their values' scales so far allow
+// are carried at once: a mesh's, 560 times at the end of a 21 ns rise,
+// reached a row 19 steps on as they stood, 1.1e-4 V where the node was
+// within 1e-6 V of the reference. The ladder's come to 6.3 times.
+constexpr double RowlessOutgrown = 16.0;
 // The parts of a binary order by which the moves of jumps are told apart.
 constexpr double JumpedOrders = 8.0;
 // The comparisons a message names at most; the rest are counted.
@@ -1462,8 +1467,11 @@ void CNonlinearAnalysis::NoteStepError(int k, bool listed, bool rowless, const s
             m_carriedUnlisted.unread = m_carriedUnlisted.unread || unread;
             m_carriedUnlisted.up.resize(m_n, 0.0);
             m_carriedUnlisted.down.resize(m_n, 0.0);
-            m_carriedUnlisted.up[j] += error;
-            m_carriedUnlisted.down[j] -= error;
+            // The matrix carries them as they add up, each with its sign: a
+            // mesh's minimal steps after an edge erred by turns each way.
+            const double added = !unread && m_sites.empty() ? signedError : error;
+            m_carriedUnlisted.up[j] += added;
+            m_carriedUnlisted.down[j] -= added;
             if (!unread)
                 NoteRowlessOffset(j, fresh);
             m_carriedUnlisted.forgotten = 0;
@@ -1648,13 +1656,13 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     // step, they cost a plain ladder, whose source's edge leaves such errors
     // in a front that runs down it, 25 % more work for the same silent
     // listing: without comparisons they are held as they stand for the first
-    // steps, then the step's own matrix carries them (RowlessByMatrix), while
-    // the values have not outgrown them (CarriedWarnOfNothing). Nor where
-    // junctions switch by their own equations, which carry no error across
-    // (CarriedDrift::off): a diode that turns off holds an offset over many
-    // steps, and carrying it cost a rectifier 17 % more work for the same
-    // listing. The steps that carry are kept to a share of the run's, beyond
-    // which the errors count as they are.
+    // steps unless far beyond their scales, then the step's own matrix carries
+    // them (RowlessByMatrix), while the values have not outgrown them
+    // (CarriedBeyondScales). Nor where junctions switch by their own
+    // equations, which carry no error across (CarriedDrift::off): a diode that
+    // turns off holds an offset over many steps, and carrying it cost a
+    // rectifier 17 % more work for the same listing. The steps that carry are
+    // kept to a share of the run's, beyond which the errors count as they are.
     if (estimated && !step.halvable && (!below || untestedStart) && (measured || byHalves)) {
         const bool rowless = (byHalves || m_stepError > m_feps * m_eps) && !listed && !below && !m_standing.held &&
                              m_sitesOfTheTime && !m_drift.off && Carrying() &&
@@ -1838,7 +1846,7 @@ bool CNonlinearAnalysis::CarryOffsets(StepRun& run, const StepAttempt& step, con
     return true;
 }
 
-bool CNonlinearAnalysis::CarriedWarnOfNothing() const
+double CNonlinearAnalysis::CarriedBeyondScales() const
 {
     // A counted error warns only beyond FEPS times EPS of its value's scale
     // at the run's end, never below the scale so far: once every carried
@@ -1847,11 +1855,11 @@ bool CNonlinearAnalysis::CarriedWarnOfNothing() const
     // whose scale outgrows them before the matrix would carry them.
     const double limit = m_feps * m_eps;
     const DbSolvedVariable* x = m_n > 0 ? &m_nonlinear->GetSolvedVariable(0) : nullptr;
-    const std::vector<PendingError>& errors = m_carriedUnlisted.errors;
-    for (const PendingError& pending : errors)
-        if (pending.j >= m_n || !(std::fabs(pending.error) <= limit * x[pending.j].tolerance))
-            return false;
-    return !errors.empty();
+    double beyond = 0.0;
+    for (const PendingError& pending : m_carriedUnlisted.errors)
+        beyond = pending.j < m_n ? std::max(beyond, std::fabs(pending.error) / (limit * x[pending.j].tolerance))
+                                 : std::numeric_limits<double>::infinity();
+    return beyond;
 }
 
 void CNonlinearAnalysis::AddRowlessDrift(int q, bool alone)
@@ -1952,7 +1960,8 @@ void CNonlinearAnalysis::JudgeCarriedUnlisted(const StepAttempt& step, bool list
     CarriedUnlisted& carried = m_carriedUnlisted;
     if (carried.up.empty() || !estimated)
         return;
-    if (RowlessByMatrix() && CarriedWarnOfNothing()) {
+    const double beyond = RowlessByMatrix() ? CarriedBeyondScales() : 0.0;
+    if (RowlessByMatrix() && !carried.errors.empty() && beyond <= 1.0) {
         CountCarriedUnlisted();
         return;
     }
@@ -1966,7 +1975,8 @@ void CNonlinearAnalysis::JudgeCarriedUnlisted(const StepAttempt& step, bool list
         NoteCarriedAtRow();
     carried.up = step.unlistedUp;
     carried.down = step.unlistedDown;
-    if (RowlessByMatrix() && m_drift.rowlessHistory.empty() && !m_drift.off && carried.steps + 1 >= RowlessHeldSteps)
+    if (RowlessByMatrix() && m_drift.rowlessHistory.empty() && !m_drift.off &&
+        (carried.steps + 1 >= RowlessHeldSteps || beyond > RowlessOutgrown))
         StartRowlessHistory();
     const DbSolvedVariable* x = Solved();
     for (std::size_t j = 0; j < m_n && carried.unread; ++j) {

@@ -1390,7 +1390,7 @@ private:
                m_drift.rowlessHistory.size() == m_n * HistoryRows;
     }
     void StartRowlessHistory();
-    bool CarriedWarnOfNothing() const;
+    double CarriedBeyondScales() const;
     void AddRowlessDrift(int q, bool alone);
     void NoteRowlessOffset(std::size_t j, bool fresh);
     // The largest move of a slope of the equations in the values between
