@@ -150,6 +150,16 @@ constexpr int CarriedSteps = 16;
 // carry that fades on past them (see FadesOn).
 constexpr int64_t CarryingShare = 4;
 constexpr int64_t CarryingFirst = 64;
+// The steps that hold errors of steps with no row as they stand before the
+// step's matrix carries them, where no comparison switches it: a value rising
+// from rest outgrows them within so many (a plain RC ladder's edge, 18 steps
+// at its 10 ps minimal step), and no solve is paid for them.
+constexpr int RowlessHeldSteps = 20;
+// Errors more than so many times what their values' scales so far allow
+// are carried at once: a mesh's, 560 times at the end of a 21 ns rise,
+// reached a row 19 steps on as they stood, 1.1e-4 V where the node was
+// within 1e-6 V of the reference. The ladder's come to 6.3 times.
+constexpr double RowlessOutgrown = 16.0;
 // The parts of a binary order by which the moves of jumps are told apart.
 constexpr double JumpedOrders = 8.0;
 // The comparisons a message names at most; the rest are counted.
@@ -437,6 +447,8 @@ void CNonlinearAnalysis::StartIntegration(double h)
         std::fill_n(m_drift.history.data() + j * HistoryRows + 1, HistoryRows - 1, 0.0);
     for (std::size_t j = 0; j < m_n && m_drift.heldHistory.size() == m_n * HistoryRows; ++j)
         std::fill_n(m_drift.heldHistory.data() + j * HistoryRows + 1, HistoryRows - 1, 0.0);
+    for (std::size_t j = 0; j < m_n && m_drift.rowlessHistory.size() == m_n * HistoryRows; ++j)
+        std::fill_n(m_drift.rowlessHistory.data() + j * HistoryRows + 1, HistoryRows - 1, 0.0);
     m_drift.ready = false;
 }
 
@@ -1461,13 +1473,23 @@ void CNonlinearAnalysis::NoteStepError(int k, bool listed, bool rowless, const s
             continue;
         const bool carried = unread || (rowless && error > m_unmet[j].worst);
         m_pendingUnmet.push_back({j, signedError, t, m_statistics->steps, carried});
+        // Those of values no row reads take three solves a step: the
+        // matrix's offsets are counted as they stand before they join them.
+        if (unread && RowlessByMatrix())
+            CountCarriedUnlisted();
         if (carried) {
+            const bool fresh = !m_carriedUnlisted.rowless;
             m_carriedUnlisted.rowless = m_carriedUnlisted.rowless || !unread;
             m_carriedUnlisted.unread = m_carriedUnlisted.unread || unread;
             m_carriedUnlisted.up.resize(m_n, 0.0);
             m_carriedUnlisted.down.resize(m_n, 0.0);
-            m_carriedUnlisted.up[j] += error;
-            m_carriedUnlisted.down[j] -= error;
+            // The matrix carries them as they add up, each with its sign: a
+            // mesh's minimal steps after an edge erred by turns each way.
+            const double added = !unread && m_sites.empty() ? signedError : error;
+            m_carriedUnlisted.up[j] += added;
+            m_carriedUnlisted.down[j] -= added;
+            if (!unread)
+                NoteRowlessOffset(j, fresh);
             m_carriedUnlisted.forgotten = 0;
         }
     }
@@ -1640,27 +1662,29 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     // took a step 930 times EPS off with no warning of it.
     const bool untestedStart = below && measured && m_standing.starting && m_standing.resolving &&
                                !m_standing.belowMinimal && !TestedByIteration(step);
-    // A step at the minimal step with no row hands its errors on to the
-    // rows, which the steps after it carry them into or forget them before:
-    // a 4 us RC that a switch feeds from a pulse train forgot within a few
-    // of its time constants what the minimal steps at each edge erred by,
-    // up to 5 times EPS, and was warned of with every row within 0.15 of
-    // EPS. One no larger than those counted tells nothing new. Where a
-    // comparison reads solved values, an error forgotten so may still have
-    // moved its change, which the offsets do not carry: a comparator's
-    // instant left a run 1.06 times EPS off whose missed errors all faded.
-    // Carrying takes three solves a step, which only a run that switches by
-    // the time pays: the edge of a plain ladder's source leaves such errors
-    // in a front that runs down it, carried 34 steps of 240 for 25 % more
-    // work and the same silent listing. Nor where junctions switch by their
-    // own equations, which carry no error across (CarriedDrift::off): a
-    // diode that turns off holds an offset over many steps, and carrying it
-    // cost a rectifier 17 % more work for the same listing. The steps that
-    // carry are kept to a share of the run's, beyond which the errors count
-    // as they are.
-    const bool rowless =
-        !listed && !below && !m_standing.held && !m_sites.empty() && m_sitesOfTheTime && !m_drift.off && Carrying();
+    // A step at the minimal step with no row hands its errors on to the rows,
+    // which the steps after it carry them into or forget them before: a 4 us
+    // RC that a switch feeds from a pulse train forgot within a few of its
+    // time constants what the minimal steps at each edge erred by, up to 5
+    // times EPS, and was warned of with every row within 0.15 of EPS. One no
+    // larger than those counted tells nothing new. Where a comparison reads
+    // solved values, an error forgotten so may still have moved its change,
+    // which the offsets do not carry: a comparator's instant left a run 1.06
+    // times EPS off whose missed errors all faded. Carried by three solves a
+    // step, they cost a plain ladder, whose source's edge leaves such errors
+    // in a front that runs down it, 25 % more work for the same silent
+    // listing: without comparisons they are held as they stand for the first
+    // steps unless far beyond their scales, then the step's own matrix carries
+    // them (RowlessByMatrix), while the values have not outgrown them
+    // (CarriedBeyondScales). Nor where junctions switch by their own
+    // equations, which carry no error across (CarriedDrift::off): a diode that
+    // turns off holds an offset over many steps, and carrying it cost a
+    // rectifier 17 % more work for the same listing. The steps that carry are
+    // kept to a share of the run's, beyond which the errors count as they are.
     if (estimated && !step.halvable && (!below || untestedStart) && (measured || byHalves)) {
+        const bool rowless = (byHalves || m_stepError > m_feps * m_eps) && !listed && !below && !m_standing.held &&
+                             m_sitesOfTheTime && !m_drift.off && Carrying() &&
+                             (!m_sites.empty() || !m_carriedUnlisted.unread);
         const std::size_t pending = m_pendingUnmet.size();
         NoteStepError(step.k, listed, rowless, byHalves ? step.halvesError : none);
         m_unmetUntested = m_unmetUntested || (untestedStart && m_pendingUnmet.size() > pending);
@@ -1840,6 +1864,64 @@ bool CNonlinearAnalysis::CarryOffsets(StepRun& run, const StepAttempt& step, con
     return true;
 }
 
+double CNonlinearAnalysis::CarriedBeyondScales() const
+{
+    // A counted error warns only beyond FEPS times EPS of its value's scale
+    // at the run's end, never below the scale so far: once every carried
+    // error lies within that, counting them decides as carrying would. A
+    // plain RC ladder's edge leaves errors in a value rising from rest,
+    // whose scale outgrows them before the matrix would carry them.
+    const double limit = m_feps * m_eps;
+    const DbSolvedVariable* x = m_n > 0 ? &m_nonlinear->GetSolvedVariable(0) : nullptr;
+    double beyond = 0.0;
+    for (const PendingError& pending : m_carriedUnlisted.errors)
+        beyond = pending.j < m_n ? std::max(beyond, std::fabs(pending.error) / (limit * x[pending.j].tolerance))
+                                 : std::numeric_limits<double>::infinity();
+    return beyond;
+}
+
+void CNonlinearAnalysis::AddRowlessDrift(int q, bool alone)
+{
+    // The offsets the step carried enter the history as the values' do.
+    CarriedDrift& drift = m_drift;
+    if (!CarriesRowlessByMatrix() || drift.rowlessNext.size() != m_n || drift.rowlessPredicted.size() != m_n) {
+        drift.rowlessHistory.clear();
+        return;
+    }
+    const auto row = static_cast<std::size_t>(q) + 1;
+    for (std::size_t j = 0; j < m_n; ++j) {
+        double* e = drift.rowlessHistory.data() + j * HistoryRows;
+        if (alone) {
+            e[0] = drift.rowlessNext[j];
+            std::fill_n(e + 1, HistoryRows - 1, 0.0);
+        } else {
+            e[row] = drift.rowlessNext[j] - drift.rowlessPredicted[j];
+        }
+    }
+}
+
+void CNonlinearAnalysis::NoteRowlessOffset(std::size_t j, bool fresh)
+{
+    // A new error shifts the history it joins as a whole: the step after it
+    // carries it as an offset of every point before, which decays no faster
+    // than one of the last point alone.
+    std::vector<double>& history = m_drift.rowlessHistory;
+    if (fresh)
+        history.clear();
+    else if (history.size() == m_n * HistoryRows)
+        history[j * HistoryRows] = m_carriedUnlisted.up[j];
+}
+
+void CNonlinearAnalysis::StartRowlessHistory()
+{
+    // Offsets held as they stand overstate what the steps carried where the
+    // values forget them; from here they are carried as one shift of every
+    // point before.
+    m_drift.rowlessHistory.assign(m_n * HistoryRows, 0.0);
+    for (std::size_t j = 0; j < m_n; ++j)
+        m_drift.rowlessHistory[j * HistoryRows] = m_carriedUnlisted.up[j];
+}
+
 bool CNonlinearAnalysis::CarriedOffsets::Within(std::size_t j, double limit, const DbSolvedVariable* x) const
 {
     const double offset = std::max(std::fabs(up[j]), std::fabs(down[j]));
@@ -1862,6 +1944,21 @@ bool CNonlinearAnalysis::CarryUnlistedErrors(StepRun& run, StepAttempt& step)
     if (m_carriedUnlisted.up.size() != m_n || m_carriedUnlisted.down.size() != m_n || !run.transient ||
         step.status != ssConverged || !run.notFound.empty() || run.pending >= 0)
         return true;
+    if (RowlessByMatrix()) {
+        // Carried by the step's own matrix (CarryDrift), one way and its
+        // opposite alike; held as they stand over the first steps, and over
+        // any that read no matrix.
+        if (!m_drift.rowlessHistory.empty() && m_drift.rowlessNext.size() == m_n) {
+            step.unlistedUp = m_drift.rowlessNext;
+            step.unlistedDown.resize(m_n);
+            for (std::size_t j = 0; j < m_n; ++j)
+                step.unlistedDown[j] = -step.unlistedUp[j];
+        } else {
+            step.unlistedUp = m_carriedUnlisted.up;
+            step.unlistedDown = m_carriedUnlisted.down;
+        }
+        return true;
+    }
     // Their solves judge the rows, not the steps: they stay out of the
     // iterations, which count the same run at every print spacing.
     const int64_t iterations = m_statistics->iterations;
@@ -1895,6 +1992,11 @@ void CNonlinearAnalysis::JudgeCarriedUnlisted(const StepAttempt& step, bool list
 void CNonlinearAnalysis::CarryUnlistedStep(const StepAttempt& step, bool listed)
 {
     CarriedUnlisted& carried = m_carriedUnlisted;
+    const double beyond = RowlessByMatrix() ? CarriedBeyondScales() : 0.0;
+    if (RowlessByMatrix() && !carried.errors.empty() && beyond <= 1.0) {
+        CountCarriedUnlisted();
+        return;
+    }
     if (step.unlistedUp.size() != m_n || step.unlistedDown.size() != m_n) {
         CountCarriedUnlisted();
         return;
@@ -1905,6 +2007,9 @@ void CNonlinearAnalysis::CarryUnlistedStep(const StepAttempt& step, bool listed)
         NoteCarriedAtRow();
     carried.up = step.unlistedUp;
     carried.down = step.unlistedDown;
+    if (RowlessByMatrix() && m_drift.rowlessHistory.empty() && !m_drift.off &&
+        (carried.steps + 1 >= RowlessHeldSteps || beyond > RowlessOutgrown))
+        StartRowlessHistory();
     const DbSolvedVariable* x = Solved();
     for (std::size_t j = 0; j < m_n && carried.unread; ++j) {
         if (RowsRead(j) && !carried.Within(j, m_feps * m_eps, x)) {
@@ -2415,6 +2520,8 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
         move(plain, m_drift.history.data(), x, m_n, weights, unused);
         if (m_drift.heldHistory.size() == m_n * HistoryRows)
             move(plain, m_drift.heldHistory.data(), x, m_n, weights, unused);
+        if (m_drift.rowlessHistory.size() == m_n * HistoryRows)
+            move(plain, m_drift.rowlessHistory.data(), x, m_n, weights, unused);
     }
     // Estimates below the floor let a free step grow by the most its order
     // may. A step the print spacing or MAX holds cannot grow; where every
@@ -4591,6 +4698,8 @@ void CNonlinearAnalysis::SolveAttempt(StepRun& run, StepAttempt& step)
         CarryDrift(step.k, h, BelowMinimal(run, step));
     else
         m_drift.ready = false;
+    if (!m_drift.ready)
+        m_drift.rowlessNext.clear();
 }
 
 CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepAttempt& step)
@@ -5689,6 +5798,8 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
                      estimated);
         AddStepDrift(step.k, step.q, !resolving && statistics.iterationsInStep > DriftIterations, below, estimated,
                      m_output->ListedRowCount() != rows);
+        if (!m_drift.rowlessHistory.empty())
+            AddRowlessDrift(step.q, below);
     }
     m_solvedChanged = m_solvedChanged || (run.pastValueChange && !m_sitesOfTheTime);
     EstimateError(run.transient, step.q, step.beta);
@@ -5790,6 +5901,7 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
 {
     CarriedDrift& drift = m_drift;
     drift.ready = false;
+    drift.rowlessNext.clear();
     if (drift.history.size() != m_n * HistoryRows || k < 1 || k >= HistoryRows)
         return;
     // The carried error predicted as Predict predicts the values.
@@ -5819,7 +5931,12 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
     const bool held = !drift.heldHistory.empty();
     if (held)
         PredictDrift(drift.heldHistory, k, alone, betas, slopes, alpha, drift.heldPredicted, drift.heldNext);
-    if (!any && !held) {
+    // Offsets of steps with no row take G as last read: they only fade, and
+    // reading it for them alone would move the carried error's readings.
+    const bool rowless = CarriesRowlessByMatrix() && (any || held || drift.starts.size() == m_n + 1);
+    if (rowless)
+        PredictDrift(drift.rowlessHistory, k, alone, betas, slopes, alpha, drift.rowlessPredicted, drift.rowlessNext);
+    if (!any && !held && !rowless) {
         drift.leading = alpha * h;
         drift.ready = true;
         return;
@@ -5827,7 +5944,9 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
     // G is read afresh while it moves: reading it costs as much as a Newton
     // matrix, and where it stays (equations linear in the values, or nearly
     // so over the steps) it is read ever more seldom.
-    if (drift.age < 0 || drift.age >= drift.spacing || m_statistics->iterationsInStep > 1 || drift.changed) {
+    const bool reads = any || held;
+    if (reads &&
+        (drift.age < 0 || drift.age >= drift.spacing || m_statistics->iterationsInStep > 1 || drift.changed)) {
         auto& data = static_cast<TSLEDataInterface<double>&>(*m_nonlinear);
         double& factor = m_nonlinear->GetAuxValueRef();
         const double kept = factor;
@@ -5882,11 +6001,13 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
         drift.changed = false;
         drift.age = 0;
     }
-    ++drift.age;
+    drift.age += reads;
     if (any)
         SolveDriftSlopes(drift.next);
     if (held)
         SolveDriftSlopes(drift.heldNext);
+    if (rowless)
+        SolveDriftSlopes(drift.rowlessNext);
     drift.leading = alpha * h;
     drift.ready = true;
 }

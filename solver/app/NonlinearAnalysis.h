@@ -1315,6 +1315,13 @@ private:
         std::vector<double> heldHistory;
         std::vector<double> heldNext;
         std::vector<double> heldPredicted;
+        // Likewise the offsets of errors of steps with no row, where no
+        // comparison switches the matrix (RowlessByMatrix): the history is
+        // empty while they are held as they stand, the step just solved
+        // carried them to rowlessNext (empty where it carried none).
+        std::vector<double> rowlessHistory;
+        std::vector<double> rowlessNext;
+        std::vector<double> rowlessPredicted;
         void ForgetHeld()
         {
             heldHistory.clear();
@@ -1391,6 +1398,26 @@ private:
     // its own error, from the Newton matrix the step was solved with.
     // alone: the error itself is carried, without its differences.
     void CarryDrift(int k, double h, bool alone);
+    // Without comparisons nothing switches the equations the offsets of
+    // steps with no row run through: the step's own Newton matrix carries
+    // them, a solve with its factors a step, where three iterations of
+    // backward Euler from the start and from either offset cost a plain RC
+    // ladder 25 % more work.
+    bool RowlessByMatrix() const
+    {
+        return m_sites.empty() && m_carriedUnlisted.rowless && !m_carriedUnlisted.unread &&
+               m_carriedUnlisted.up.size() == m_n;
+    }
+    // Past the steps that hold them as they stand (RowlessHeldSteps).
+    bool CarriesRowlessByMatrix() const
+    {
+        return !m_drift.rowlessHistory.empty() && RowlessByMatrix() &&
+               m_drift.rowlessHistory.size() == m_n * HistoryRows;
+    }
+    void StartRowlessHistory();
+    double CarriedBeyondScales() const;
+    void AddRowlessDrift(int q, bool alone);
+    void NoteRowlessOffset(std::size_t j, bool fresh);
     // The largest move of a slope of the equations in the values between
     // the reading held (m_drift's) and the one given, beside its column's
     // largest; infinite where the slopes' places differ.

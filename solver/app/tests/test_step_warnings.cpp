@@ -1391,4 +1391,88 @@ TEST_F(StepWarnings, ErrorsOfAComparatorsOpeningThatFadeBeforeAnyRowAreNotWarned
     }
 }
 
+// Steps from rest through plain RC networks, EPS 1e-5, no comparison. The
+// minimal steps after the rise miss EPS, and the fast sections forget it
+// long before the first of 201 rows: those rows are within EPS, and each run
+// was warned of. At 2001 rows, where a row falls within that decay, the
+// warning stays wherever the rows miss EPS.
+// - 0.16 V with a 9 ps rise through three buffered RCs (2.9 ns, 0.26 ns,
+//   0.63 us): its minimal steps (26 ps) erred by up to 0.7 of n5's scale so
+//   far; 201 rows within 0.50 of EPS were warned of naming 7.3e-4 of n5.
+// - 21.8 V with a 21 ns rise into a mesh of seven nodes (0.35 us to
+//   17 us): its minimal steps (17 ns) erred each way by turns, up to 560
+//   times what n3's scale so far allowed; 201 rows within 0.19 of EPS were
+//   warned of naming 1.0e-3 of n3.
+TEST_F(StepWarnings, ErrorsOfMinimalStepsInPlainRcNetworksThatFadeBeforeAnyRowAreNotWarned)
+{
+    const auto ramp = [](double high, double delay, double rise) {
+        return [=](double t) { return t < delay ? 0.0 : t < delay + rise ? high * (t - delay) / rise : high; };
+    };
+    const auto chainSource = ramp(0.1589, 1.552e-8, 9.304e-12);
+    const auto chain = [&](double t, const std::vector<double>& v, std::vector<double>& dv) {
+        dv[0] = (chainSource(t) - v[0]) / (1.059e4 * 2.742e-13);
+        dv[1] = (v[0] - v[1]) / (67.74 * 3.806e-12);
+        dv[2] = (v[1] - v[2]) / (3.5e4 * 1.787e-11);
+    };
+    // n3, n4, n5, n6, n7, n8, n9; the source feeds n3 through 343.7 ohm.
+    const auto meshSource = ramp(21.81, 3.02e-4, 2.09e-8);
+    const std::vector<double> capacitors{1.078e-8, 1.477e-7, 1.362e-6, 4.678e-11, 1.151e-6, 1.131e-3, 8.836e-11};
+    const std::vector<std::tuple<std::size_t, std::size_t, double>> resistors{
+        {0, 1, 72.65}, {1, 2, 2588},     {1, 3, 9.038e5}, {1, 4, 2189},    {4, 5, 13.77},
+        {0, 6, 1.92e5}, {3, 1, 6.217e5}, {4, 3, 2.824e5}, {4, 2, 86.28},   {0, 4, 70.56}};
+    const auto mesh = [&](double t, const std::vector<double>& v, std::vector<double>& dv) {
+        std::vector<double> into(v.size(), 0.0);
+        into[0] = (meshSource(t) - v[0]) / 343.7;
+        for (const auto& [from, to, r] : resistors) {
+            const double current = (v[from] - v[to]) / r;
+            into[from] -= current;
+            into[to] += current;
+        }
+        for (std::size_t j = 0; j < v.size(); ++j)
+            dv[j] = into[j] / capacitors[j];
+    };
+    struct Network {
+        const char* name;
+        std::string system;
+        std::string listed;
+        // The nodes of the listed columns.
+        std::vector<std::size_t> columns;
+        double span;
+        RcRates rates;
+        std::size_t nodes;
+        std::vector<double> corners;
+        double step;
+    };
+    const Network networks[] = {
+        {"buffered chain",
+         "pf2 / PULSE / L1 = 0, L2 = 0.1589, TD = 1.552e-08, TR = 9.304e-12, TT = 0.0002621, TF = 2.621e-09, "
+         "P = 0.002621;\nEs1 s1 = pf2(time);\nRn3 s1, n3 = 1.059e+04;\nCn3 n3 = 2.742e-13;\nEb4 b4 = V.n3;\n"
+         "Rn5 b4, n5 = 67.74;\nCn5 n5 = 3.806e-12;\nEb6 b6 = V.n5;\nRn7 b6, n7 = 3.5e+04;\nCn7 n7 = 1.787e-11;\n",
+         "n3, n5, n7", {0, 1, 2}, 2.621e-6, chain, 3, {1.552e-8, 1.552e-8 + 9.304e-12}, 2e-12},
+        {"mesh",
+         "pf2 / PULSE / L1 = 0, L2 = 21.81, TD = 0.000302, TR = 2.09e-08, TT = 0.1691, TF = 1.691e-06, P = 1.691;\n"
+         "Es1 s1 = pf2(time);\nRn3 s1, n3 = 343.7;\nCn3 n3 = 1.078e-08;\nRn4 n3, n4 = 72.65;\nCn4 n4 = 1.477e-07;\n"
+         "Rn5 n4, n5 = 2588;\nCn5 n5 = 1.362e-06;\nRn6 n4, n6 = 9.038e+05;\nCn6 n6 = 4.678e-11;\n"
+         "Rn7 n4, n7 = 2189;\nCn7 n7 = 1.151e-06;\nRn8 n7, n8 = 13.77;\nCn8 n8 = 0.001131;\n"
+         "Rn9 n3, n9 = 1.92e+05;\nCn9 n9 = 8.836e-11;\nRx11 n6, n4 = 6.217e+05;\nRx12 n7, n6 = 2.824e+05;\n"
+         "Rx13 n7, n5 = 86.28;\nRx14 n3, n7 = 70.56;\n",
+         "n3, n4, n5, n7", {0, 1, 2, 4}, 1.691e-3, mesh, 7, {3.02e-4, 3.02e-4 + 2.09e-8}, 2e-9},
+    };
+    for (const Network& network : networks) {
+        for (const int rows : {201, 2001}) {
+            const std::string name = std::string(network.name) + ", " + std::to_string(rows) + " rows";
+            std::ostringstream span;
+            span << network.span;
+            const std::string problem = "*SYSTEM;\n" + network.system + "*TR;\nTR 0 " + span.str() + ";\nPRINT (" +
+                                        std::to_string(rows) + ") " + network.listed + ";\nRUN EPS = 1E-5;\n*END;\n";
+            const std::vector<Reference> nodes =
+                RcNetworkRows(network.rates, network.nodes, network.corners, network.step, network.span, rows);
+            std::vector<Reference> columns;
+            for (const std::size_t node : network.columns)
+                columns.push_back(nodes[node]);
+            Check({name.c_str(), problem.c_str(), 1e-5, columns});
+        }
+    }
+}
+
 }  // namespace step_warnings
