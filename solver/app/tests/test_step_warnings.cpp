@@ -694,8 +694,8 @@ TEST_F(StepWarnings, ErrorsOfARingingsFirstPeriodStayWithinEps)
 // energy: each step's error in the energy turns into a phase that grows over
 // the run. The error the steps carried was dropped wherever cos(phi), the
 // slope of the swing in phi, turned over past the horizontal, four times a
-// period, and with it the aim and the warning: at phi(0) = 2.8 the rows were
-// 40, 123 and 201 times EPS off at 1e-4, 1e-5 and 1e-6, silently.
+// period, and with it the aim and the warning: from 2.8 rad the rows were 91,
+// 333 and 124 times EPS off at 1e-4, 1e-5 and 1e-6, silently.
 TEST_F(StepWarnings, ErrorsOfAPendulumSwungNearTheTopStayWithinEpsOrAreWarned)
 {
     const char* const carriedWarning = "?Warning: The errors of the steps, each within EPS";
