@@ -337,6 +337,13 @@ constexpr double DriftSlopesKept = 1e-3;
 // column at either end, for the error carried through the step to follow
 // the reading at its end: beyond 1 only a slope that turns over.
 constexpr double DriftSlopesJump = 1.0;
+// How far such a slope may land from the line of the two readings before
+// it, beside its column's largest, for its turn to be taken as smooth: an
+// ABS across its kink lands about twice its slope off, a pendulum's cosine
+// past its zero, read every 0.02 s on a 9 rad/s swing, up to a quarter. The
+// line is not read farther out than so many of its own spans.
+constexpr double DriftSlopesTurn = 0.5;
+constexpr double DriftSlopesReach = 4.0;
 
 std::string ToDecimal(long long value) { return std::to_string(value); }
 
@@ -5951,9 +5958,14 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
         double& factor = m_nonlinear->GetAuxValueRef();
         const double kept = factor;
         factor = 0.0;
+        drift.earlierStarts.swap(drift.lastStarts);
+        drift.earlierRows.swap(drift.lastRows);
+        drift.earlierValues.swap(drift.lastValues);
         drift.lastStarts.swap(drift.starts);
         drift.lastRows.swap(drift.rows);
         drift.lastValues.swap(drift.values);
+        drift.earlierAt = std::exchange(drift.lastAt, drift.readAt);
+        drift.readAt = Time();
         const std::vector<std::size_t>& starts = drift.lastStarts;
         const std::vector<int>& rows = drift.lastRows;
         const std::vector<double>& values = drift.lastValues;
@@ -5983,13 +5995,21 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
         // not even tell the sign of what the steps went through: the error
         // carried so far is dropped there, and the next reading starts
         // afresh.
+        // A slope that turns over along the line of the two readings before
+        // (cos(phi) of a pendulum swung past the horizontal) is no kink: its
+        // linearisation holds through the turn. Dropped there, a pendulum
+        // from 2.8 rad lost its carried error four times a period, read 0.1
+        // of EPS where its rows were 40 times EPS off.
         // A reading past a step apart or a change is held against the last
         // too: the slopes may have moved for good there, and where they have
         // not they are read as seldom as before.
         const bool earlier = starts.size() == m_n + 1;
         const bool fresh = drift.age < 0 || drift.changed;
         const double jump = SlopesJump(starts, rows, values);
-        if (earlier && !fresh && jump > DriftSlopesJump) {
+        const bool turnedOver = earlier && !fresh && jump > DriftSlopesJump;
+        const bool smoothly = turnedOver && SlopesTurnAlongTheirLine(starts, rows, values);
+        drift.turned = drift.turned || smoothly;
+        if (turnedOver && !smoothly) {
             drift.changed = false;
             drift.age = -1;
             drift.Forget();
@@ -6063,6 +6083,30 @@ double CNonlinearAnalysis::SlopesJump(const std::vector<std::size_t>& starts, co
             jump = std::max(jump, std::fabs(values[e] - drift.values[e]) / largest);
     }
     return jump;
+}
+
+bool CNonlinearAnalysis::SlopesTurnAlongTheirLine(const std::vector<std::size_t>& starts,
+                                                  const std::vector<int>& rows,
+                                                  const std::vector<double>& values) const
+{
+    const CarriedDrift& drift = m_drift;
+    // A reading may come from a step the error test then refused, and the
+    // next from the shorter one retried: the line is read between them.
+    const double reach = (drift.readAt - drift.lastAt) / (drift.lastAt - drift.earlierAt);
+    if (drift.earlierStarts != starts || drift.earlierRows != rows || !(std::fabs(reach) <= DriftSlopesReach))
+        return false;
+    const std::vector<double>& before = drift.earlierValues;
+    double off = 0.0;
+    for (std::size_t j = 0; j < m_n; ++j) {
+        double largest = 0.0;
+        for (std::size_t e = starts[j]; e < starts[j + 1]; ++e)
+            largest = std::max({largest, std::fabs(before[e]), std::fabs(values[e]), std::fabs(drift.values[e])});
+        for (std::size_t e = starts[j]; e < starts[j + 1] && largest > 0.0; ++e) {
+            const double foretold = values[e] + reach * (values[e] - before[e]);
+            off = std::max(off, std::fabs(drift.values[e] - foretold) / largest);
+        }
+    }
+    return off <= DriftSlopesTurn;
 }
 
 CNonlinearAnalysis::DriftShares CNonlinearAnalysis::NearestDrift(int k, int q, bool estimated) const
@@ -6152,8 +6196,13 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool alone, bool
     // Judged only where the ringing's bound holds the steps: there the error
     // carried is the ringing's, which it follows in phase, while at a
     // start-up or past kinks and switchings it overstates what the rows
-    // are off (dc_motor's speed at 1.1 times EPS for 0.22).
-    if (listed && m_ringingBound && m_oscillationPhase >= 2.0 * M_PI && nearest > m_driftWorst.share)
+    // are off (dc_motor's speed at 1.1 times EPS for 0.22). And where it was
+    // carried through a slope's smooth turn: a swing whose period goes with
+    // its energy (a pendulum past the horizontal) turns each step's error in
+    // its energy into a phase that grows over the run, which no ringing's
+    // bound holds, and its frequency slides too far within a swing to agree.
+    if (listed && ((m_ringingBound && m_oscillationPhase >= 2.0 * M_PI) || drift.turned) &&
+        nearest > m_driftWorst.share)
         m_driftWorst = {.share = nearest, .of = of, .at = Time()};
     // Where the steps grow a carried error near the aim, the share looks two
     // steps on. A step's own error, where it is most of what the step

@@ -1346,6 +1346,15 @@ private:
         std::vector<std::size_t> lastStarts;
         std::vector<int> lastRows;
         std::vector<double> lastValues;
+        // The reading before that, and the instants of the three.
+        std::vector<std::size_t> earlierStarts;
+        std::vector<int> earlierRows;
+        std::vector<double> earlierValues;
+        double readAt = 0.0;
+        double lastAt = 0.0;
+        double earlierAt = 0.0;
+        // The error carried so far was carried through a slope's smooth turn.
+        bool turned = false;
         std::vector<int> read;
         std::vector<double> readSlopes;
         int age = -1;
@@ -1376,6 +1385,7 @@ private:
         {
             std::fill(history.begin(), history.end(), 0.0);
             ready = false;
+            turned = false;
             last = 0.0;
             ForgetHeld();
             growth = 1.0;
@@ -1423,6 +1433,10 @@ private:
     // largest; infinite where the slopes' places differ.
     double SlopesJump(const std::vector<std::size_t>& starts, const std::vector<int>& rows,
                       const std::vector<double>& values) const;
+    // Every slope of the reading held (m_drift's) lies near the line through
+    // the two readings before it, the last of them given.
+    bool SlopesTurnAlongTheirLine(const std::vector<std::size_t>& starts, const std::vector<int>& rows,
+                                  const std::vector<double>& values) const;
     // The step counts as one below the minimal step.
     bool BelowMinimal(const StepRun& run, const StepAttempt& step) const;
     // At the step's acceptance, before its error estimate shifts the

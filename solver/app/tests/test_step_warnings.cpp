@@ -604,17 +604,19 @@ std::vector<Reference> Integrated(const std::function<std::vector<double>(const 
 }
 
 // The pendulum example's equations, without its RUN, and their rows exact in
-// seven digits.
-const std::string PendulumProblem = "*SYSTEM;\nSYSVAR phi, omega;\n0 = VD.phi - omega;\n"
-                                    "0 = VD.omega + 0.2 * omega + 19.62 * SIN(phi);\n*TR;\nINIT phi = 0.5, omega = 0;\n"
-                                    "TR 0 10;\nPRINT (501) phi, omega;\n";
-
-std::vector<Reference> PendulumColumns()
+// seven digits; released from phi at rest, damped by `damping` a second.
+std::string PendulumProblem(const std::string& phi = "0.5", const std::string& damping = "0.2")
 {
-    const auto swing = [](const std::vector<double>& x) {
-        return std::vector<double>{x[1], -0.2 * x[1] - 19.62 * std::sin(x[0])};
+    return "*SYSTEM;\nSYSVAR phi, omega;\n0 = VD.phi - omega;\n0 = VD.omega + " + damping +
+           " * omega + 19.62 * SIN(phi);\n*TR;\nINIT phi = " + phi + ", omega = 0;\nTR 0 10;\nPRINT (501) phi, omega;\n";
+}
+
+std::vector<Reference> PendulumColumns(double phi = 0.5, double damping = 0.2)
+{
+    const auto swing = [damping](const std::vector<double>& x) {
+        return std::vector<double>{x[1], -damping * x[1] - 19.62 * std::sin(x[0])};
     };
-    return Integrated(swing, {0.5, 0.0}, 0.02, 501, {0, 1});
+    return Integrated(swing, {phi, 0.0}, 0.02, 501, {0, 1});
 }
 
 // Where the equations' slopes move with the values (a fan's drag, a
@@ -639,7 +641,7 @@ TEST_F(StepWarnings, ErrorsThatAddUpThroughMovingSlopesStayWithinEps)
     };
     const auto fanColumns =
         Integrated(fanMotion, {0.4546336355, 106.3609909, 106.3609909, 0.02262532079}, 0.01, 101, {2, 1, 0});
-    const std::string pendulum = PendulumProblem;
+    const std::string pendulum = PendulumProblem();
     const auto pendulumColumns = PendulumColumns();
     const std::string problems[] = {
         fan + "RUN EPS = 1E-5;\n*END;\n",
@@ -668,7 +670,7 @@ TEST_F(StepWarnings, ErrorsOfARingingsFirstPeriodStayWithinEps)
                            "TR 0 20;\nPRINT (401) v, I.L1;\nRUN EPS = 1E-6;\n*END;\n";
     const std::vector<Reference> lcColumns = {{[](double t) { return LightlyDampedLc(0.02, t)[0]; }, {}, {}},
                                               {[](double t) { return LightlyDampedLc(0.02, t)[1]; }, {}, {}}};
-    const std::string pendulum = PendulumProblem;
+    const std::string pendulum = PendulumProblem();
     const auto pendulumColumns = PendulumColumns();
     const std::string problems[] = {
         pendulum + "RUN EPS = 1E-6;\n*END;\n",
@@ -685,6 +687,51 @@ TEST_F(StepWarnings, ErrorsOfARingingsFirstPeriodStayWithinEps)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Solve(c.problem), 0) << listing;
         EXPECT_LE(RowsOff(c), c.eps) << listing;
+    }
+}
+
+// A pendulum released near the top swings with a period that goes with its
+// energy: each step's error in the energy turns into a phase that grows over
+// the run. The error the steps carried was dropped wherever cos(phi), the
+// slope of the swing in phi, turned over past the horizontal, four times a
+// period, and with it the aim and the warning: from 2.8 rad the rows were 91,
+// 333 and 124 times EPS off at 1e-4, 1e-5 and 1e-6, silently.
+TEST_F(StepWarnings, ErrorsOfAPendulumSwungNearTheTopStayWithinEpsOrAreWarned)
+{
+    const char* const carriedWarning = "?Warning: The errors of the steps, each within EPS";
+    struct Run {
+        const char* phi;
+        const char* damping;
+        const char* eps;
+    };
+    const Run runs[] = {{"2.8", "0.02", "1E-4"}, {"2.8", "0.02", "1E-5"}, {"2.8", "0.02", "1E-6"},
+                        {"2.0", "0.02", "1E-5"}, {"2.8", "0.2", "1E-6"}};
+    for (const Run& run : runs) {
+        const std::string problem = PendulumProblem(run.phi, run.damping) + "RUN EPS = " + run.eps + ";\n*END;\n";
+        const std::string name =
+            std::string("a pendulum from ") + run.phi + " damped by " + run.damping + " at EPS " + run.eps;
+        const Case c = {name.c_str(), problem.c_str(), std::stod(run.eps),
+                        PendulumColumns(std::stod(run.phi), std::stod(run.damping))};
+        SCOPED_TRACE(c.name);
+        const int code = Solve(c.problem);
+        const double off = RowsOff(c);
+        if (off <= c.eps) {
+            EXPECT_EQ(code, 0) << "rows within " << off << " of their references\n" << listing;
+            continue;
+        }
+        EXPECT_EQ(code, 2) << "rows " << off << " off their references\n" << listing;
+        const std::size_t at = listing.find(carriedWarning);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "rows " << off << " off their references, silently\n" << listing;
+            continue;
+        }
+        // The figure is the error carried at the rows, which falls short of
+        // how far they are off by up to 2.5 times in such swings.
+        double figure = -1.0;
+        const std::size_t by = listing.find("by up to ", at);
+        if (by != std::string::npos)
+            std::sscanf(listing.c_str() + by, "by up to %lf", &figure);
+        EXPECT_GT(figure, c.eps) << listing;
     }
 }
 
