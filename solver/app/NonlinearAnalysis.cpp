@@ -142,6 +142,9 @@ constexpr double JumpShare = 0.1;
 // where the step does not, taken from them was listed 3.6 times its
 // amplitude off.
 constexpr int64_t OpeningSteps = 8;
+// Steps that end at a change within this share of the minimal step from the
+// run's start resolve changes at the start itself, before the opening.
+constexpr double StartShare = 1e-3;
 // The steps that may carry an untested step's error before it is counted:
 // see JudgeCarriedUntested.
 constexpr int CarriedSteps = 16;
@@ -5255,7 +5258,7 @@ bool CNonlinearAnalysis::EndsAtLocatedChange(const StepAttempt& step)
            (step.cut && m_breakpoints.Landed(step.from, Time()) == CBreakpoints::Landing::Change);
 }
 
-bool CNonlinearAnalysis::OpeningAtFirstOrder(const StepRun& run)
+bool CNonlinearAnalysis::OpeningAtFirstOrder(const StepRun& run, const StepAttempt& step)
 {
     // The run's opening steps, at the first order until it first rises, are
     // taken at the minimal step and err by its square times half the
@@ -5267,23 +5270,31 @@ bool CNonlinearAnalysis::OpeningAtFirstOrder(const StepRun& run)
     // times EPS that way. A comparison that changes at the start itself (a
     // comparator's output from rest) makes the first step a restart: it is
     // started afresh at the change, and the opening goes on; a step cut
-    // short by a located change ends it, taken from its halves too. Not where
-    // comparisons read solved values: no carried error aims the steps after
-    // the opening there, and a comparator into an RC, its opening taken from
-    // its halves, took an order-1 step of 0.86 us that doubled its error.
+    // short by a located change ends it, taken from its halves too. Beside
+    // comparisons of solved values only full steps whose estimates could
+    // matter: a latch charging a 1 ms RC through its first 1 us steps was
+    // 2.6 times EPS off at 1E-6, all of it from four of them. A comparator
+    // into an RC whose 0.1 us steps err by 1e-5 of EPS gains nothing from
+    // more: its ends so taken beside the next first-order one bent its
+    // differences, the order fell back to 1 twice, and its order-4 steps
+    // after, each within the test, added up twice the error. The step cut
+    // to the latch's own change at the start is left: its node of 1 ps,
+    // extrapolated, was warned of in the step after.
     // A step beyond the minimal one ends the opening, though the order stay
     // (a level at rest, later the minimal step resolving a table's kink,
     // where the series does not hold), and so does a start afresh: a square
     // of a comparison of the time, its every step half a period, keeps the
     // first order throughout.
-    const int64_t beforeStart = m_statistics->steps - m_pointsSinceJump;
-    if (!run.transient || !m_sitesOfTheTime || m_statistics->order != 1 ||
-        beforeStart != (run.openedAtChange ? 1 : 0) ||
-        m_statistics->steps >= OpeningSteps)
+    const int64_t steps = m_statistics->steps - run.stepsAtStart;
+    const int64_t beforeStart = std::max<int64_t>(steps - m_pointsSinceJump, 0);
+    if (!run.transient || m_statistics->order != 1 ||
+        beforeStart != (run.openedAtChange && run.stepsAtStart == 0 ? 1 : 0) || steps >= OpeningSteps)
         return false;
     const auto& counts = m_statistics->stepsPerOrder;
     return std::all_of(counts.begin() + 1, counts.end(), [](int64_t count) { return count == 0; }) &&
-           Time() - run.start <= static_cast<double>(m_statistics->steps + 1) * run.hmin * (1.0 + 1e-9);
+           Time() - (steps > 0 ? run.openedFrom : step.from) <=
+               static_cast<double>(steps + 1) * run.hmin * (1.0 + 1e-9) &&
+           (m_sitesOfTheTime || EstimateMatters(step));
 }
 
 bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bool beforeSites, bool& extrapolated)
@@ -5329,9 +5340,10 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     const bool starting = m_standing.starting && !m_standing.resolving && !m_standing.belowMinimal;
     const bool shortenedByHalves = starting && run.halvesRetakes > 0;
     const bool between = (run.betweenCorners && (full || step.toCorner || toChange || shortenedByHalves)) ||
-                         (((full && !step.cut) || toChange || (shortenedByHalves && !m_sites.empty()) ||
-                           (step.toCorner && EstimateMatters(step))) &&
-                          OpeningAtFirstOrder(run));
+                         (((full && !step.cut) ||
+                           (m_sitesOfTheTime && (toChange || (shortenedByHalves && !m_sites.empty()) ||
+                                                 (step.toCorner && EstimateMatters(step))))) &&
+                          OpeningAtFirstOrder(run, step));
     const bool pastChange = run.firstOrderPastChange && !run.betweenCorners;
     // Past a change of a comparison of the solved values the steps below the
     // minimal step climb back to it from the restart, each of the first
@@ -5759,6 +5771,11 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     if (m_standing.Jumped(step.trial))
         m_pointsSinceJump = 0;
     run.openedAtChange = run.openedAtChange || (statistics.steps == 0 && step.StartedAtChange());
+    if (statistics.steps == run.stepsAtStart) {
+        const bool atStart = (step.endsAtChange || step.Restarts()) && Time() - run.start < StartShare * run.hmin;
+        run.stepsAtStart += atStart;
+        run.openedFrom = atStart ? Time() : step.from;
+    }
     const int32_t rows = m_output->ListedRowCount();
     if (!run.optimising) {
         if (run.transient && !ListPrintPointsWithin(step.from, step.endFromHalves, *run.desired))

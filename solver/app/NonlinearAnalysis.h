@@ -598,6 +598,11 @@ private:
         // comparator's output switched at the start): the restart after it
         // still belongs to the opening.
         bool openedAtChange = false;
+        // Where the opening's first step started, and the steps before it
+        // that resolved changes at the start itself (a latch setting within
+        // picoseconds), restarting the integration just past it.
+        double openedFrom = 0.0;
+        int64_t stepsAtStart = 0;
         // Of the steps below the minimal step, those cut short to a corner of
         // the time, in the row and over the run: corners closer than the
         // minimal step, which neither a hold nor more steps outpace.
@@ -754,7 +759,7 @@ private:
     // located, by the time or by the values.
     bool EndsAtLocatedChange(const StepAttempt& step);
     // The run's steps so far were all of the first order: those it opens with.
-    bool OpeningAtFirstOrder(const StepRun& run);
+    bool OpeningAtFirstOrder(const StepRun& run, const StepAttempt& step);
     // A first-order step whose prediction reaches back to a restart, its own
     // estimate beyond what NoteStepError counts: its error as its halves
     // tell it, into step.halvesError. False when their evaluation fails.

@@ -1716,11 +1716,12 @@ const std::string RelayLatch =
     "Er rr = V.c > 4;\nEq q = V.s | (V.qd & ~V.rr);\nRq q, qd = 1;\nCq qd = 1p;\nS1 vcc, lo = V.qd > 0.5;\n"
     "Rl lo = 1k;\nCl lo = 1u;\n";
 
-// The latch over 20 ms, c listed at `points` rows, at an EPS.
-std::string RelayLatchRun(int points, const char* eps)
+// The latch over a span (20 ms unless given), c listed at `points` rows, at
+// an EPS.
+std::string RelayLatchRun(int points, const char* eps, const char* span = "20m")
 {
-    return "*SYSTEM;\n" + RelayLatch + "*TR;\nTR 0 20m;\nPRINT (" + std::to_string(points) + ") c;\nRUN EPS = " + eps +
-           ";\n*END;\n";
+    return "*SYSTEM;\n" + RelayLatch + "*TR;\nTR 0 " + span + ";\nPRINT (" + std::to_string(points) +
+           ") c;\nRUN EPS = " + eps + ";\n*END;\n";
 }
 
 // The largest distance of rows (t, c) from RelayRc, and where.
@@ -1883,5 +1884,36 @@ TEST_F(SwitchingCircuits, ErrorsCarriedAcrossALatchsChangesKeepItWithinEps)
         ASSERT_EQ(rows.size(), 2001u) << listing;
         const auto [worst, at] = WorstOffRelay(rows);
         EXPECT_LE(worst, std::stod(c.eps) * 4.0 + c.digits) << "at t = " << at;
+    }
+}
+
+// The latch charges c from rest through the run's first steps, at the first
+// order and the minimal step (1 us over 100 ms), each erring by its square
+// times half c's curvature, all one way: over 100 ms at EPS 1E-6 c(50 us)
+// was listed 2.6 times EPS of its 4 V off, and up to 250 us 2.0 to 2.6
+// times, silently; at 1E-7 26 times. Those steps were taken from their
+// halves only beside comparisons of values the time alone fixes. Also, the
+// latch sets itself within picoseconds of the start, and the steps that
+// resolved it, or the restart past it, ended the opening before it began.
+// Rows are judged beyond half the last of their 7 digits.
+TEST_F(SwitchingCircuits, TheLatchsOpeningIsTakenFromItsHalves)
+{
+    const double rise = 1e-3 * std::log(5.0);
+    const struct {
+        const char* span;
+        const char* eps;
+    } cases[] = {{"100m", "1E-6"}, {"100m", "1E-7"}, {"20m", "1E-7"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.span) + " at EPS " + c.eps);
+        const int code = Solve(RelayLatchRun(2001, c.eps, c.span));
+        ASSERT_TRUE(code == 0 || code == 2) << listing;
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 2001u) << listing;
+        for (const auto& row : rows) {
+            if (row[0] >= rise || row[1] == 0.0)
+                continue;
+            const double digits = 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(row[1]))) - 6.0);
+            EXPECT_LE(std::fabs(row[1] - RelayRc(row[0])), std::stod(c.eps) * 4.0 + digits) << "at t = " << row[0];
+        }
     }
 }
