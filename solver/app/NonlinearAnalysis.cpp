@@ -153,6 +153,9 @@ constexpr int CarriedSteps = 16;
 // carry that fades on past them (see FadesOn).
 constexpr int64_t CarryingShare = 4;
 constexpr int64_t CarryingFirst = 64;
+// Counted in solves: a step that carries them by three solves pays for so
+// many carried by the step's own matrix, one solve each.
+constexpr int64_t CarryingSolves = 3;
 // The steps that hold errors of steps with no row as they stand before the
 // step's matrix carries them, where no comparison switches it: a value rising
 // from rest outgrows them within so many (a plain RC ladder's edge, 18 steps
@@ -163,6 +166,9 @@ constexpr int RowlessHeldSteps = 20;
 // reached a row 19 steps on as they stood, 1.1e-4 V where the node was
 // within 1e-6 V of the reference. The ladder's come to 6.3 times.
 constexpr double RowlessOutgrown = 16.0;
+// Where junctions carry them, offsets that grow beyond so many times the
+// errors that entered them: a regenerative edge.
+constexpr double RowlessGrowthMost = 2.0;
 // The parts of a binary order by which the moves of jumps are told apart.
 constexpr double JumpedOrders = 8.0;
 // The comparisons a message names at most; the rest are counted.
@@ -1495,7 +1501,7 @@ void CNonlinearAnalysis::NoteStepError(int k, bool listed, bool rowless, const s
             m_carriedUnlisted.down.resize(m_n, 0.0);
             // The matrix carries them as they add up, each with its sign: a
             // mesh's minimal steps after an edge erred by turns each way.
-            const double added = !unread && m_sites.empty() ? signedError : error;
+            const double added = !unread && SitesLeaveTheMatrix() ? signedError : error;
             m_carriedUnlisted.up[j] += added;
             m_carriedUnlisted.down[j] -= added;
             if (!unread)
@@ -1693,8 +1699,8 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     // kept to a share of the run's, beyond which the errors count as they are.
     if (estimated && !step.halvable && (!below || untestedStart) && (measured || byHalves)) {
         const bool rowless = (byHalves || m_stepError > m_feps * m_eps) && !listed && !below && !m_standing.held &&
-                             m_sitesOfTheTime && !m_drift.off && Carrying() &&
-                             (!m_sites.empty() || !m_carriedUnlisted.unread);
+                             m_sitesOfTheTime && (!m_drift.off || JunctionsCarryRowless()) && Carrying() &&
+                             (!SitesLeaveTheMatrix() || !m_carriedUnlisted.unread);
         const std::size_t pending = m_pendingUnmet.size();
         NoteStepError(step.k, listed, rowless, byHalves ? step.halvesError : none);
         m_unmetUntested = m_unmetUntested || (untestedStart && m_pendingUnmet.size() > pending);
@@ -1918,7 +1924,11 @@ void CNonlinearAnalysis::NoteRowlessOffset(std::size_t j, bool fresh)
     std::vector<double>& history = m_drift.rowlessHistory;
     if (fresh)
         history.clear();
-    else if (history.size() == m_n * HistoryRows)
+    // Through junctions none is held as it stands: a junction that conducts
+    // forgets them within the step after, one that turns off holds them.
+    if (fresh && JunctionsCarryRowless())
+        history.assign(m_n * HistoryRows, 0.0);
+    if (history.size() == m_n * HistoryRows)
         history[j * HistoryRows] = m_carriedUnlisted.up[j];
 }
 
@@ -2017,9 +2027,13 @@ void CNonlinearAnalysis::CarryUnlistedStep(const StepAttempt& step, bool listed)
         NoteCarriedAtRow();
     carried.up = step.unlistedUp;
     carried.down = step.unlistedDown;
-    if (RowlessByMatrix() && m_drift.rowlessHistory.empty() && !m_drift.off &&
+    if (RowlessByMatrix() && m_drift.rowlessHistory.empty() &&
         (carried.steps + 1 >= RowlessHeldSteps || beyond > RowlessOutgrown))
         StartRowlessHistory();
+    if (JunctionsCarryRowless() && RowlessOutgrowEntered()) {
+        CountCarriedUnlisted();
+        return;
+    }
     const DbSolvedVariable* x = Solved();
     for (std::size_t j = 0; j < m_n && carried.unread; ++j) {
         if (RowsRead(j) && !carried.Within(j, m_feps * m_eps, x)) {
@@ -2033,7 +2047,7 @@ void CNonlinearAnalysis::CarryUnlistedStep(const StepAttempt& step, bool listed)
     bool within = true;
     for (std::size_t j = 0; j < m_n && within; ++j)
         within = carried.Within(j, limit, x) || !(RowsRead(j) || CarriesOn(j));
-    ++m_carryingSteps;
+    m_carryingSteps += RowlessByMatrix() ? 1 : CarryingSolves;
     if (++carried.steps % CarriedSteps == 0 && carried.rowless)
         NoteFade(limit);
     if (carried.steps >= CarriedSteps && !within && !(carried.rowless && (Carrying() || FadesOn(limit)))) {
@@ -2121,7 +2135,7 @@ void CNonlinearAnalysis::LeaveOffset(std::size_t j, double limit)
 
 bool CNonlinearAnalysis::Carrying() const
 {
-    return m_carryingSteps <= m_statistics->steps / CarryingShare + CarryingFirst;
+    return m_carryingSteps <= CarryingSolves * (m_statistics->steps / CarryingShare + CarryingFirst);
 }
 
 bool CNonlinearAnalysis::RowsRead(std::size_t j) const
@@ -2530,8 +2544,10 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
         move(plain, m_drift.history.data(), x, m_n, weights, unused);
         if (m_drift.heldHistory.size() == m_n * HistoryRows)
             move(plain, m_drift.heldHistory.data(), x, m_n, weights, unused);
-        if (m_drift.rowlessHistory.size() == m_n * HistoryRows)
-            move(plain, m_drift.rowlessHistory.data(), x, m_n, weights, unused);
+    }
+    if (transient && m_drift.rowlessHistory.size() == m_n * HistoryRows) {
+        HistoryWeights unused{};
+        choose.operator()<false>()(plain, m_drift.rowlessHistory.data(), x, m_n, weights, unused);
     }
     // Estimates below the floor let a free step grow by the most its order
     // may. A step the print spacing or MAX holds cannot grow; where every
@@ -4708,7 +4724,9 @@ void CNonlinearAnalysis::SolveAttempt(StepRun& run, StepAttempt& step)
         CarryDrift(step.k, h, BelowMinimal(run, step));
     else
         m_drift.ready = false;
-    if (!m_drift.ready)
+    if (run.transient && status == ssConverged && JunctionsCarryRowless())
+        CarryRowlessThroughJunctions(step.k, h, BelowMinimal(run, step));
+    else if (!m_drift.ready)
         m_drift.rowlessNext.clear();
 }
 
@@ -5824,6 +5842,8 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
                      m_output->ListedRowCount() != rows);
         if (!m_drift.rowlessHistory.empty())
             AddRowlessDrift(step.q, below);
+    } else if (run.transient && !m_drift.rowlessHistory.empty()) {
+        AddRowlessDrift(step.q, below);
     }
     m_solvedChanged = m_solvedChanged || (run.pastValueChange && !m_sitesOfTheTime);
     EstimateError(run.transient, step.q, step.beta);
@@ -5971,10 +5991,6 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
     const bool reads = any || held;
     if (reads &&
         (drift.age < 0 || drift.age >= drift.spacing || m_statistics->iterationsInStep > 1 || drift.changed)) {
-        auto& data = static_cast<TSLEDataInterface<double>&>(*m_nonlinear);
-        double& factor = m_nonlinear->GetAuxValueRef();
-        const double kept = factor;
-        factor = 0.0;
         drift.earlierStarts.swap(drift.lastStarts);
         drift.earlierRows.swap(drift.lastRows);
         drift.earlierValues.swap(drift.lastValues);
@@ -5986,22 +6002,7 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
         const std::vector<std::size_t>& starts = drift.lastStarts;
         const std::vector<int>& rows = drift.lastRows;
         const std::vector<double>& values = drift.lastValues;
-        drift.starts.assign(1, 0);
-        drift.rows.clear();
-        drift.values.clear();
-        std::vector<int>& read = drift.read;
-        std::vector<double>& slopes = drift.readSlopes;
-        for (std::size_t j = 0; j < m_n; ++j) {
-            data.GetSparseVector(static_cast<int>(j), read, slopes);
-            for (std::size_t r = 0; r < read.size(); ++r) {
-                if (read[r] < static_cast<int>(m_n)) {
-                    drift.rows.push_back(read[r]);
-                    drift.values.push_back(slopes[r]);
-                }
-            }
-            drift.starts.push_back(drift.rows.size());
-        }
-        factor = kept;
+        ReadDriftSlopes();
         // Slopes that move are followed: the steps carry the error by the
         // latest reading, read again as often as the slopes move. Across a
         // kink (a table's row) the equations stay continuous, and the error
@@ -6047,6 +6048,60 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
         SolveDriftSlopes(drift.rowlessNext);
     drift.leading = alpha * h;
     drift.ready = true;
+}
+
+void CNonlinearAnalysis::CarryRowlessThroughJunctions(int k, double h, bool alone)
+{
+    CarriedDrift& drift = m_drift;
+    drift.rowlessNext.clear();
+    if (!CarriesRowlessByMatrix() || k < 1 || k >= HistoryRows)
+        return;
+    HistoryWeights betas{};
+    HistoryWeights slopes{};
+    DifferenceWeights(k, h, betas, slopes);
+    const double alpha = LeadingCoefficient(k, h);
+    PredictDrift(drift.rowlessHistory, k, alone, betas, slopes, alpha, drift.rowlessPredicted, drift.rowlessNext);
+    ReadDriftSlopes();
+    SolveDriftSlopes(drift.rowlessNext);
+}
+
+bool CNonlinearAnalysis::RowlessOutgrowEntered() const
+{
+    const CarriedUnlisted& carried = m_carriedUnlisted;
+    const DbSolvedVariable* x = m_n > 0 ? &m_nonlinear->GetSolvedVariable(0) : nullptr;
+    double entered = 0.0;
+    for (const PendingError& pending : carried.errors)
+        entered += pending.j < m_n ? std::fabs(pending.error) / x[pending.j].tolerance : 0.0;
+    double grown = 0.0;
+    for (std::size_t j = 0; j < m_n && carried.up.size() == m_n; ++j)
+        if (CarriesOn(j))
+            grown = std::max(grown, std::fabs(carried.up[j]) / x[j].tolerance);
+    return grown > RowlessGrowthMost * entered;
+}
+
+void CNonlinearAnalysis::ReadDriftSlopes()
+{
+    CarriedDrift& drift = m_drift;
+    auto& data = static_cast<TSLEDataInterface<double>&>(*m_nonlinear);
+    double& factor = m_nonlinear->GetAuxValueRef();
+    const double kept = factor;
+    factor = 0.0;
+    drift.starts.assign(1, 0);
+    drift.rows.clear();
+    drift.values.clear();
+    std::vector<int>& read = drift.read;
+    std::vector<double>& slopes = drift.readSlopes;
+    for (std::size_t j = 0; j < m_n; ++j) {
+        data.GetSparseVector(static_cast<int>(j), read, slopes);
+        for (std::size_t r = 0; r < read.size(); ++r) {
+            if (read[r] < static_cast<int>(m_n)) {
+                drift.rows.push_back(read[r]);
+                drift.values.push_back(slopes[r]);
+            }
+        }
+        drift.starts.push_back(drift.rows.size());
+    }
+    factor = kept;
 }
 
 bool CNonlinearAnalysis::PredictDrift(const std::vector<double>& history, int k, bool alone,
@@ -6703,9 +6758,11 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         m_startScales.resize(m_n);
         for (std::size_t j = 0; j < m_n; ++j)
             m_startScales[j] = Solved()[j].tolerance;
+        m_statesAreNodes = true;
         for (std::size_t j = 0; j < m_n && j < roles.size(); ++j) {
             m_timeAlone[j] = roles[j] == INonlinearInterface::vrTimeAlone;
             m_states[j] = roles[j] == INonlinearInterface::vrState;
+            m_statesAreNodes = m_statesAreNodes && (!m_states[j] || Solved()[j].symbol.kind == skNode);
         }
         m_sitesOfTheTime = SitesReadTheTimeAlone();
         if (m_sitesOfTheTime && !m_sites.empty())

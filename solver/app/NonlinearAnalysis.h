@@ -1420,7 +1420,7 @@ private:
     // ladder 25 % more work.
     bool RowlessByMatrix() const
     {
-        return m_sites.empty() && m_carriedUnlisted.rowless && !m_carriedUnlisted.unread &&
+        return SitesLeaveTheMatrix() && m_carriedUnlisted.rowless && !m_carriedUnlisted.unread &&
                m_carriedUnlisted.up.size() == m_n;
     }
     // Past the steps that hold them as they stand (RowlessHeldSteps).
@@ -1429,6 +1429,24 @@ private:
         return !m_drift.rowlessHistory.empty() && RowlessByMatrix() &&
                m_drift.rowlessHistory.size() == m_n * HistoryRows;
     }
+    // Where junctions switch by their own equations (CarriedDrift::off)
+    // and only the time switches the matrix, the step's own matrix, which
+    // holds each junction's slope at the step, carries them too, G read
+    // afresh at every step that carries them.
+    // Only where every state is a node's: an inductor's current carries the
+    // errors of the ordinary steps on, which no carried error counts in
+    // these runs (a rectifier through a coupled pair drifted 3.6 times EPS
+    // off over its periods), and there the minimal steps' count warns.
+    bool JunctionsCarryRowless() const { return m_drift.off && m_sitesOfTimeAlone && m_statesAreNodes; }
+    // Every state is a node's voltage (none an inductor's current).
+    bool m_statesAreNodes = false;
+    // No comparison switches the matrix but at instants the time alone
+    // fixes, past which the step's own matrix is read afresh.
+    bool SitesLeaveTheMatrix() const { return m_sites.empty() || JunctionsCarryRowless(); }
+    // Offsets carried through junctions that outgrow the errors that entered
+    // them (RowlessGrowthMost) are counted as the steps stood.
+    void CarryRowlessThroughJunctions(int k, double h, bool alone);
+    bool RowlessOutgrowEntered() const;
     void StartRowlessHistory();
     double CarriedBeyondScales() const;
     void AddRowlessDrift(int q, bool alone);
@@ -1464,6 +1482,8 @@ private:
                       std::vector<double>& next) const;
     // What a carried error at the step's end leaves to the slopes G removed.
     void SolveDriftSlopes(std::vector<double>& next);
+    // G at the step's values, into m_drift's reading.
+    void ReadDriftSlopes();
     // Whether the step's estimate, taken as its error, reaches a tenth of
     // EPS of a value: where it does not, its halves could change nothing.
     bool EstimateMatters(const StepAttempt& step);

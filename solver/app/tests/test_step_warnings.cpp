@@ -1330,13 +1330,13 @@ TEST_F(StepWarnings, ValuesOfAFewNanovoltsAreJudgedByTheirOwnScale)
     }
 }
 
-// v' = rates(t, v, v') of a linear RC network's node voltages.
-using RcRates = std::function<void(double, const std::vector<double>&, std::vector<double>&)>;
+// v' = rates(t, v, v') of a network's node voltages.
+using NodeRates = std::function<void(double, const std::vector<double>&, std::vector<double>&)>;
 
 // The network from rest by the classical Runge-Kutta method at a step far
 // below its fastest time constant, its steps ending at the source's
 // corners; pinned at the listing's row times, one reference per node.
-std::vector<Reference> RcNetworkRows(const RcRates& rates, std::size_t nodes, std::vector<double> corners,
+std::vector<Reference> NodeRows(const NodeRates& rates, std::size_t nodes, std::vector<double> corners,
                                      double step, double span, int rows)
 {
     std::vector<Reference> references(nodes);
@@ -1415,7 +1415,7 @@ TEST_F(StepWarnings, ErrorsOfMinimalStepsThatFadeBeforeAnyRowAreNotWarned)
             "Cn4 n4 = 3.698e-09;\nRln4 n4 = 8.872e+06;\n*TR;\nTR 0 0.02478;\nPRINT (" +
             std::to_string(rows) + ") n4;\nRUN;\n*END;\n";
         Check({rows == 201 ? "201 rows" : "2001 rows", problem.c_str(), 5e-4,
-               RcNetworkRows(rc, 1, corners, 2e-8, span, rows)});
+               NodeRows(rc, 1, corners, 2e-8, span, rows)});
     }
 }
 
@@ -1485,7 +1485,7 @@ TEST_F(StepWarnings, ErrorsOfMinimalStepsInPlainRcNetworksThatFadeBeforeAnyRowAr
         // The nodes of the listed columns.
         std::vector<std::size_t> columns;
         double span;
-        RcRates rates;
+        NodeRates rates;
         std::size_t nodes;
         std::vector<double> corners;
         double step;
@@ -1513,13 +1513,58 @@ TEST_F(StepWarnings, ErrorsOfMinimalStepsInPlainRcNetworksThatFadeBeforeAnyRowAr
             const std::string problem = "*SYSTEM;\n" + network.system + "*TR;\nTR 0 " + span.str() + ";\nPRINT (" +
                                         std::to_string(rows) + ") " + network.listed + ";\nRUN EPS = 1E-5;\n*END;\n";
             const std::vector<Reference> nodes =
-                RcNetworkRows(network.rates, network.nodes, network.corners, network.step, network.span, rows);
+                NodeRows(network.rates, network.nodes, network.corners, network.step, network.span, rows);
             std::vector<Reference> columns;
             for (const std::size_t node : network.columns)
                 columns.push_back(nodes[node]);
             Check({name.c_str(), problem.c_str(), 1e-5, columns});
         }
     }
+}
+
+// Junctions written with EXP switch by their own equations, and the step's
+// own matrix, which holds each junction's slope at the step, carries what
+// the rowless steps at the minimal step erred by to the rows. A peak
+// detector's opening charge (a 67.5 kHz sine through a diode into 0.92 mF
+// and 15 ohm) took first-order steps at the minimal step, each 0.03-0.06 V
+// off, all one way; a conducting junction forgets them within the step
+// after, one that turns off holds them until the next peaks. Rows every
+// 1.3 ms or 0.13 ms are within 0.22 and 0.50 of EPS and were warned of; at
+// 2001 rows one 13 us in is 1.9 times EPS off and stays warned of. So does
+// a step into a diode and an RC, 1.45 times EPS off at 2.736 us.
+TEST_F(StepWarnings, ErrorsOfMinimalStepsThroughJunctionsThatFadeBeforeAnyRowAreNotWarned)
+{
+    const auto diode = [](double v) { return 10e-15 * std::expm1(v / 25.9e-3) + 1e-12 * v; };
+    const auto peak = [&](double t, const std::vector<double>& v, std::vector<double>& dv) {
+        const double source = 5.105 * (1.0 - std::cos(6.283185307 * 6.752e+04 * t));
+        dv[0] = (diode(source - v[0]) - v[0] / 15.09) / 0.0009165;
+    };
+    const auto step = [&](double t, const std::vector<double>& v, std::vector<double>& dv) {
+        const double source = t < 2.626e-06              ? 0.0
+                              : t < 2.626e-06 + 2.202e-08 ? 0.749 * (t - 2.626e-06) / 2.202e-08
+                                                          : 0.749;
+        dv[0] = (diode(source - v[0]) - v[0] / 9327) / 2.251e-09;
+    };
+    const std::string peakSystem = "*SYSTEM;\nEs1 s1 = 5.105 * (1 - COS(6.283185307 * 6.752e+04 * time));\n"
+                                   "Dd2 > @DIODE s1, d2 / CJ = 0;\nCd2 d2 = 0.0009165;\nRd2 d2 = 15.09;\n*TR;\n"
+                                   "TR 0 0.02605;\n";
+    const std::vector<Reference> peakRows = NodeRows(peak, 1, {}, 5e-9, 0.02605, 2001);
+    const std::string peak21 = peakSystem + "PRINT (21) d2;\nRUN;\n*END;\n";
+    const std::string peak201 = peakSystem + "PRINT (201) d2;\nRUN;\n*END;\n";
+    const std::string peak2001 = peakSystem + "PRINT (2001) d2;\nRUN;\n*END;\n";
+    const std::string stepProblem =
+        "*SYSTEM;\npf2 / PULSE / L1 = 0, L2 = 0.749, TD = 2.626e-06, TR = 2.202e-08, TT = 0.00228, TF = 2.28e-08, "
+        "P = 0.0228;\nEs1 s1 = pf2(time);\nDd3 > @DIODE s1, d3 / CJ = 0;\nCd3 d3 = 2.251e-09;\nRd3 d3 = 9327;\n"
+        "*TR;\nTR 0 2.28e-05;\nPRINT (201) d3;\nRUN EPS = 1E-5;\n*END;\n";
+    const Case cases[] = {
+        {"peak detector, 21 rows", peak21.c_str(), 5e-4, peakRows},
+        {"peak detector, 201 rows", peak201.c_str(), 5e-4, peakRows},
+        {"peak detector, 2001 rows", peak2001.c_str(), 5e-4, peakRows},
+        {"step into a diode and an RC at EPS 1e-5", stepProblem.c_str(), 1e-5,
+         NodeRows(step, 1, {2.626e-06, 2.626e-06 + 2.202e-08}, 1e-11, 2.28e-05, 201)},
+    };
+    for (const Case& c : cases)
+        Check(c);
 }
 
 }  // namespace step_warnings
