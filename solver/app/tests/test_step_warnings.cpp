@@ -1534,6 +1534,7 @@ TEST_F(StepWarnings, ErrorsOfMinimalStepsInPlainRcNetworksThatFadeBeforeAnyRowAr
 // a step into a diode and an RC, 1.45 times EPS off at 2.736 us.
 TEST_F(StepWarnings, ErrorsOfMinimalStepsThroughJunctionsThatFadeBeforeAnyRowAreNotWarned)
 {
+    CopySubmodel("diode.mod");
     const auto diode = [](double v) { return 10e-15 * std::expm1(v / 25.9e-3) + 1e-12 * v; };
     const auto peak = [&](double t, const std::vector<double>& v, std::vector<double>& dv) {
         const double source = 5.105 * (1.0 - std::cos(6.283185307 * 6.752e+04 * t));
