@@ -6309,9 +6309,13 @@ void CNonlinearAnalysis::BoundStepBeforeCrossing(const StepRun& run, double take
         const Crossing& crossing = m_crossings[s];
         const double since = t - (std::isfinite(crossing.at) ? crossing.at : run.start);
         const double interval = std::isfinite(crossing.before) ? crossing.at - crossing.before : since;
+        // Shorter steps share as long ones, as past a change (SpanShareLeast):
+        // at a tight EPS their estimates, at the values' rounding, held a
+        // comparator's steps at the minimal step.
         const double approach = std::max({interval, since, taken});
+        const double share = std::max(taken / approach, SpanShareLeast);
         const double allowed =
-            CrossingShare * m_eps * std::fabs(rates[s]) * std::min(span, crossing.jumpSpan) * (taken / approach);
+            CrossingShare * m_eps * std::fabs(rates[s]) * std::min(span, crossing.jumpSpan) * share;
         if (error > allowed)
             bound = std::min(bound, taken * std::pow(allowed / error, 1.0 / (order + 1)));
     }
