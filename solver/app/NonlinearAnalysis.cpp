@@ -220,6 +220,10 @@ constexpr double GrazingBand = 10.0;
 // Nor farther than this share of its largest, whatever EPS: a difference
 // swinging by a tenth of its largest crosses at no slow rate.
 constexpr double GrazingBandMost = 1e-2;
+// A grazing difference's changes magnify what the values carry only where
+// they come so many minimal steps apart: a latch's turn back at its
+// threshold follows its change within a step or two.
+constexpr double GrazingApart = 8.0;
 // The band itself, as a share of the difference's largest.
 double GrazingBandOf(double feps, double eps) { return std::min(GrazingBand * feps * eps, GrazingBandMost); }
 // The two halves of a step confirm it where they reach its end to within
@@ -2902,7 +2906,7 @@ void CNonlinearAnalysis::NoteGrazingChanges(const StepRun& run, double taken)
         const double rate = std::fabs(distances[s] - accepted.before[s]) / taken;
         if (g.swing[s] <= band * g.largest[s] && g.largest[s] > 0.0 && rate > 0.0) {
             shift = std::max(shift, g.error[s] / rate);
-            g.apart = g.apart || t - g.changedAt[s] >= run.hmin;
+            g.apart = g.apart || t - g.changedAt[s] >= GrazingApart * run.hmin;
             if (g.count++ == 0)
                 g.first = t;
             if (std::find(g.sites.begin(), g.sites.end(), s) == g.sites.end())

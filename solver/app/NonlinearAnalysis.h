@@ -1041,9 +1041,8 @@ private:
         double carried = 0.0;
         double carriedAt = 0.0;
         std::size_t carriedOf = 0;
-        // By site, when it last changed; and whether such a change came a
-        // minimal step or more after the site's last (a latch's turn back
-        // within its chain magnifies nothing on).
+        // By site, when it last changed; and whether such a change came
+        // GrazingApart minimal steps or more after the site's last.
         std::vector<double> changedAt;
         bool apart = false;
     };
