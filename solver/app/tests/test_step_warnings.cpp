@@ -24,6 +24,7 @@ namespace step_warnings {
 using solver_run::SolverRunTest;
 
 const char* const UnmetWarning = "?Warning: Steps that could not be shortened to meet EPS";
+const char* const CarriedWarning = "?Warning: The errors of the steps, each within EPS";
 
 // One listed column's reference: a closed form of the time, or values at a
 // few times (nullptr form); rows at other times are not checked then.
@@ -83,6 +84,29 @@ protected:
                 off = std::max(off, worst / largest);
         }
         return off;
+    }
+    // Solves a case whose rows must be within EPS with exit 0 or come with
+    // the warning of errors that added up all one way: how far its rows are
+    // off, and the figure that warning names (-1 where there is none).
+    std::pair<double, double> CarriedFigure(const Case& c)
+    {
+        const int code = Solve(c.problem);
+        const double off = RowsOff(c);
+        if (off <= c.eps) {
+            EXPECT_EQ(code, 0) << "rows within " << off << " of their references\n" << listing;
+            return {off, -1.0};
+        }
+        EXPECT_EQ(code, 2) << "rows " << off << " off their references\n" << listing;
+        const std::size_t at = listing.find(CarriedWarning);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "rows " << off << " off their references, silently\n" << listing;
+            return {off, -1.0};
+        }
+        double figure = -1.0;
+        const std::size_t by = listing.find("by up to ", at);
+        if (by != std::string::npos)
+            std::sscanf(listing.c_str() + by, "by up to %lf", &figure);
+        return {off, figure};
     }
     // The figure the warning names, relative to its value's largest.
     double NamedFigure() const
@@ -372,7 +396,6 @@ std::array<double, 2> LightlyDampedLc(double g, double t)
 // EPS off at 1e-6 (ErrorsOfARingingsFirstPeriodStayWithinEps).
 TEST_F(StepWarnings, ErrorsOfALightlyDampedRingingStayWithinEpsOrAreWarned)
 {
-    const char* const carriedWarning = "?Warning: The errors of the steps, each within EPS";
     struct Run {
         const char* g;
         const char* span;
@@ -390,24 +413,11 @@ TEST_F(StepWarnings, ErrorsOfALightlyDampedRingingStayWithinEpsOrAreWarned)
                         {{[g](double t) { return LightlyDampedLc(g, t)[0]; }, {}, {}},
                          {[g](double t) { return LightlyDampedLc(g, t)[1]; }, {}, {}}}};
         SCOPED_TRACE(c.name);
-        const int code = Solve(c.problem);
-        const double off = RowsOff(c);
+        const auto [off, figure] = CarriedFigure(c);
         EXPECT_FALSE(Lists(UnmetWarning)) << listing;
-        if (off <= c.eps) {
-            EXPECT_EQ(code, 0) << "rows within " << off << " of their references\n" << listing;
-            continue;
+        if (off > c.eps) {
+            EXPECT_GE(figure, off) << listing;
         }
-        EXPECT_EQ(code, 2) << "rows " << off << " off their references\n" << listing;
-        const std::size_t at = listing.find(carriedWarning);
-        if (at == std::string::npos) {
-            ADD_FAILURE() << "rows " << off << " off their references, silently\n" << listing;
-            continue;
-        }
-        double figure = -1.0;
-        const std::size_t by = listing.find("by up to ", at);
-        if (by != std::string::npos)
-            std::sscanf(listing.c_str() + by, "by up to %lf", &figure);
-        EXPECT_GE(figure, off) << listing;
     }
 }
 
@@ -698,7 +708,6 @@ TEST_F(StepWarnings, ErrorsOfARingingsFirstPeriodStayWithinEps)
 // 333 and 124 times EPS off at 1e-4, 1e-5 and 1e-6, silently.
 TEST_F(StepWarnings, ErrorsOfAPendulumSwungNearTheTopStayWithinEpsOrAreWarned)
 {
-    const char* const carriedWarning = "?Warning: The errors of the steps, each within EPS";
     struct Run {
         const char* phi;
         const char* damping;
@@ -713,25 +722,12 @@ TEST_F(StepWarnings, ErrorsOfAPendulumSwungNearTheTopStayWithinEpsOrAreWarned)
         const Case c = {name.c_str(), problem.c_str(), std::stod(run.eps),
                         PendulumColumns(std::stod(run.phi), std::stod(run.damping))};
         SCOPED_TRACE(c.name);
-        const int code = Solve(c.problem);
-        const double off = RowsOff(c);
-        if (off <= c.eps) {
-            EXPECT_EQ(code, 0) << "rows within " << off << " of their references\n" << listing;
-            continue;
-        }
-        EXPECT_EQ(code, 2) << "rows " << off << " off their references\n" << listing;
-        const std::size_t at = listing.find(carriedWarning);
-        if (at == std::string::npos) {
-            ADD_FAILURE() << "rows " << off << " off their references, silently\n" << listing;
-            continue;
-        }
         // The figure is the error carried at the rows, which falls short of
         // how far they are off by up to 2.5 times in such swings.
-        double figure = -1.0;
-        const std::size_t by = listing.find("by up to ", at);
-        if (by != std::string::npos)
-            std::sscanf(listing.c_str() + by, "by up to %lf", &figure);
-        EXPECT_GT(figure, c.eps) << listing;
+        const auto [off, figure] = CarriedFigure(c);
+        if (off > c.eps) {
+            EXPECT_GT(figure, c.eps) << listing;
+        }
     }
 }
 
