@@ -1697,11 +1697,13 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     // listing: without comparisons they are held as they stand for the first
     // steps unless far beyond their scales, then the step's own matrix carries
     // them (RowlessByMatrix), while the values have not outgrown them
-    // (CarriedBeyondScales). Nor where junctions switch by their own
-    // equations, which carry no error across (CarriedDrift::off): a diode that
-    // turns off holds an offset over many steps, and carrying it cost a
-    // rectifier 17 % more work for the same listing. The steps that carry are
-    // kept to a share of the run's, beyond which the errors count as they are.
+    // (CarriedBeyondScales). Where junctions switch by their own equations,
+    // which carry no error across (CarriedDrift::off), a diode that turns off
+    // holds an offset over many steps, and carrying it by three solves cost a
+    // rectifier 17 % more work for the same listing: there only the step's own
+    // matrix carries them, and only where every state is a node's
+    // (JunctionsCarryRowless). The steps that carry are kept to a share of the
+    // run's, beyond which the errors count as they are.
     if (estimated && !step.halvable && (!below || untestedStart) && (measured || byHalves)) {
         const bool rowless = (byHalves || m_stepError > m_feps * m_eps) && !listed && !below && !m_standing.held &&
                              m_sitesOfTheTime && (!m_drift.off || JunctionsCarryRowless()) && Carrying() &&
@@ -1949,8 +1951,7 @@ void CNonlinearAnalysis::StartRowlessHistory()
 
 bool CNonlinearAnalysis::CarriedOffsets::Within(std::size_t j, double limit, const DbSolvedVariable* x) const
 {
-    const double offset = std::max(std::fabs(up[j]), std::fabs(down[j]));
-    return offset < CorrectionFloor || offset <= limit * x[j].tolerance;
+    return Share(j, limit, x) <= 1.0;
 }
 
 double CNonlinearAnalysis::CarriedOffsets::Share(std::size_t j, double limit, const DbSolvedVariable* x) const
@@ -5853,11 +5854,9 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
                      estimated);
         AddStepDrift(step.k, step.q, !resolving && statistics.iterationsInStep > DriftIterations, below, estimated,
                      m_output->ListedRowCount() != rows);
-        if (!m_drift.rowlessHistory.empty())
-            AddRowlessDrift(step.q, below);
-    } else if (run.transient && !m_drift.rowlessHistory.empty()) {
-        AddRowlessDrift(step.q, below);
     }
+    if (run.transient && !m_drift.rowlessHistory.empty())
+        AddRowlessDrift(step.q, below);
     m_solvedChanged = m_solvedChanged || (run.pastValueChange && !m_sitesOfTheTime);
     EstimateError(run.transient, step.q, step.beta);
     if (run.transient && !m_sitesOfTheTime && !m_drift.off)
