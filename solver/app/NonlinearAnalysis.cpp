@@ -2695,9 +2695,18 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
     // errors of the run's steps add up: the relay latch's order-6 steps,
     // each estimated within half of EPS, added up to 4 times EPS at 1E-7.
     // Between the changes the steps aim at EPS times their share of the
-    // run's span, so that all of them together stay within it.
-    if (transient && m_solvedChanged && !m_drift.switching && m_span > 0.0) {
-        const int chosen = m_statistics->order;
+    // run's span, so that all of them together stay within it. So too the
+    // steps of the second order and above that climb back from a change:
+    // left to the error test alone they grew past the minimal step, each
+    // erring by up to a twentieth of EPS the same way at every change, and
+    // the relay latch over 100 ms at 1E-7 was 1.3 times EPS off. Not once a
+    // change grazing its threshold has moved the values: its instants move
+    // by the problem's own magnification, which the warning tells from the
+    // steps' estimates; aimed lower, the thermostat's told less than EPS
+    // where it was 2.1 times EPS off.
+    const int chosen = m_statistics->order;
+    const bool climbing = chosen >= 2 && !(m_grazing.shift > 0.0);
+    if (transient && m_solvedChanged && (!m_drift.switching || climbing) && m_span > 0.0) {
         const double share = std::max(h / m_span, SpanShareLeast);
         const double error = std::max(errors[static_cast<std::size_t>(std::clamp(chosen, 1, HistoryRows - 1))],
                                       floor * share);

@@ -1724,6 +1724,61 @@ std::string RelayLatchRun(int points, const char* eps, const char* span = "20m")
            ") c;\nRUN EPS = " + eps + ";\n*END;\n";
 }
 
+// A latch that sets below `lo` and resets above `hi`, its RC of 1 ms driven
+// from 5 V through qd, which follows the latch's output through Rq Cq = 1 ps:
+// each switching delays c by about that much, which over hundreds of
+// switchings is more than EPS of a 1E-7 run. Between switchings c is
+// 5 q + a e^(-s / tau) + b e^(-s / tq); its crossings are found by Newton's
+// rule from those of the ideal latch.
+class LagLatchRc {
+public:
+    LagLatchRc(double lo, double hi, double span)
+    {
+        double t = 0.0, c = 0.0, qd = 0.0;
+        int q = 1;
+        while (t <= span) {
+            const Segment s = Start(t, c, qd, q);
+            m_segments.push_back(s);
+            const double threshold = q == 1 ? hi : lo;
+            double at = Tau * std::log((5.0 * q - c) / (5.0 * q - threshold));
+            for (int i = 0; i < 50; ++i) {
+                const double slope = -s.a / Tau * std::exp(-at / Tau) - s.b / Lag * std::exp(-at / Lag);
+                const double step = (Value(s, at) - threshold) / slope;
+                at -= step;
+                if (std::fabs(step) <= 1e-19)
+                    break;
+            }
+            qd = q + (qd - q) * std::exp(-at / Lag);
+            c = threshold;
+            t += at;
+            q = 1 - q;
+        }
+    }
+
+    double operator()(double t) const
+    {
+        auto s = std::upper_bound(m_segments.begin(), m_segments.end(), t,
+                                  [](double at, const Segment& x) { return at < x.from; });
+        return Value(*(s - 1), t - (s - 1)->from);
+    }
+
+private:
+    static constexpr double Tau = 1e-3, Lag = 1e-12;
+    struct Segment {
+        double from, q, a, b;
+    };
+    static Segment Start(double t, double c, double qd, int q)
+    {
+        const double b = 5.0 * (qd - q) * Lag / (Lag - Tau);
+        return {t, static_cast<double>(q), c - 5.0 * q - b, b};
+    }
+    static double Value(const Segment& s, double at)
+    {
+        return 5.0 * s.q + s.a * std::exp(-at / Tau) + s.b * std::exp(-at / Lag);
+    }
+    std::vector<Segment> m_segments;
+};
+
 // The largest distance of rows (t, c) from RelayRc, and where.
 std::pair<double, double> WorstOffRelay(const std::vector<std::vector<double>>& rows)
 {
@@ -1884,6 +1939,46 @@ TEST_F(SwitchingCircuits, ErrorsCarriedAcrossALatchsChangesKeepItWithinEps)
         ASSERT_EQ(rows.size(), 2001u) << listing;
         const auto [worst, at] = WorstOffRelay(rows);
         EXPECT_LE(worst, std::stod(c.eps) * 4.0 + c.digits) << "at t = " << at;
+    }
+}
+
+// Past each change of a latch the steps of the second order and above that
+// climb back from the restart grew past the minimal step by the error test
+// alone, each within EPS but erring the same way at every change, for good
+// in the latch's phase: beyond their 7 digits the rows of the relay over
+// 100 ms at 1E-7 were 1.08 times EPS of its 4 V off, those of latches of
+// 2 / 3 V and 1.5 / 3.5 V over 200 ms at 1E-6 1.99 and 1.10 times EPS of
+// their upper thresholds, all silently.
+TEST_F(SwitchingCircuits, StepsClimbingBackFromALatchsChangesKeepItWithinEps)
+{
+    const struct {
+        const char* lo;
+        const char* hi;
+        const char* span;
+        const char* eps;
+    } cases[] = {{"1", "4", "100m", "1E-7"}, {"2", "3", "200m", "1E-6"}, {"1.5", "3.5", "200m", "1E-6"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lo) + " / " + c.hi + " V over " + c.span + " at EPS " + c.eps);
+        std::string latch = RelayLatch;
+        latch.replace(latch.find("V.c < 1"), 7, std::string("V.c < ") + c.lo);
+        latch.replace(latch.find("V.c > 4"), 7, std::string("V.c > ") + c.hi);
+        const int code = Solve("*SYSTEM;\n" + latch + "*TR;\nTR 0 " + c.span + ";\nPRINT (2001) c;\nRUN EPS = " +
+                               c.eps + ";\n*END;\n");
+        ASSERT_TRUE(code == 0 || code == 2) << listing;
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 2001u) << listing;
+        const LagLatchRc exact(std::stod(c.lo), std::stod(c.hi), rows.back()[0]);
+        double worst = 0.0, at = 0.0;
+        for (const auto& row : rows) {
+            const double digits =
+                row[1] == 0.0 ? 0.0 : 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(row[1]))) - 6.0);
+            const double off = std::fabs(row[1] - exact(row[0])) - digits;
+            if (off > worst) {
+                worst = off;
+                at = row[0];
+            }
+        }
+        EXPECT_LE(worst, std::stod(c.eps) * std::stod(c.hi)) << "at t = " << at;
     }
 }
 
