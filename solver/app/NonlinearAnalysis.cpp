@@ -2709,8 +2709,11 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
 
 bool CNonlinearAnalysis::OpeningSteady(double w) const
 {
+    // Not beside junctions: a detector's turn-ons slide the tank's frequency
+    // within its first period, and bounded there its steps left the rows
+    // 1.8 times EPS off where the carried error named 1.0.
     return w <= OscillationAgreement * m_oscillationStart && m_oscillationStart <= OscillationAgreement * w &&
-           m_sites.empty() && !m_drift.off;
+           m_sites.empty() && !m_drift.off && !m_junctionsCarried;
 }
 
 double CNonlinearAnalysis::OscillationBound(int order, double w) const
@@ -5759,6 +5762,15 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     double& h = statistics.step;
     const bool below = BelowMinimal(run, step);
     statistics.belowMinimal += below;
+    // A junction's edge that takes steps below the minimal step (a diode
+    // turning off into a ringing of its own capacitance) turns faster than
+    // any linearisation follows: the run carries no error on from there. A
+    // freewheeling diode's ringing at 232 MHz, carried on, took 67 % more
+    // steps and read its error 4 times short.
+    if (below && m_junctionsCarried) {
+        m_junctionsCarried = false;
+        m_drift.Stop();
+    }
     if (below && run.belowInRow == 0)
         run.belowRowFrom = step.from;
     run.belowInRow = below ? run.belowInRow + 1 : 0;
@@ -6021,6 +6033,11 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
         // too: the slopes may have moved for good there, and where they have
         // not they are read as seldom as before.
         const bool earlier = starts.size() == m_n + 1;
+        if (m_junctionsCarried && earlier && !JunctionsStayPassive(starts, rows, values)) {
+            m_junctionsCarried = false;
+            m_drift.Stop();
+            return;
+        }
         const bool fresh = drift.age < 0 || drift.changed;
         const double jump = SlopesJump(starts, rows, values);
         const bool turnedOver = earlier && !fresh && jump > DriftSlopesJump;
@@ -6047,6 +6064,42 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
         SolveDriftSlopes(drift.rowlessNext);
     drift.leading = alpha * h;
     drift.ready = true;
+}
+
+bool CNonlinearAnalysis::JunctionsStayPassive(const std::vector<std::size_t>& starts, const std::vector<int>& rows,
+                                               const std::vector<double>& values) const
+{
+    // Between two readings only the junctions' slopes move. A junction
+    // written between two nodes moves its own four entries alike, G_ab =
+    // G_ba: it only loads the circuit. One whose slope feeds another branch
+    // (a transistor's transfer current) moves one side alone, and a loop of
+    // such gains regenerates: carried on, an astable's error ran away before
+    // each edge.
+    const CarriedDrift& drift = m_drift;
+    if (drift.starts != starts || drift.rows != rows)
+        return false;
+    double largest = 0.0;
+    for (std::size_t e = 0; e < values.size(); ++e)
+        largest = std::max(largest, std::fabs(drift.values[e] - values[e]));
+    const double kept = 1e-9 * largest;
+    const auto moved = [&](std::size_t column, int row) {
+        const auto from = rows.begin() + static_cast<std::ptrdiff_t>(starts[column]);
+        const auto to = rows.begin() + static_cast<std::ptrdiff_t>(starts[column + 1]);
+        const auto at = std::find(from, to, row);
+        if (at == to)
+            return 0.0;
+        const auto e = static_cast<std::size_t>(at - rows.begin());
+        return drift.values[e] - values[e];
+    };
+    for (std::size_t j = 0; j < m_n; ++j) {
+        for (std::size_t e = starts[j]; e < starts[j + 1]; ++e) {
+            const double move = drift.values[e] - values[e];
+            const auto i = static_cast<std::size_t>(rows[e]);
+            if (std::fabs(move) > kept && std::fabs(move - moved(i, static_cast<int>(j))) > kept)
+                return false;
+        }
+    }
+    return true;
 }
 
 void CNonlinearAnalysis::CarryRowlessThroughJunctions(int k, double h, bool alone)
@@ -6656,11 +6709,14 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         return false;
     // Junctions, written as exponentials, switch by their own equations (a
     // diode's turn, a regenerative edge): no error is carried across them
-    // by a linearisation, nor bounded so.
+    // by a linearisation, nor bounded so; but see below.
+    bool junctions = false;
+    m_junctionsCarried = false;
     if (transient) {
         std::vector<double> exponents;
         nonlinear.GetExponentArguments(exponents);
-        if (!exponents.empty())
+        junctions = !exponents.empty();
+        if (junctions)
             m_drift.Stop();
     }
     // Whether the last accepted point's equations hold with an EXP above
@@ -6764,6 +6820,20 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
             m_statesAreNodes = m_statesAreNodes && (!m_states[j] || Solved()[j].symbol.kind == skNode);
         }
         m_sitesOfTheTime = SitesReadTheTimeAlone();
+        // Junctions that only load a ringing (a detector on a tank): the
+        // turn-offs' errors, each within EPS, move charge the one way, which
+        // only the carried error sees (4.4 to 5.8 times EPS, silently). It is
+        // carried where an inductor's current is a state, nothing compares,
+        // and no junction's slope feeds another branch (JunctionsStayPassive).
+        // Where every state is a node's, junctions that are all off leave
+        // nodes held by nothing (a floating bridge), whose offsets no
+        // linearisation carries; there the rowless carry alone goes through
+        // junctions (JunctionsCarryRowless).
+        if (junctions && m_sites.empty() && !m_statesAreNodes) {
+            m_drift.off = false;
+            m_drift.history.assign(m_n * HistoryRows, 0.0);
+            m_junctionsCarried = true;
+        }
         if (m_sitesOfTheTime && !m_sites.empty())
             for (std::size_t j = 0; j < m_n; ++j)
                 m_siteSolveAsked.push_back(static_cast<int32_t>(j));
