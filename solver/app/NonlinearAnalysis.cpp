@@ -6033,11 +6033,6 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
         // too: the slopes may have moved for good there, and where they have
         // not they are read as seldom as before.
         const bool earlier = starts.size() == m_n + 1;
-        if (m_junctionsCarried && earlier && !JunctionsStayPassive(starts, rows, values)) {
-            m_junctionsCarried = false;
-            m_drift.Stop();
-            return;
-        }
         const bool fresh = drift.age < 0 || drift.changed;
         const double jump = SlopesJump(starts, rows, values);
         const bool turnedOver = earlier && !fresh && jump > DriftSlopesJump;
@@ -6064,42 +6059,6 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
         SolveDriftSlopes(drift.rowlessNext);
     drift.leading = alpha * h;
     drift.ready = true;
-}
-
-bool CNonlinearAnalysis::JunctionsStayPassive(const std::vector<std::size_t>& starts, const std::vector<int>& rows,
-                                               const std::vector<double>& values) const
-{
-    // Between two readings only the junctions' slopes move. A junction
-    // written between two nodes moves its own four entries alike, G_ab =
-    // G_ba: it only loads the circuit. One whose slope feeds another branch
-    // (a transistor's transfer current) moves one side alone, and a loop of
-    // such gains regenerates: carried on, an astable's error ran away before
-    // each edge.
-    const CarriedDrift& drift = m_drift;
-    if (drift.starts != starts || drift.rows != rows)
-        return false;
-    double largest = 0.0;
-    for (std::size_t e = 0; e < values.size(); ++e)
-        largest = std::max(largest, std::fabs(drift.values[e] - values[e]));
-    const double kept = 1e-9 * largest;
-    const auto moved = [&](std::size_t column, int row) {
-        const auto from = rows.begin() + static_cast<std::ptrdiff_t>(starts[column]);
-        const auto to = rows.begin() + static_cast<std::ptrdiff_t>(starts[column + 1]);
-        const auto at = std::find(from, to, row);
-        if (at == to)
-            return 0.0;
-        const auto e = static_cast<std::size_t>(at - rows.begin());
-        return drift.values[e] - values[e];
-    };
-    for (std::size_t j = 0; j < m_n; ++j) {
-        for (std::size_t e = starts[j]; e < starts[j + 1]; ++e) {
-            const double move = drift.values[e] - values[e];
-            const auto i = static_cast<std::size_t>(rows[e]);
-            if (std::fabs(move) > kept && std::fabs(move - moved(i, static_cast<int>(j))) > kept)
-                return false;
-        }
-    }
-    return true;
 }
 
 void CNonlinearAnalysis::CarryRowlessThroughJunctions(int k, double h, bool alone)
@@ -6823,8 +6782,10 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         // Junctions that only load a ringing (a detector on a tank): the
         // turn-offs' errors, each within EPS, move charge the one way, which
         // only the carried error sees (4.4 to 5.8 times EPS, silently). It is
-        // carried where an inductor's current is a state, nothing compares,
-        // and no junction's slope feeds another branch (JunctionsStayPassive).
+        // carried where an inductor's current is a state and nothing
+        // compares, up to a junction's edge that needs steps below the
+        // minimal step (AcceptStep): a regenerative one ran the carried error
+        // away before it.
         // Where every state is a node's, junctions that are all off leave
         // nodes held by nothing (a floating bridge), whose offsets no
         // linearisation carries; there the rowless carry alone goes through

@@ -1410,13 +1410,9 @@ private:
     // after it aim by their share of the span (EstimateError).
     bool m_solvedChanged = false;
     // A run with junctions written as exponentials that carries its error:
-    // nothing compares, an inductor's current is a state, and the junctions
-    // have only loaded the circuit so far.
+    // nothing compares, an inductor's current is a state, and no step has
+    // gone below the minimal step.
     bool m_junctionsCarried = false;
-    // The slopes moved between the last reading (starts, rows, values) and
-    // this one alike on both sides of each pair of values.
-    bool JunctionsStayPassive(const std::vector<std::size_t>& starts, const std::vector<int>& rows,
-                              const std::vector<double>& values) const;
     // After a converged transient step: the carried error at its end before
     // its own error, from the Newton matrix the step was solved with.
     // alone: the error itself is carried, without its differences.
