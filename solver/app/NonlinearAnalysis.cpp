@@ -2709,9 +2709,10 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
 
 bool CNonlinearAnalysis::OpeningSteady(double w) const
 {
-    // Not beside junctions: a detector's turn-ons slide the tank's frequency
-    // within its first period, and bounded there its steps left the rows
-    // 1.8 times EPS off where the carried error named 1.0.
+    // Not beside junctions, whose turns bend the swing within a period:
+    // with the opening bounded, a peak detector on a tank listed 1.14 and
+    // 1.83 times EPS off at 1e-5 and 1e-6 where the carried error named
+    // 1.12 and 1.01, and 0.53 and 1.69 without.
     return w <= OscillationAgreement * m_oscillationStart && m_oscillationStart <= OscillationAgreement * w &&
            m_sites.empty() && !m_drift.off && !m_junctionsCarried;
 }
@@ -5766,7 +5767,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     // turning off into a ringing of its own capacitance) turns faster than
     // any linearisation follows: the run carries no error on from there. A
     // freewheeling diode's ringing at 232 MHz, carried on, took 67 % more
-    // steps and read its error 4 times short.
+    // steps and named 0.21 of its error.
     if (below && m_junctionsCarried) {
         m_junctionsCarried = false;
         m_drift.Stop();
@@ -6782,14 +6783,12 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         // Junctions that only load a ringing (a detector on a tank): the
         // turn-offs' errors, each within EPS, move charge the one way, which
         // only the carried error sees (4.4 to 5.8 times EPS, silently). It is
-        // carried where an inductor's current is a state and nothing
-        // compares, up to a junction's edge that needs steps below the
-        // minimal step (AcceptStep): a regenerative one ran the carried error
-        // away before it.
-        // Where every state is a node's, junctions that are all off leave
-        // nodes held by nothing (a floating bridge), whose offsets no
-        // linearisation carries; there the rowless carry alone goes through
-        // junctions (JunctionsCarryRowless).
+        // carried where a state is no node's (an inductor's current) and
+        // nothing compares, up to a junction's edge that needs steps below
+        // the minimal step (AcceptStep): a regenerative one ran the carried
+        // error away before it. Where every state is a node's the rowless
+        // carry alone goes through junctions (JunctionsCarryRowless): carried
+        // there, a floating bridge no longer stopped where its nodes float.
         if (junctions && m_sites.empty() && !m_statesAreNodes) {
             m_drift.off = false;
             m_drift.history.assign(m_n * HistoryRows, 0.0);

@@ -1410,8 +1410,8 @@ private:
     // after it aim by their share of the span (EstimateError).
     bool m_solvedChanged = false;
     // A run with junctions written as exponentials that carries its error:
-    // nothing compares, an inductor's current is a state, and no step has
-    // gone below the minimal step.
+    // nothing compares, a state is no node's, and no step has gone below
+    // the minimal step.
     bool m_junctionsCarried = false;
     // After a converged transient step: the carried error at its end before
     // its own error, from the Newton matrix the step was solved with.
