@@ -4940,7 +4940,12 @@ double CNonlinearAnalysis::Foretold(const StepRun& run, const StepAttempt& step)
     // step's; infinite where too few foretell.
     const int k = step.k;
     const double h = m_statistics->step;
-    if (!m_ringingAgreed || !m_sites.empty() || !run.transient || step.status != ssConverged || k < 1 ||
+    // Beside junctions that load a ringing the bends are their turns, which
+    // come back every swing, while the frequency slides over each: at 1e-3
+    // a peak detector's first turn-off in a 6.3 us step of order 6, its
+    // correction 7 times what was foretold, left the rows 1.29 times EPS
+    // off.
+    if ((!m_ringingAgreed && !m_junctionsCarried) || !m_sites.empty() || !run.transient || step.status != ssConverged || k < 1 ||
         m_bendSteps < BendWindow || m_pointsSinceJump <= k + 1 || h <= run.hmin)
         return std::numeric_limits<double>::infinity();
     double span = 1.0;
