@@ -2718,8 +2718,12 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
 
 bool CNonlinearAnalysis::OpeningSteady(double w) const
 {
+    // Not beside junctions, whose turns bend the swing within a period:
+    // with the opening bounded, a peak detector on a tank listed 1.14 and
+    // 1.83 times EPS off at 1e-5 and 1e-6 where the carried error named
+    // 1.12 and 1.01, and 0.53 and 1.69 without.
     return w <= OscillationAgreement * m_oscillationStart && m_oscillationStart <= OscillationAgreement * w &&
-           m_sites.empty() && !m_drift.off;
+           m_sites.empty() && !m_drift.off && !m_junctionsCarried;
 }
 
 double CNonlinearAnalysis::OscillationBound(int order, double w) const
@@ -4945,7 +4949,12 @@ double CNonlinearAnalysis::Foretold(const StepRun& run, const StepAttempt& step)
     // step's; infinite where too few foretell.
     const int k = step.k;
     const double h = m_statistics->step;
-    if (!m_ringingAgreed || !m_sites.empty() || !run.transient || step.status != ssConverged || k < 1 ||
+    // Beside junctions that load a ringing the bends are their turns, which
+    // come back every swing, while the frequency slides over each: at 1e-3
+    // a peak detector's first turn-off in a 6.3 us step of order 6, its
+    // correction 7 times what was foretold, left the rows 1.29 times EPS
+    // off.
+    if ((!m_ringingAgreed && !m_junctionsCarried) || !m_sites.empty() || !run.transient || step.status != ssConverged || k < 1 ||
         m_bendSteps < BendWindow || m_pointsSinceJump <= k + 1 || h <= run.hmin)
         return std::numeric_limits<double>::infinity();
     double span = 1.0;
@@ -5768,6 +5777,15 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     double& h = statistics.step;
     const bool below = BelowMinimal(run, step);
     statistics.belowMinimal += below;
+    // A junction's edge that takes steps below the minimal step (a diode
+    // turning off into a ringing of its own capacitance) turns faster than
+    // any linearisation follows: the run carries no error on from there. A
+    // freewheeling diode's ringing at 232 MHz, carried on, took 67 % more
+    // steps and named 0.21 of its error.
+    if (below && m_junctionsCarried) {
+        m_junctionsCarried = false;
+        m_drift.Stop();
+    }
     if (below && run.belowInRow == 0)
         run.belowRowFrom = step.from;
     run.belowInRow = below ? run.belowInRow + 1 : 0;
@@ -6665,11 +6683,14 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         return false;
     // Junctions, written as exponentials, switch by their own equations (a
     // diode's turn, a regenerative edge): no error is carried across them
-    // by a linearisation, nor bounded so.
+    // by a linearisation, nor bounded so; but see below.
+    bool junctions = false;
+    m_junctionsCarried = false;
     if (transient) {
         std::vector<double> exponents;
         nonlinear.GetExponentArguments(exponents);
-        if (!exponents.empty())
+        junctions = !exponents.empty();
+        if (junctions)
             m_drift.Stop();
     }
     // Whether the last accepted point's equations hold with an EXP above
@@ -6773,6 +6794,20 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
             m_statesAreNodes = m_statesAreNodes && (!m_states[j] || Solved()[j].symbol.kind == skNode);
         }
         m_sitesOfTheTime = SitesReadTheTimeAlone();
+        // Junctions that only load a ringing (a detector on a tank): the
+        // turn-offs' errors, each within EPS, move charge the one way, which
+        // only the carried error sees (4.4 to 5.8 times EPS, silently). It is
+        // carried where a state is no node's (an inductor's current) and
+        // nothing compares, up to a junction's edge that needs steps below
+        // the minimal step (AcceptStep): a regenerative one ran the carried
+        // error away before it. Where every state is a node's the rowless
+        // carry alone goes through junctions (JunctionsCarryRowless): carried
+        // there, a floating bridge no longer stopped where its nodes float.
+        if (junctions && m_sites.empty() && !m_statesAreNodes) {
+            m_drift.off = false;
+            m_drift.history.assign(m_n * HistoryRows, 0.0);
+            m_junctionsCarried = true;
+        }
         if (m_sitesOfTheTime && !m_sites.empty())
             for (std::size_t j = 0; j < m_n; ++j)
                 m_siteSolveAsked.push_back(static_cast<int32_t>(j));

@@ -1409,6 +1409,10 @@ private:
     // A comparison of the solved values has changed in this run: the steps
     // after it aim by their share of the span (EstimateError).
     bool m_solvedChanged = false;
+    // A run with junctions written as exponentials that carries its error:
+    // nothing compares, a state is no node's, and no step has gone below
+    // the minimal step.
+    bool m_junctionsCarried = false;
     // After a converged transient step: the carried error at its end before
     // its own error, from the Newton matrix the step was solved with.
     // alone: the error itself is carried, without its differences.

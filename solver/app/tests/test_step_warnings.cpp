@@ -803,6 +803,41 @@ TEST_F(StepWarnings, ErrorsOfStepsAcrossTheBendOfASmoothDragStayWithinEps)
     }
 }
 
+// A peak detector on a ringing tank: a diode written as an exponential
+// charges a capacitor from a 5 kHz LC started with its inductor's current.
+// Each turn-off, where the diode's current falls by e within a microsecond,
+// took steps each within EPS that all moved charge the one way, from the
+// detector's capacitor to the tank's: with no error carried beside
+// junctions, the rows ended 4.65 and 4.38 times EPS off, silently. At 1e-3
+// the first turn-off fell in one step of 6.3 us at order 6, whose correction
+// was 7 times what the steps before foretold: the ringing's frequency,
+// sliding over each turn, kept it from being read as a bend, and the rows
+// ended 1.29 times EPS off, silently.
+TEST_F(StepWarnings, ErrorsOfStepsThroughADiodesTurnsOnARingingTankStayWithinEps)
+{
+    const auto detector = [](const char* eps) {
+        return std::string("*SYSTEM;\nC1 a = 1u;\nL1 a = 1m;\nG1 a = 1m;\n"
+                           "J1 a, b = 1e-12 * (EXP((V.a - V.b) / 0.0259) - 1);\nC2 b = 2u;\nRL b = 1k;\n*TR;\n"
+                           "INIT a = 0, I.L1 = -0.06, b = 0;\nTR 0 3m;\nPRINT (301) a, b, I.L1;\nRUN EPS = ") +
+               eps + ";\n*END;\n";
+    };
+    const auto motion = [](const std::vector<double>& x) {
+        const double diode = 1e-12 * std::expm1((x[0] - x[1]) / 0.0259);
+        return std::vector<double>{-(1e-3 * x[0] + x[2] + diode) / 1e-6, (diode - x[1] / 1e3) / 2e-6, x[0] / 1e-3};
+    };
+    const auto columns = Integrated(motion, {0.0, 0.0, -0.06}, 1e-5, 301, {0, 1, 2});
+    const std::string problems[] = {detector("1E-3"), detector("1E-4"), detector("1E-5")};
+    const Case cases[] = {
+        {"a peak detector at EPS 1e-3", problems[0].c_str(), 1e-3, columns},
+        {"a peak detector at EPS 1e-4", problems[1].c_str(), 1e-4, columns},
+        {"a peak detector at EPS 1e-5", problems[2].c_str(), 1e-5, columns},
+    };
+    for (const Case& c : cases) {
+        Check(c);
+        EXPECT_LE(RowsOff(c), c.eps) << c.name;
+    }
+}
+
 // A tank of 0.5 m2 filled at 1 l/s and drained through a valve table that
 // bends at 10 kPa: the pressure from p0, exactly, piecewise exponential.
 double DrainedPressure(double p0, double t)
