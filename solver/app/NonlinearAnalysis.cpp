@@ -6561,7 +6561,7 @@ void CNonlinearAnalysis::BoundStepBeforeCrossing(const StepRun& run, double take
         const double share = std::max(taken / approach, SpanShareLeast);
         // The share and the jump's span ask for the instant no closer than
         // a change is located (ReachesChange) where the crossing's whole
-        // share asks less: a switch feeding a node of 50 mV through 0.5 MOhm
+        // share asks less: a switch feeding a node of 80 mV through 0.5 MOhm
         // jumps its slope by 7e8 V/s, which asked for 1e-22 s of a sine's
         // crossing at EPS 1E-8, and the estimates, at the values' rounding,
         // held 11.5 million steps at the minimal step for 52,450.

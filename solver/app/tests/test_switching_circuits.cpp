@@ -1456,7 +1456,7 @@ TEST_F(SwitchingCircuits, SwitchOnAFastSineKeepsTheWarningOfItsMinimalSteps)
 }
 
 // The same switch into its first RC alone, over ten periods of the sine at
-// EPS 1E-8. Its closing jumps n3's slope by 7e8 V/s, 50 mV its scale: held
+// EPS 1E-8. Its closing jumps n3's slope by 7e8 V/s, 40 mV its scale: held
 // to the time that jump takes to move n3 by its scale, each step of a
 // crossing's approach asked for 1e-22 s of its instant, far below where a
 // change is located, and the estimates of the sine's node, at its rounding,
