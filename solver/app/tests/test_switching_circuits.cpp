@@ -1390,7 +1390,7 @@ TEST_F(SwitchingCircuits, ThermostatIsBlamedForChatterOnlyWhereItsSwitchingsCome
 // within EPS. Up to 1500 s the switchings magnify a change of T up to 40
 // times, and the sensor's error at each comes from all the steps
 // approaching it: each held by the crossing's whole share of EPS, they
-// added up to 0.04-0.23 EPS of Ts, and T was 1.46 EPS off at 1E-5 and 6.49
+// added up to 0.04-0.23 EPS of Ts, and T was 1.50 EPS off at 1E-5 and 6.58
 // at 1E-6, silently.
 TEST_F(SwitchingCircuits, ThermostatWarnsWhereItsSwitchingsGrazeTheirThreshold)
 {
