@@ -220,7 +220,8 @@ constexpr int SiteRetakes = 8;
 constexpr int TurnSearchLimit = 6;
 // A step is bounded by the crossing of a comparison of the solved values
 // that its difference's line reaches within so many steps; its instant
-// errs by at most this share of EPS of the values' time.
+// errs by at most this share of EPS of the values' time, summed over the
+// steps of the approach.
 constexpr double CrossingReach = 3.0;
 constexpr double CrossingShare = 0.1;
 // Where a compared difference grazes its threshold, the first-order steps
@@ -238,6 +239,10 @@ constexpr double GrazingBand = 10.0;
 // Nor farther than this share of its largest, whatever EPS: a difference
 // swinging by a tenth of its largest crosses at no slow rate.
 constexpr double GrazingBandMost = 1e-2;
+// A grazing difference's changes magnify what the values carry only where
+// they come so many minimal steps apart: a latch's turn back at its
+// threshold follows its change within a step or two.
+constexpr double GrazingApart = 8.0;
 // The band itself, as a share of the difference's largest.
 double GrazingBandOf(double feps, double eps) { return std::min(GrazingBand * feps * eps, GrazingBandMost); }
 // The two halves of a step confirm it where they reach its end to within
@@ -2992,6 +2997,7 @@ void CNonlinearAnalysis::NoteGrazingChanges(const StepRun& run, double taken)
         g.largest.assign(sites, 0.0);
         g.swing.assign(sites, 0.0);
         g.error.assign(sites, 0.0);
+        g.changedAt.assign(sites, t);
         g.low.resize(m_n);
         for (std::size_t j = 0; j < m_n; ++j)
             g.low[j] = x[j].value;
@@ -3047,6 +3053,7 @@ void CNonlinearAnalysis::NoteGrazingChanges(const StepRun& run, double taken)
         const double rate = std::fabs(distances[s] - accepted.before[s]) / taken;
         if (g.swing[s] <= band * g.largest[s] && g.largest[s] > 0.0 && rate > 0.0) {
             shift = std::max(shift, g.error[s] / rate);
+            g.apart = g.apart || t - g.changedAt[s] >= GrazingApart * run.hmin;
             if (g.count++ == 0)
                 g.first = t;
             if (std::find(g.sites.begin(), g.sites.end(), s) == g.sites.end())
@@ -3054,6 +3061,7 @@ void CNonlinearAnalysis::NoteGrazingChanges(const StepRun& run, double taken)
         }
         g.swing[s] = std::isfinite(distances[s]) ? std::fabs(distances[s]) : 0.0;
         g.error[s] = 0.0;
+        g.changedAt[s] = t;
     }
     if (shift > 0.0) {
         g.slopes.resize(m_n);
@@ -3075,7 +3083,12 @@ void CNonlinearAnalysis::NoteGrazingChanges(const StepRun& run, double taken)
 
 void CNonlinearAnalysis::ReportGrazingChanges()
 {
-    const GrazingChanges g = std::exchange(m_grazing, {});
+    GrazingChanges g = std::exchange(m_grazing, {});
+    if (g.carried > g.worst) {
+        g.worst = g.carried;
+        g.worstAt = g.carriedAt;
+        g.worstOf = g.carriedOf;
+    }
     if (g.count == 0 || !(g.worst > m_eps) || g.worstOf >= m_n)
         return;
     std::string comparisons = ComparisonsText(g.sites);
@@ -4197,7 +4210,7 @@ bool CNonlinearAnalysis::ReachesChange(double from)
     // instant then errs by no more than EPS of the step, or of the minimal
     // step where the steps closing in on it are shorter, and no closer than
     // a step may be.
-    const double tolerance = std::max(m_eps * std::max(h, m_standing.hmin), m_standing.hfloor);
+    const double tolerance = LocatedWithin(h);
     for (std::size_t s = 0; s < m_sites.size() && s < endDistances.size() && s < startDistances.size(); ++s) {
         if (m_siteAfter[s] == m_siteReference[s] || std::isnan(m_siteAfter[s]) || std::isnan(m_siteReference[s]))
             continue;
@@ -6302,6 +6315,16 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool alone, bool
     if (listed && ((m_ringingBound && m_oscillationPhase >= 2.0 * M_PI) || drift.turned) &&
         nearest > m_driftWorst.share)
         m_driftWorst = {.share = nearest, .of = of, .at = Time()};
+    // Each switching of a difference that grazes its threshold turns the
+    // errors before it into a jump of the values it switches, and the next
+    // switchings magnify it on (a thermostat's T, 27 to 300 times): the
+    // steps' estimates at the switchings alone miss that, the error carried
+    // across them follows it.
+    if (listed && m_grazing.apart && nearest * m_eps > m_grazing.carried) {
+        m_grazing.carried = nearest * m_eps;
+        m_grazing.carriedAt = Time();
+        m_grazing.carriedOf = of;
+    }
     // Where the steps grow a carried error near the aim, the share looks two
     // steps on. A step's own error, where it is most of what the step
     // carries, enters the history as an offset at one point, which the next
@@ -6469,8 +6492,22 @@ void CNonlinearAnalysis::BoundStepBeforeCrossing(const StepRun& run, double take
     // crossing is as slow, and the steps leaving the last carry their
     // errors to it.
     const double t = Time();
+    // A crossing's instant error moves the values by their slopes' jump
+    // there, which may far outrun the slopes themselves (a thermostat's
+    // heater, 0.1 K/s against T's 0.03 K/s at its slow crossings): the next
+    // crossing is held by the jump the last made.
+    CrossingSlopes& slopes = m_crossingSlopes;
+    if (!slopes.pending.empty() && taken >= run.hmin) {
+        const double jumpSpan = JumpSpan(slopes.pending, taken);
+        for (Crossing& crossing : m_crossings)
+            if (crossing.at == slopes.pendingAt)
+                crossing.jumpSpan = jumpSpan;
+        slopes.pending.clear();
+    }
+    DbSolvedVariable* x = Solved();
     std::vector<double> rates(distances.size(), 0.0);
     bool near = false;
+    bool pending = false;
     for (std::size_t s = 0; s < distances.size(); ++s) {
         if (s < m_siteTimeAlone.size() && m_siteTimeAlone[s] != 0)
             continue;
@@ -6490,6 +6527,11 @@ void CNonlinearAnalysis::BoundStepBeforeCrossing(const StepRun& run, double take
             crossing.before = std::isfinite(crossing.at) ? crossing.at : run.start;
             crossing.at = t;
             crossing.rate = std::fabs(rate);
+            // Crossed within the step, its slopes' jump lies between the
+            // last point and this one.
+            if (crossed && slopes.last.size() == m_n && taken >= run.hmin)
+                crossing.jumpSpan = JumpSpan(slopes.last, taken);
+            pending = pending || !crossed;
         }
         if (t - crossing.at <= CrossingReach * (crossing.at - crossing.before))
             rates[s] = crossing.rate;
@@ -6497,10 +6539,16 @@ void CNonlinearAnalysis::BoundStepBeforeCrossing(const StepRun& run, double take
             rates[s] = rates[s] > 0.0 ? std::min(rates[s], std::fabs(rate)) : std::fabs(rate);
         near = near || rates[s] > 0.0;
     }
+    slopes.last.resize(m_n);
+    for (std::size_t j = 0; j < m_n; ++j)
+        slopes.last[j] = x[j].derivative;
+    if (pending && slopes.pending.empty()) {
+        slopes.pending = slopes.last;
+        slopes.pendingAt = t;
+    }
     if (!near)
         return;
     // The time the values take to move by their scales, at their slopes.
-    DbSolvedVariable* x = Solved();
     double span = HUGE_VAL;
     for (std::size_t j = 0; j < m_n; ++j) {
         if (j < m_timeAlone.size() && m_timeAlone[j])
@@ -6525,11 +6573,50 @@ void CNonlinearAnalysis::BoundStepBeforeCrossing(const StepRun& run, double take
         const double error = std::fabs(moved[s] - distances[s]);
         if (rates[s] == 0.0 || !(error > 0.0) || !std::isfinite(error))
             continue;
-        const double allowed = CrossingShare * m_eps * std::fabs(rates[s]) * span;
+        // Every step of the approach errs all one way towards the next
+        // crossing (a thermostat's sensor, 0.04-0.23 x EPS off at each
+        // switching when each step had the whole share): a step gets the
+        // share of it that it takes of the approach, since the last
+        // crossing or over as long as the last crossings lay apart.
+        const Crossing& crossing = m_crossings[s];
+        const double since = t - (std::isfinite(crossing.at) ? crossing.at : run.start);
+        const double interval = std::isfinite(crossing.before) ? crossing.at - crossing.before : since;
+        // Shorter steps share as long ones, as past a change (SpanShareLeast):
+        // at a tight EPS their estimates, at the values' rounding, held a
+        // comparator's steps at the minimal step.
+        const double approach = std::max({interval, since, taken});
+        const double share = std::max(taken / approach, SpanShareLeast);
+        // The share and the jump's span ask for the instant no closer than
+        // a change is located (ReachesChange) where the crossing's whole
+        // share asks less: a switch feeding a node of 80 mV through 0.5 MOhm
+        // jumps its slope by 7e8 V/s, which asked for 1e-22 s of a sine's
+        // crossing at EPS 1E-8, and the estimates, at the values' rounding,
+        // held 11.5 million steps at the minimal step for 52,450.
+        const double whole = CrossingShare * m_eps * span;
+        const double shared = CrossingShare * m_eps * std::min(span, crossing.jumpSpan) * share;
+        const double within = std::max(shared, std::min(whole, LocatedWithin(0.0)));
+        const double allowed = std::fabs(rates[s]) * within;
         if (error > allowed)
             bound = std::min(bound, taken * std::pow(allowed / error, 1.0 / (order + 1)));
     }
     h = std::min(h, std::max(bound, run.hmin));
+}
+
+double CNonlinearAnalysis::JumpSpan(const std::vector<double>& before, double taken)
+{
+    const DbSolvedVariable* x = Solved();
+    double span = HUGE_VAL;
+    for (std::size_t j = 0; j < m_n && j < before.size(); ++j) {
+        if (j < m_timeAlone.size() && m_timeAlone[j])
+            continue;
+        // A value the jump moves by a share of its scale within the step
+        // jumped itself (a latch's output through its picosecond): it
+        // tells no slope.
+        const double jump = std::fabs(x[j].derivative - before[j]);
+        if (jump > 0.0 && jump * taken <= JumpShare * x[j].tolerance)
+            span = std::min(span, x[j].tolerance / jump);
+    }
+    return span;
 }
 
 void CNonlinearAnalysis::WatchGrowth(const StepRun& run)
@@ -6735,6 +6822,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     m_sites.clear();
     m_accepted = {};
     m_crossings.clear();
+    m_crossingSlopes = {};
     m_turns = {};
     m_sitesPastStart = false;
     m_flipReference.clear();

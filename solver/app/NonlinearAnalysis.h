@@ -177,6 +177,13 @@ private:
     // sites' distances at the step's ends, lies within EPS of the step
     // after its end, so that it stands located.
     bool ReachesChange(double from);
+    // How close a change's instant is located at the end of a step h long:
+    // EPS of the step, or of the minimal step, and no closer than a step
+    // may be.
+    double LocatedWithin(double h) const
+    {
+        return std::max(m_eps * std::max(h, m_standing.hmin), m_standing.hfloor);
+    }
     // After a step whose sites end as they started: whether one changed and
     // changed back within it, where the parabola through its differences
     // turns past zero; then the step is to end just before the change (at
@@ -1040,6 +1047,16 @@ private:
         double worst = 0.0;
         double worstAt = 0.0;
         std::size_t worstOf = 0;
+        // The largest the error the steps carry across the changes reached
+        // at a listed row once such changes came, relative to its value's
+        // largest: it follows what later changes magnify.
+        double carried = 0.0;
+        double carriedAt = 0.0;
+        std::size_t carriedOf = 0;
+        // By site, when it last changed; and whether such a change came
+        // GrazingApart minimal steps or more after the site's last.
+        std::vector<double> changedAt;
+        bool apart = false;
     };
     GrazingChanges m_grazing;
     // By state, the steps of this run accepted untested that moved it far:
@@ -1244,8 +1261,23 @@ private:
         double rate = 0.0;
         // The largest distance from its threshold over the run.
         double swing = 0.0;
+        // The time the values take to move by their scales at the jump of
+        // their slopes that its last crossing made.
+        double jumpSpan = HUGE_VAL;
     };
     std::vector<Crossing> m_crossings;
+    // The slopes at the last bounding point, and those on the old side of a
+    // crossing whose step ended at its change, until the next point tells
+    // the new side's.
+    struct CrossingSlopes {
+        std::vector<double> last;
+        std::vector<double> pending;
+        double pendingAt = -HUGE_VAL;
+    };
+    CrossingSlopes m_crossingSlopes;
+    // The time the values take to move by their scales at the slopes' jump
+    // from `before` to the present slopes, over a step `taken` long.
+    double JumpSpan(const std::vector<double>& before, double taken);
     // The sites' distances at the last two accepted points, and their times.
     struct SiteTurns {
         double before = -HUGE_VAL;

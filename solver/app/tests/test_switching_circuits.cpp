@@ -1387,7 +1387,11 @@ TEST_F(SwitchingCircuits, ThermostatIsBlamedForChatterOnlyWhereItsSwitchingsCome
 // off, silently. The run warns once the instants' errors told by the steps'
 // estimates move the values beyond EPS, naming T up to its swing between
 // switchings. Earlier runs whose switchings are resolved stay silent and
-// within EPS.
+// within EPS. Up to 1500 s the switchings magnify a change of T up to 40
+// times, and the sensor's error at each comes from all the steps
+// approaching it: each held by the crossing's whole share of EPS, they
+// added up to 0.04-0.23 EPS of Ts, and T was 1.50 EPS off at 1E-5 and 6.58
+// at 1E-6, silently.
 TEST_F(SwitchingCircuits, ThermostatWarnsWhereItsSwitchingsGrazeTheirThreshold)
 {
     const ThermostatExact exact(2610.0);
@@ -1398,7 +1402,8 @@ TEST_F(SwitchingCircuits, ThermostatWarnsWhereItsSwitchingsGrazeTheirThreshold)
     };
     for (const Case& c : {Case{"1E-6", 2600, true}, Case{"1E-6", 2000, true}, Case{"1E-5", 2300, true},
                           Case{"5E-4", 2200, true},
-                          Case{"1E-3", 1500, false}, Case{"5E-4", 1500, false}, Case{"1E-4", 1500, false}}) {
+                          Case{"1E-3", 1500, false}, Case{"5E-4", 1500, false}, Case{"1E-4", 1500, false},
+                          Case{"1E-5", 1500, false}, Case{"1E-6", 1500, false}}) {
         SCOPED_TRACE(std::string(c.eps) + " to " + std::to_string(c.end));
         const int code = Solve(ThermostatProblem(c.end, std::string("EPS = ") + c.eps));
         const auto rows = Rows();
@@ -1448,6 +1453,28 @@ TEST_F(SwitchingCircuits, SwitchOnAFastSineKeepsTheWarningOfItsMinimalSteps)
               2)
         << listing;
     EXPECT_TRUE(Lists("of n3 at t =")) << listing;
+}
+
+// The same switch into its first RC alone, over ten periods of the sine at
+// EPS 1E-8. Its closing jumps n3's slope by 7e8 V/s, 40 mV its scale: held
+// to the time that jump takes to move n3 by its scale, each step of a
+// crossing's approach asked for 1e-22 s of its instant, far below where a
+// change is located, and the estimates of the sine's node, at its rounding,
+// never met that: the steps stayed at the minimal step, 16 to 18 times as
+// many as the run takes.
+TEST_F(SwitchingCircuits, SwitchOnAFastSineAsksNoCloserCrossingThanItsLocation)
+{
+    for (const char* min : {"1E7", "1E8", "1E9"}) {
+        SCOPED_TRACE(std::string("MIN = ") + min);
+        const int code = Solve("*SYSTEM;\nEs1 s1 = 33.33 * (1 - COS(6.283185307 * 2.417e+07 * time));\n"
+                               "Sm2 s1, m2 = V.s1 > 12.38;\nRn3 m2, n3 = 5.275e+05;\nCn3 n3 = 3.563e-14;\n"
+                               "Rln3 n3 = 4.25e+04;\nRn4 n3, n4 = 296.6;\nCn4 n4 = 5.608e-09;\n"
+                               "*TR;\nTR 0 4e-07;\nPRINT (101) s1, n3, n4;\nRUN EPS = 1E-8, MIN = " +
+                               std::string(min) + ";\n*END;\n");
+        ASSERT_TRUE(code == 0 || code == 2) << listing;
+        ASSERT_EQ(Rows().size(), 101u) << listing;
+        EXPECT_LT(Statistics().steps, 12000) << listing.substr(listing.find("Statistics"), 120);
+    }
 }
 
 // A PWM comparator: a 100 kHz triangle from 0 to 1 V against a reference,
@@ -1909,7 +1936,7 @@ TEST_F(SwitchingCircuits, LatchCrossingsKeepItsSwingsWithinEps)
         ASSERT_EQ(rows.size(), 201u) << listing;
         const auto [worst, at] = WorstOffRelay(rows);
         EXPECT_LE(worst, 2.0 * std::stod(eps) * 5.0) << "at t = " << at;
-        EXPECT_LT(worst, coarser);
+        EXPECT_LT(worst, coarser) << "at t = " << at;
         coarser = worst;
     }
 }
