@@ -1673,11 +1673,13 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     static const std::vector<double> none;
     // Below the minimal step a start's step that the error test led there
     // (not an edge the iteration did not find at it) crosses no edge: no
-    // test holds it, and once its estimate measures it, it counts as any
-    // other. Uncounted, a buck's ringing, a jump at each clamp of its diode,
-    // took a step 930 times EPS off with no warning of it.
-    const bool untestedStart = below && measured && m_standing.starting && m_standing.resolving &&
-                               !m_standing.belowMinimal && !TestedByIteration(step);
+    // test holds it, and it counts as any other by its halves where they
+    // were taken (MeasureRestartStep), else by its estimate once that
+    // measures it, untested. Uncounted, a buck's ringing, a jump at each
+    // clamp of its diode, took a step 930 times EPS off with no warning.
+    const bool start = below && m_standing.starting && m_standing.resolving && !m_standing.belowMinimal &&
+                       !TestedByIteration(step);
+    const bool untestedStart = start && measured && !byHalves;
     // A step at the minimal step with no row hands its errors on to the rows,
     // which the steps after it carry them into or forget them before: a 4 us
     // RC that a switch feeds from a pulse train forgot within a few of its
@@ -1699,7 +1701,7 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     // matrix carries them, and only where every state is a node's
     // (JunctionsCarryRowless). The steps that carry are kept to a share of the
     // run's, beyond which the errors count as they are.
-    if (estimated && !step.halvable && (!below || untestedStart) && (measured || byHalves)) {
+    if (estimated && !step.halvable && (!below || start) && (measured || byHalves)) {
         const bool rowless = (byHalves || m_stepError > m_feps * m_eps) && !listed && !below && !m_standing.held &&
                              m_sitesOfTheTime && (!m_drift.off || JunctionsCarryRowless()) && Carrying() &&
                              (!SitesLeaveTheMatrix() || !m_carriedUnlisted.unread);
@@ -5107,11 +5109,14 @@ bool CNonlinearAnalysis::MeasureRestartStep(StepRun& run, StepAttempt& step)
     // switching, 1e-8 in error, estimated 7e-5). Where so estimated the step
     // would count by a value the listing reads (NoteStepError), its halves
     // tell its true error: only those steps pay for the two solves.
+    // So too a start's step below the minimal step that the error test led
+    // there: no test holds it (JudgeStep), its halves do.
     const double h = m_statistics->step;
     const double limit = m_feps * m_eps;
     const bool judged = run.transient && run.notFound.empty() && run.pending < 0 && step.status == ssConverged &&
-                        !step.halvable && step.k == 1 && step.k >= m_cleanPoints &&
-                        (h >= run.hmin * (1.0 - 1e-9) || step.cut);
+                        !step.halvable && step.k == 1 &&
+                        ((step.k >= m_cleanPoints && (h >= run.hmin * (1.0 - 1e-9) || step.cut)) ||
+                         BelowMinimalStart(run, step));
     if (!judged) {
         step.halvesError.clear();
         return true;
@@ -5133,6 +5138,12 @@ bool CNonlinearAnalysis::MeasureRestartStep(StepRun& run, StepAttempt& step)
     for (double& error : step.halvesError)
         error *= HalvesToEstimate;
     return true;
+}
+
+bool CNonlinearAnalysis::BelowMinimalStart(const StepRun& run, const StepAttempt& step) const
+{
+    return m_statistics->step < run.hmin * (1.0 - 1e-9) && !step.cut && !step.endFromHalves &&
+           m_standing.starting && m_standing.resolving && !m_standing.belowMinimal && !TestedByIteration(step);
 }
 
 bool CNonlinearAnalysis::HeldUntested(const StepRun& run, const StepAttempt& step) const
@@ -5160,21 +5171,26 @@ bool CNonlinearAnalysis::MeasureHeldStep(StepRun& run, StepAttempt& step)
     // Backward Euler's step errs by twice what its halves' end lies from its
     // own, which the halves a restart's step was judged by tell (kept four
     // times over, MeasureRestartStep). A later step's estimate tells it as a
-    // tested step's does. The first past a restart estimates the restart
-    // itself (an RC past a pulse's rise, 1e-4 times EPS in error, estimated
-    // 6 times EPS): its halves are taken where its estimate could matter.
+    // tested step's does, a little above the halves. Not so the first past a
+    // restart, whose estimate measures the restart itself (an RC past a
+    // pulse's rise, 1e-4 times EPS in error, estimated 6 times EPS), nor one
+    // after a step of another order, whose points its estimate reads: behind
+    // a buffered RC's rise, one such estimate took the held steps' sum to
+    // 1.25 times EPS where the node was 0.94 off. Their halves are taken
+    // where their estimates could matter.
     const std::size_t row = static_cast<std::size_t>(step.q) + 1;
     std::vector<double> distances;
     if (step.halvesError.size() == m_n) {
         for (const double error : step.halvesError)
             distances.push_back(error / HalvesToEstimate);
-    } else if (m_pointsSinceJump < step.k) {
-        if (!EstimateMatters(step))
-            return true;
+    } else if ((m_pointsSinceJump < step.k || m_orderBefore != step.k) && EstimateMatters(step)) {
         bool consistent = false;
         if (!MeasureByHalves(run, step, consistent, &distances))
             return false;
-        if (distances.size() != m_n)
+    }
+    if (distances.size() != m_n) {
+        distances.clear();
+        if (m_pointsSinceJump < step.k)
             return true;
     }
     step.heldError.resize(m_n);
