@@ -1673,13 +1673,11 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     static const std::vector<double> none;
     // Below the minimal step a start's step that the error test led there
     // (not an edge the iteration did not find at it) crosses no edge: no
-    // test holds it, and it counts as any other by its halves where they
-    // were taken (MeasureRestartStep), else by its estimate once that
-    // measures it, untested. Uncounted, a buck's ringing, a jump at each
-    // clamp of its diode, took a step 930 times EPS off with no warning.
-    const bool start = below && m_standing.starting && m_standing.resolving && !m_standing.belowMinimal &&
-                       !TestedByIteration(step);
-    const bool untestedStart = start && measured && !byHalves;
+    // test holds it, and once its estimate measures it, it counts as any
+    // other. Uncounted, a buck's ringing, a jump at each clamp of its diode,
+    // took a step 930 times EPS off with no warning of it.
+    const bool untestedStart = below && measured && m_standing.starting && m_standing.resolving &&
+                               !m_standing.belowMinimal && !TestedByIteration(step);
     // A step at the minimal step with no row hands its errors on to the rows,
     // which the steps after it carry them into or forget them before: a 4 us
     // RC that a switch feeds from a pulse train forgot within a few of its
@@ -1701,7 +1699,7 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     // matrix carries them, and only where every state is a node's
     // (JunctionsCarryRowless). The steps that carry are kept to a share of the
     // run's, beyond which the errors count as they are.
-    if (estimated && !step.halvable && (!below || start) && (measured || byHalves)) {
+    if (estimated && !step.halvable && (!below || untestedStart) && (measured || byHalves)) {
         const bool rowless = (byHalves || m_stepError > m_feps * m_eps) && !listed && !below && !m_standing.held &&
                              m_sitesOfTheTime && (!m_drift.off || JunctionsCarryRowless()) && Carrying() &&
                              (!SitesLeaveTheMatrix() || !m_carriedUnlisted.unread);
@@ -5109,14 +5107,11 @@ bool CNonlinearAnalysis::MeasureRestartStep(StepRun& run, StepAttempt& step)
     // switching, 1e-8 in error, estimated 7e-5). Where so estimated the step
     // would count by a value the listing reads (NoteStepError), its halves
     // tell its true error: only those steps pay for the two solves.
-    // So too a start's step below the minimal step that the error test led
-    // there: no test holds it (JudgeStep), its halves do.
     const double h = m_statistics->step;
     const double limit = m_feps * m_eps;
     const bool judged = run.transient && run.notFound.empty() && run.pending < 0 && step.status == ssConverged &&
-                        !step.halvable && step.k == 1 &&
-                        ((step.k >= m_cleanPoints && (h >= run.hmin * (1.0 - 1e-9) || step.cut)) ||
-                         BelowMinimalStart(run, step));
+                        !step.halvable && step.k == 1 && step.k >= m_cleanPoints &&
+                        (h >= run.hmin * (1.0 - 1e-9) || step.cut);
     if (!judged) {
         step.halvesError.clear();
         return true;
@@ -5138,12 +5133,6 @@ bool CNonlinearAnalysis::MeasureRestartStep(StepRun& run, StepAttempt& step)
     for (double& error : step.halvesError)
         error *= HalvesToEstimate;
     return true;
-}
-
-bool CNonlinearAnalysis::BelowMinimalStart(const StepRun& run, const StepAttempt& step) const
-{
-    return m_statistics->step < run.hmin * (1.0 - 1e-9) && !step.cut && !step.endFromHalves &&
-           m_standing.starting && m_standing.resolving && !m_standing.belowMinimal && !TestedByIteration(step);
 }
 
 bool CNonlinearAnalysis::HeldUntested(const StepRun& run, const StepAttempt& step) const

@@ -769,8 +769,6 @@ private:
     void RestartPastChangeAtStart(StepRun& run, const StepAttempt& step);
     // A first-order step taken at the minimal step that no test holds, full
     // and uncut, past no change.
-    // A start's step that the error test led below the minimal step.
-    bool BelowMinimalStart(const StepRun& run, const StepAttempt& step) const;
     bool HeldUntested(const StepRun& run, const StepAttempt& step) const;
     // Its own error into step.heldError. False when an evaluation fails.
     bool MeasureHeldStep(StepRun& run, StepAttempt& step);
