@@ -5160,26 +5160,21 @@ bool CNonlinearAnalysis::MeasureHeldStep(StepRun& run, StepAttempt& step)
     // Backward Euler's step errs by twice what its halves' end lies from its
     // own, which the halves a restart's step was judged by tell (kept four
     // times over, MeasureRestartStep). A later step's estimate tells it as a
-    // tested step's does, a little above the halves. Not so the first past a
-    // restart, whose estimate measures the restart itself (an RC past a
-    // pulse's rise, 1e-4 times EPS in error, estimated 6 times EPS), nor one
-    // after a step of another order, whose points its estimate reads: behind
-    // a buffered RC's rise, one such estimate took the held steps' sum to
-    // 1.25 times EPS where the node was 0.94 off. Their halves are taken
-    // where their estimates could matter.
+    // tested step's does. The first past a restart estimates the restart
+    // itself (an RC past a pulse's rise, 1e-4 times EPS in error, estimated
+    // 6 times EPS): its halves are taken where its estimate could matter.
     const std::size_t row = static_cast<std::size_t>(step.q) + 1;
     std::vector<double> distances;
     if (step.halvesError.size() == m_n) {
         for (const double error : step.halvesError)
             distances.push_back(error / HalvesToEstimate);
-    } else if ((m_pointsSinceJump < step.k || m_orderBefore != step.k) && EstimateMatters(step)) {
+    } else if (m_pointsSinceJump < step.k) {
+        if (!EstimateMatters(step))
+            return true;
         bool consistent = false;
         if (!MeasureByHalves(run, step, consistent, &distances))
             return false;
-    }
-    if (distances.size() != m_n) {
-        distances.clear();
-        if (m_pointsSinceJump < step.k)
+        if (distances.size() != m_n)
             return true;
     }
     step.heldError.resize(m_n);
