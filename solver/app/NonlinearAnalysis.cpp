@@ -1634,6 +1634,10 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     if (!run.transient)
         return;
     JudgeCarriedUntested(step, listed, estimated);
+    // A comparison of solved values that changes while the rowless offsets
+    // are carried took its instant from values they were off in.
+    if (run.pastValueChange && !m_sitesOfTheTime && m_carriedUnlisted.rowless)
+        CountCarriedUnlisted();
     // An estimate whose prediction reaches back across a start or a jump
     // measures the jump; so does a change of a tenth of the value in one
     // step after steps that met their estimates, recognised or not: where
@@ -1701,12 +1705,15 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     // run's, beyond which the errors count as they are.
     if (estimated && !step.halvable && (!below || untestedStart) && (measured || byHalves)) {
         const bool rowless = (byHalves || m_stepError > m_feps * m_eps) && !listed && !below && !m_standing.held &&
-                             m_sitesOfTheTime && (!m_drift.off || JunctionsCarryRowless()) && Carrying() &&
+                             ((m_sitesOfTheTime && !m_drift.off) || JunctionsCarryRowless()) &&
+                             !(run.pastValueChange && !m_sitesOfTheTime) && Carrying() &&
                              (!SitesLeaveTheMatrix() || !m_carriedUnlisted.unread);
         const std::size_t pending = m_pendingUnmet.size();
         NoteStepError(step.k, listed, rowless, byHalves ? step.halvesError : none);
         m_unmetUntested = m_unmetUntested || (untestedStart && m_pendingUnmet.size() > pending);
     }
+    if (!m_sitesOfTheTime && m_carriedUnlisted.rowless && RowlessMoveAChange())
+        CountCarriedUnlisted();
     // The next step's moves are measured from here only where errors wait
     // for them: from the values noted above, or from these.
     if (estimated && !movesNoted && !m_pendingUnmet.empty())
@@ -6062,6 +6069,32 @@ void CNonlinearAnalysis::CarryRowlessThroughJunctions(int k, double h, bool alon
     PredictDrift(drift.rowlessHistory, k, alone, betas, slopes, alpha, drift.rowlessPredicted, drift.rowlessNext);
     ReadDriftSlopes();
     SolveDriftSlopes(drift.rowlessNext);
+}
+
+bool CNonlinearAnalysis::RowlessMoveAChange()
+{
+    // Values off by the offsets either way would read a comparison
+    // otherwise: its change, and all it switches, may have moved.
+    const std::vector<double>& up = m_carriedUnlisted.up;
+    if (up.size() != m_n)
+        return false;
+    const DbSolvedVariable* x = Solved();
+    const double t = Time();
+    std::vector<double> distances;
+    std::vector<double> base;
+    std::vector<double> moved;
+    if (!SiteDistancesAt(t, [&](std::size_t j) { return x[j].value; }, base, distances))
+        return true;
+    for (const double sign : {1.0, -1.0}) {
+        if (!SiteDistancesAt(t, [&](std::size_t j) { return x[j].value + sign * up[j]; }, moved, distances) ||
+            moved.size() != base.size())
+            return true;
+        for (std::size_t s = 0; s < base.size(); ++s)
+            if (!(s < m_siteTimeAlone.size() && m_siteTimeAlone[s] != 0) && moved[s] != base[s] &&
+                !(std::isnan(moved[s]) && std::isnan(base[s])))
+                return true;
+    }
+    return false;
 }
 
 bool CNonlinearAnalysis::RowlessOutgrowEntered() const
