@@ -1575,6 +1575,9 @@ TEST_F(StepWarnings, ErrorsOfMinimalStepsThroughJunctionsThatFadeBeforeAnyRowAre
 // up to 1.5e-2 of d3, forgotten within 0.2 ms; rows every 0.62 ms are
 // within 0.03 of EPS and were warned of. At 201 rows the first comparator's
 // rows are 11 times EPS off (n6, whose scale is small) and stay warned of.
+// A comparator's RC (31 us) carries what its edge's minimal steps erred,
+// 10 times EPS, into the comparator's next change, which reads none of it:
+// rows within 0.15 of EPS at EPS 1e-5 were warned of.
 // The references are the same problems at EPS 1e-9, listed at the same
 // instants.
 TEST_F(StepWarnings, ErrorsOfMinimalStepsBesideComparisonsOfSolvedValuesThatFadeBeforeAnyRowAreNotWarned)
@@ -1595,17 +1598,25 @@ TEST_F(StepWarnings, ErrorsOfMinimalStepsBesideComparisonsOfSolvedValuesThatFade
         "TF = 4.447e-05, P = 0.006012;\nEs1 s1 = pf2(time);\nDd3 > @DIODE s1, d3 / CJ = 0;\nCd3 d3 = 3.393e-05;\n"
         "Rd3 d3 = 1.825e+05;\nSm4 d3, m4 = V.d3 > 2.378;\nRn5 m4, n5 = 285.2;\nCn5 n5 = 2.829e-05;\n"
         "Rln5 n5 = 7674;\n*TR;\nTR 0 0.0124;\n";
+    const std::string stepped =
+        "*SYSTEM;\npf2 / PULSE / L1 = 0, L2 = 36.79, TD = 0.007181, TR = 2.371e-08, TT = 4.719, TF = 4.719e-05, "
+        "P = 47.19;\nEs1 s1 = pf2(time);\nDd3 > @DIODE s1, d3 / CJ = 0;\nCd3 d3 = 1.218e-06;\nRd3 d3 = 8421;\n"
+        "tf4 / PULSE / L1 = 0, L2 = 36.79, TD = 0, TR = 0.002217, TT = 0, TF = 0.002217, P = 0.004434;\n"
+        "Et5 t5 = tf4(time);\nEp6 p6 = 36.79 * (V.d3 < V.t5);\nRn7 p6, n7 = 2.272e+04;\nCn7 n7 = 1.358e-09;\n"
+        "*TR;\nTR 0 0.04719;\n";
     struct Circuit {
         const char* name;
         const std::string& system;
         const std::string& listed;
         std::string run;
         int rows;
+        double eps;
     };
     const Circuit circuits[] = {
-        {"sine through a diode compared with a triangle, 21 rows", triangle, triangleListed, triangleMin, 21},
-        {"sine through a diode compared with a triangle, 201 rows", triangle, triangleListed, triangleMin, 201},
-        {"switch reading a diode's node, 21 rows", switched, "d3, n5", "MIN = 1606", 21},
+        {"sine through a diode compared with a triangle, 21 rows", triangle, triangleListed, triangleMin, 21, 5e-4},
+        {"sine through a diode compared with a triangle, 201 rows", triangle, triangleListed, triangleMin, 201, 5e-4},
+        {"switch reading a diode's node, 21 rows", switched, "d3, n5", "MIN = 1606", 21, 5e-4},
+        {"comparator's RC carried through its next change", stepped, "d3, p6, n7", "EPS = 1E-5", 201, 1e-5},
     };
     for (const Circuit& circuit : circuits) {
         const std::string print = "PRINT (" + std::to_string(circuit.rows) + ") " + circuit.listed + ";\n";
@@ -1618,7 +1629,7 @@ TEST_F(StepWarnings, ErrorsOfMinimalStepsBesideComparisonsOfSolvedValuesThatFade
             for (std::size_t column = 0; column < columns.size(); ++column)
                 columns[column].pinned.emplace_back(row[0], row[column + 1]);
         const std::string problem = circuit.system + print + "RUN " + circuit.run + ";\n*END;\n";
-        Check({circuit.name, problem.c_str(), 5e-4, columns});
+        Check({circuit.name, problem.c_str(), circuit.eps, columns});
     }
 }
 
