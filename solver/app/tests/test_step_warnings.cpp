@@ -1574,7 +1574,8 @@ TEST_F(StepWarnings, ErrorsOfMinimalStepsThroughJunctionsThatFadeBeforeAnyRowAre
 // a switch that reads the diode's node: the rise's minimal steps erred by
 // up to 1.5e-2 of d3, forgotten within 0.2 ms; rows every 0.62 ms are
 // within 0.03 of EPS and were warned of. At 201 rows the first comparator's
-// rows are 11 times EPS off (n6, whose scale is small) and stay warned of.
+// rows are 11 times EPS off (n6, whose scale is small), and at 8001 rows one
+// within the rise is 5.4 times EPS off: both stay warned of.
 // A comparator's RC (31 us) carries what its edge's minimal steps erred,
 // 10 times EPS, into the comparator's next change, which reads none of it:
 // rows within 0.15 of EPS at EPS 1e-5 were warned of.
@@ -1616,6 +1617,7 @@ TEST_F(StepWarnings, ErrorsOfMinimalStepsBesideComparisonsOfSolvedValuesThatFade
         {"sine through a diode compared with a triangle, 21 rows", triangle, triangleListed, triangleMin, 21, 5e-4},
         {"sine through a diode compared with a triangle, 201 rows", triangle, triangleListed, triangleMin, 201, 5e-4},
         {"switch reading a diode's node, 21 rows", switched, "d3, n5", "MIN = 1606", 21, 5e-4},
+        {"switch reading a diode's node, 8001 rows", switched, "d3, n5", "MIN = 1606", 8001, 5e-4},
         {"comparator's RC carried through its next change", stepped, "d3, p6, n7", "EPS = 1E-5", 201, 1e-5},
     };
     for (const Circuit& circuit : circuits) {
