@@ -1639,7 +1639,7 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     JudgeCarriedUntested(step, listed, estimated);
     // A comparison of solved values that changes while the rowless offsets
     // are carried took its instant from values they may be off in.
-    if (run.pastValueChange && !m_sitesOfTheTime && m_carriedUnlisted.rowless &&
+    if (run.valueFlipped && !m_sitesOfTheTime && m_carriedUnlisted.rowless &&
         RowlessMoveAChange(step.unlistedUp.size() == m_n ? step.unlistedUp : m_carriedUnlisted.up, true))
         CountCarriedUnlisted();
     // An estimate whose prediction reaches back across a start or a jump
@@ -1710,7 +1710,7 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     if (estimated && !step.halvable && (!below || untestedStart) && (measured || byHalves)) {
         const bool rowless = (byHalves || m_stepError > m_feps * m_eps) && !listed && !below && !m_standing.held &&
                              ((m_sitesOfTheTime && !m_drift.off) || JunctionsCarryRowless()) &&
-                             !(run.pastValueChange && !m_sitesOfTheTime) && Carrying() &&
+                             !(run.valueFlipped && !m_sitesOfTheTime) && Carrying() &&
                              (!SitesLeaveTheMatrix() || !m_carriedUnlisted.unread);
         const std::size_t pending = m_pendingUnmet.size();
         NoteStepError(step.k, listed, rowless, byHalves ? step.halvesError : none);
@@ -5780,7 +5780,8 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     // Sites of the time alone change where a source would jump; those of
     // the solved values where their own errors place them.
     bool flippedFast = false;
-    run.pastValueChange = !m_sites.empty() && NoteSiteFlips(run, flippedFast) && m_sitesPastStart;
+    run.valueFlipped = !m_sites.empty() && NoteSiteFlips(run, flippedFast);
+    run.pastValueChange = run.valueFlipped && m_sitesPastStart;
     // A located change of a comparison of the solved values a minimal step
     // or more after its last is an edge of its own: the steps below the
     // minimal step before it resolved the one before (a thermostat whose

@@ -559,6 +559,9 @@ private:
         // The last step ended where a comparison of the solved values
         // changes, not one of the time alone.
         bool pastValueChange = false;
+        // A comparison of the solved values reads otherwise at the last
+        // step's end than at the one before, located or not.
+        bool valueFlipped = false;
         // Past that change, while its steps go below the minimal step: their
         // estimates may measure the jumps of the values it switched.
         bool changeUnjudged = false;
