@@ -184,6 +184,20 @@ double TrapezoidsIntoRc(double t, double height, double delay, double rise, doub
     return v;
 }
 
+// The worst of the train-into-RC rows' `out` against the closed form, in
+// EPS of its largest value.
+double TrainRowsOff(const std::vector<std::vector<double>>& rows, double eps)
+{
+    double largest = 0.0;
+    double worst = 0.0;
+    for (const auto& row : rows) {
+        const double exact = TrapezoidsIntoRc(row[0], 1.0, 0.0, 1e-6, 0.5e-3, 1e-6, 1e-3, 1e-3);
+        largest = std::max(largest, std::fabs(exact));
+        worst = std::max(worst, std::fabs(row[1] - exact));
+    }
+    return worst / (eps * largest);
+}
+
 // The voltages of b and c at t, from rest, where such a train feeds b
 // through r1, b holds c1 and feeds c through r2, and c holds c2 and a load
 // r3. Each straight stretch of the drive is solved in closed form:
@@ -595,14 +609,7 @@ TEST_F(Breakpoints, HeldStepsErrorsAreNamedBesideStepsThatMissedEps)
                                          "RUN EPS = 3E-4, MIN = 200;\n*END;\n");
     const auto rows = Rows();
     ASSERT_EQ(rows.size(), 2001u) << listing;
-    double largest = 0.0;
-    double worst = 0.0;
-    for (const auto& row : rows) {
-        const double exact = TrapezoidsIntoRc(row[0], 1.0, 0.0, 1e-6, 0.5e-3, 1e-6, 1e-3, 1e-3);
-        largest = std::max(largest, std::fabs(exact));
-        worst = std::max(worst, std::fabs(row[1] - exact));
-    }
-    const double off = worst / (3e-4 * largest);
+    const double off = TrainRowsOff(rows, 3e-4);
     EXPECT_GT(off, 10.0);
     EXPECT_EQ(code, 2) << listing;
     EXPECT_NE(listing.find(", the largest estimated error "), std::string::npos);
@@ -628,14 +635,7 @@ TEST_F(Breakpoints, HeldStepsBesideComparisonsWarnWhereTheirErrorsAddUpBeyondEps
             Solve(TrainIntoRc + comparison + "*TR;\nTR 0 10m;\nPRINT (2001) out;\nRUN MIN = 200;\n*END;\n");
         const auto rows = Rows();
         ASSERT_EQ(rows.size(), 2001u) << listing;
-        double largest = 0.0;
-        double worst = 0.0;
-        for (const auto& row : rows) {
-            const double exact = TrapezoidsIntoRc(row[0], 1.0, 0.0, 1e-6, 0.5e-3, 1e-6, 1e-3, 1e-3);
-            largest = std::max(largest, std::fabs(exact));
-            worst = std::max(worst, std::fabs(row[1] - exact));
-        }
-        const double off = worst / (5e-4 * largest);
+        const double off = TrainRowsOff(rows, 5e-4);
         EXPECT_GT(off, 1.5);
         EXPECT_EQ(code, 2) << listing;
         const double named = HeldStepsFigure(listing);
@@ -662,15 +662,8 @@ TEST_F(Breakpoints, TheRunsFirstStepUpASourcesRiseIsTakenFromItsHalves)
         const int code = Solve(TrainIntoRcRun(c.run));
         const auto rows = Rows();
         ASSERT_EQ(rows.size(), 2001u) << listing;
-        double largest = 0.0;
-        double worst = 0.0;
-        for (const auto& row : rows) {
-            const double exact = TrapezoidsIntoRc(row[0], 1.0, 0.0, 1e-6, 0.5e-3, 1e-6, 1e-3, 1e-3);
-            largest = std::max(largest, std::fabs(exact));
-            worst = std::max(worst, std::fabs(row[1] - exact));
-        }
         EXPECT_EQ(code, 0) << listing;
-        EXPECT_LT(worst, 0.5 * c.eps * largest);
+        EXPECT_LT(TrainRowsOff(rows, c.eps), 0.5);
     }
 }
 
