@@ -318,8 +318,10 @@ constexpr double UnexcitedGrowth = 36.0;
 constexpr double DriftAim = 0.25;
 constexpr double DriftFull = 0.6;
 constexpr double DriftLeastShare = 0.05;
-// The least share of a swing's steps past its first smooth turn.
+// The least share of a swing's steps past its first smooth turn, and how many
+// times the error carried so far its rows' may be.
 constexpr double SwingLeastShare = 1e-3;
+constexpr double SwingCarriedShort = 4.0;
 // The most the share grows by in a step.
 constexpr double DriftRelax = 1.05;
 // The most growth a step of the carried error is taken to go on at.
@@ -6315,13 +6317,18 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool alone, bool
     // it is beyond reach: from 2.8 rad, the order-6 steps' energy drain left
     // the rows 36 times EPS off at 5e-4, the aim at its least share over most
     // of the run. Past the swing's first smooth turn the steps aim by the
-    // largest carried error so far grown so to the run's end.
+    // largest carried error so far grown so to the run's end. The error
+    // carried falls short of the rows' in such swings: each order-4 to 6
+    // step's own estimate read 0.4 of what it added to the error (beyond
+    // its truncation, 1.16 times its estimate, the history's offsets that
+    // its formula reads), and aimed by the carried error alone, damped by
+    // 0.2 the rows were 1.5 to 2.3 times EPS off, silently.
     if (drift.swung) {
         drift.swingLargest = std::max(drift.swingLargest, nearest);
         const double elapsed = Time() - m_runStart;
         if (elapsed > 0.0) {
             const double toEnd = m_span / elapsed;
-            const double grown = drift.swingLargest * toEnd * toEnd;
+            const double grown = SwingCarriedShort * drift.swingLargest * toEnd * toEnd;
             if (grown > DriftAim)
                 drift.share = std::min(drift.share, std::max(SwingLeastShare, DriftAim / grown));
         }
