@@ -323,6 +323,10 @@ constexpr double UnexcitedGrowth = 36.0;
 constexpr double DriftAim = 0.25;
 constexpr double DriftFull = 0.6;
 constexpr double DriftLeastShare = 0.05;
+// The least share of a swing's steps past its first smooth turn, and how many
+// times the error carried so far its rows' may be.
+constexpr double SwingLeastShare = 1e-3;
+constexpr double SwingCarriedShort = 4.0;
 // The most the share grows by in a step.
 constexpr double DriftRelax = 1.05;
 // The most growth a step of the carried error is taken to go on at.
@@ -6066,6 +6070,7 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
         const bool turnedOver = earlier && !fresh && jump > DriftSlopesJump;
         const bool smoothly = turnedOver && SlopesTurnAlongTheirLine(starts, rows, values);
         drift.turned = drift.turned || smoothly;
+        drift.swung = drift.swung || smoothly;
         if (turnedOver && !smoothly) {
             drift.changed = false;
             drift.age = -1;
@@ -6307,12 +6312,16 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool alone, bool
     // Judged only where the ringing's bound holds the steps: there the error
     // carried is the ringing's, which it follows in phase, while at a
     // start-up or past kinks and switchings it overstates what the rows
-    // are off (dc_motor's speed at 1.1 times EPS for 0.22). And where it was
-    // carried through a slope's smooth turn: a swing whose period goes with
-    // its energy (a pendulum past the horizontal) turns each step's error in
-    // its energy into a phase that grows over the run, which no ringing's
-    // bound holds, and its frequency slides too far within a swing to agree.
-    if (listed && ((m_ringingBound && m_oscillationPhase >= 2.0 * M_PI) || drift.turned) &&
+    // are off (dc_motor's speed at 1.1 times EPS for 0.22). And in a run
+    // whose slopes turned smoothly: a swing whose period goes with its
+    // energy (a pendulum past the horizontal) turns each step's error in its
+    // energy into a phase that grows over the run, which no ringing's bound
+    // holds, and its frequency slides too far within a swing to agree. The
+    // swing goes on past a drop: a damped pendulum's last pass near the
+    // horizontal turns its slope too sharply for the line between readings
+    // (0.5 to 1 of its column off), and from 2.8 rad at 5e-4 the error
+    // carried anew after it reached 1.4 times EPS at the rows, silently.
+    if (listed && ((m_ringingBound && m_oscillationPhase >= 2.0 * M_PI) || drift.swung) &&
         nearest > m_driftWorst.share)
         m_driftWorst = {.share = nearest, .of = of, .at = Time()};
     // Each switching of a difference that grazes its threshold turns the
@@ -6351,6 +6360,29 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool alone, bool
     // does.
     drift.held = std::min(wanted(nearest), drift.held * DriftRelax);
     drift.share = std::min(wanted(nearest * growth * growth), drift.held);
+    // A swing whose period goes with its energy turns the error each step
+    // leaves in its energy into a phase that grows over the rest of the run,
+    // and errors left at an even rate add up to a phase that grows with the
+    // square of the time. The look-ahead of a step or two sees it only once
+    // it is beyond reach: from 2.8 rad, the order-6 steps' energy drain left
+    // the rows 36 times EPS off at 5e-4, the aim at its least share over most
+    // of the run. Past the swing's first smooth turn the steps aim by the
+    // largest carried error so far grown so to the run's end. The error
+    // carried falls short of the rows' in such swings: each order-4 to 6
+    // step's own estimate read 0.4 of what it added to the error (beyond
+    // its truncation, 1.16 times its estimate, the history's offsets that
+    // its formula reads), and aimed by the carried error alone, damped by
+    // 0.2 the rows were 1.5 to 2.3 times EPS off, silently.
+    if (drift.swung) {
+        drift.swingLargest = std::max(drift.swingLargest, nearest);
+        const double elapsed = Time() - m_runStart;
+        if (elapsed > 0.0) {
+            const double toEnd = m_span / elapsed;
+            const double grown = SwingCarriedShort * drift.swingLargest * toEnd * toEnd;
+            if (grown > DriftAim)
+                drift.share = std::min(drift.share, std::max(SwingLeastShare, DriftAim / grown));
+        }
+    }
 }
 
 void CNonlinearAnalysis::NoteChangeInstant(double from)
@@ -6753,6 +6785,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     const double hmin = run.hmin;
     m_hmax = run.hmax;
     m_span = run.span;
+    m_runStart = run.start;
     m_standing = {.hmin = hmin, .hfloor = run.hfloor};
     m_growth = {};
     m_drift = {};

@@ -341,6 +341,7 @@ private:
     double m_feps = 5.0;
     double m_hmax = 0.0;  // the largest step of the run
     double m_span = 0.0;
+    double m_runStart = 0.0;
     // The independent variable's value, kept by IntegrateSteps while its
     // steps read it many times each.
     double* m_time = nullptr;
@@ -1392,6 +1393,10 @@ private:
         double earlierAt = 0.0;
         // The error carried so far was carried through a slope's smooth turn.
         bool turned = false;
+        // Some slope of this run turned smoothly, as a swing's does, and the
+        // largest share of EPS carried since: both outlast a drop.
+        bool swung = false;
+        double swingLargest = 0.0;
         std::vector<int> read;
         std::vector<double> readSlopes;
         int age = -1;

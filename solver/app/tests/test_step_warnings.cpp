@@ -705,7 +705,14 @@ TEST_F(StepWarnings, ErrorsOfARingingsFirstPeriodStayWithinEps)
 // the run. The error the steps carried was dropped wherever cos(phi), the
 // slope of the swing in phi, turned over past the horizontal, four times a
 // period, and with it the aim and the warning: from 2.8 rad the rows were 91,
-// 333 and 124 times EPS off at 1e-4, 1e-5 and 1e-6, silently.
+// 333 and 124 times EPS off at 1e-4, 1e-5 and 1e-6, silently. The aim of a
+// step or two ahead saw the phase only once it was beyond reach: damped by
+// 1.0, 1.60 and 1.17 times EPS off at 5e-4 and 1e-4, silently. A damped
+// swing's last pass near the horizontal dropped its carried error, and the
+// swing with it: so aimed, damped by 0.2 at 5e-4 it was 1.42 times, silently.
+// Aimed by the carried error alone, which falls short of the rows' in such
+// swings, from 3.0 and 2.0 rad damped by 0.2 they were 1.51 and 1.67 times
+// off, silently.
 TEST_F(StepWarnings, ErrorsOfAPendulumSwungNearTheTopStayWithinEpsOrAreWarned)
 {
     struct Run {
@@ -714,7 +721,9 @@ TEST_F(StepWarnings, ErrorsOfAPendulumSwungNearTheTopStayWithinEpsOrAreWarned)
         const char* eps;
     };
     const Run runs[] = {{"2.8", "0.02", "1E-4"}, {"2.8", "0.02", "1E-5"}, {"2.8", "0.02", "1E-6"},
-                        {"2.0", "0.02", "1E-5"}, {"2.8", "0.2", "1E-6"}};
+                        {"2.0", "0.02", "1E-5"}, {"2.8", "0.2", "1E-6"},  {"2.8", "1.0", "5E-4"},
+                        {"2.8", "1.0", "1E-4"},  {"2.8", "0.2", "5E-4"},  {"3.0", "0.2", "1E-5"},
+                        {"2.0", "0.2", "1E-4"}};
     for (const Run& run : runs) {
         const std::string problem = PendulumProblem(run.phi, run.damping) + "RUN EPS = " + run.eps + ";\n*END;\n";
         const std::string name =
