@@ -2743,6 +2743,10 @@ double CNonlinearAnalysis::RetakesInRingingsOpening(const StepRun& run, const St
         (m_oscillationBroken && through < RingingOpening) || !m_sites.empty() || m_drift.off || step.k < 3 ||
         step.status != ssConverged || m_standing.held || m_statistics->step <= run.hmin)
         return 0.0;
+    // The first correction, most of the step's, tells where none could
+    // pass EPS without reading them all.
+    if (std::max(m_standing.firstError, m_statistics->relativeError) <= 0.5 * m_eps)
+        return 0.0;
     const double own = LargestCorrection(step).own;
     if (!(own > m_eps) || std::any_of(m_timeAlone.begin(), m_timeAlone.end(), [](auto alone) { return alone; }) ||
         OscillationAmplitude(m_oscillation, true) < RingingRetakeAmplitude)

@@ -426,10 +426,11 @@ TEST_F(StepWarnings, ErrorsOfALightlyDampedRingingStayWithinEpsOrAreWarned)
 // The steps after it aimed as low as they may, and the rows ended 1.09 and
 // 1.06 times EPS off at 0.02 and 0.2 S, silently (the carried error named
 // 0.92); now 0.87 and 0.86, of which the 7 digits of a value past 10 V
-// round by up to 0.45. Such steps taken from their halves err by what the
-// halves leave, and are not counted by their estimates: so counted, the
-// first two stay 1.09 and 1.06 times EPS off. The LC from rest over 20 s
-// at 1e-5 was warned of 1.02 times EPS for rows 0.80 off.
+// round by up to 0.45. The LC from rest over 20 s at 1e-5 was warned of
+// 1.02 times EPS for rows 0.80 off. Such steps taken from their halves err
+// by what the halves leave, and are not counted by their estimates: so
+// counted, the LC from rest over 20 s at 1e-4 carried 1.03 times EPS for
+// rows 0.20 off, and was warned, in 2139 steps for 1738.
 TEST_F(StepWarnings, ErrorsOfARingingsOpeningStepsBeyondTheMinimalStepStayWithinEps)
 {
     struct Run {
@@ -438,7 +439,8 @@ TEST_F(StepWarnings, ErrorsOfARingingsOpeningStepsBeyondTheMinimalStepStayWithin
         const char* span;
         const char* eps;
     };
-    const Run runs[] = {{"0.02", "50", "4", "1E-6"}, {"0.2", "50", "4", "1E-6"}, {"0.02", "0", "20", "1E-5"}};
+    const Run runs[] = {{"0.02", "50", "4", "1E-6"}, {"0.2", "50", "4", "1E-6"}, {"0.02", "0", "20", "1E-5"},
+                        {"0.02", "0", "20", "1E-4"}};
     for (const Run& run : runs) {
         const std::string problem = std::string("*SYSTEM;\nC1 v = 1;\nL1 v = 1 / 100;\nG1 v = ") + run.g +
                                     ";\n*TR;\nINIT v = 10, I.L1 = " + run.current + ";\nTR 0 " + run.span +
@@ -813,7 +815,9 @@ TEST_F(StepWarnings, ErrorsOfStepsAcrossTheKinkOfADragStayWithinEps)
 // beyond the minimal step taken from their halves, the steps grew faster
 // up to the first crossing: bent over 0.01 V2 at 3e-5, its reading broke
 // off at the bend, and the next, 0.77 rad in, crossed in an order-5 step
-// at 3.0 times EPS and an order-6 step at 2.4: 2.66 times EPS off.
+// at 3.0 times EPS and an order-6 step at 2.4: 2.66 times EPS off. With
+// those opening steps counted by their estimates, the steps after them
+// grew faster still, and a lighter drag ended 1.18 times EPS off at 3e-5.
 TEST_F(StepWarnings, ErrorsOfStepsAcrossTheBendOfASmoothDragStayWithinEps)
 {
     const auto drag = [](const char* coefficient, const char* bend, const char* span, const char* rows,
@@ -838,6 +842,7 @@ TEST_F(StepWarnings, ErrorsOfStepsAcrossTheBendOfASmoothDragStayWithinEps)
         drag("0.2", "10", "4", "401", "1E-6"),
         drag("0.02", "10", "4", "401", "1E-4"),
         drag("0.2", "0.01", "4", "401", "3E-5"),
+        drag("0.05", "0.01", "4", "401", "3E-5"),
     };
     const Case cases[] = {
         {"a smooth drag at EPS 3e-5", problems[0].c_str(), 3e-5, light},
@@ -848,6 +853,7 @@ TEST_F(StepWarnings, ErrorsOfStepsAcrossTheBendOfASmoothDragStayWithinEps)
         {"a heavier drag bent over 10 V2 at EPS 1e-6", problems[5].c_str(), 1e-6, columns(0.2, 401, 10.0)},
         {"a lighter drag bent over 10 V2 at EPS 1e-4", problems[6].c_str(), 1e-4, columns(0.02, 401, 10.0)},
         {"a heavier smooth drag over 4 s at EPS 3e-5", problems[7].c_str(), 3e-5, columns(0.2, 401)},
+        {"a smooth drag over 4 s at EPS 3e-5", problems[8].c_str(), 3e-5, columns(0.05, 401)},
     };
     for (const Case& c : cases) {
         Check(c);
