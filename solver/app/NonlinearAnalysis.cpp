@@ -2740,16 +2740,15 @@ double CNonlinearAnalysis::RetakesInRingingsOpening(const StepRun& run, const St
     // up to 12.9 times its scale.
     const double through = m_oscillationPhase + m_oscillation * m_statistics->step;
     if (!run.transient || !m_ringingAgreed || m_oscillationPhase >= 2.0 * M_PI ||
-        (m_oscillationBroken && through < RingingOpening) || !m_sites.empty() || m_drift.off || step.k < 3 ||
-        step.status != ssConverged || m_standing.held || m_statistics->step <= run.hmin)
+        (m_oscillationBroken && through < RingingOpening) || !m_sites.empty() || m_drift.off || m_anyTimeAlone ||
+        step.k < 3 || step.status != ssConverged || m_standing.held || m_statistics->step <= run.hmin)
         return 0.0;
     // The first correction, most of the step's, tells where none could
     // pass EPS without reading them all.
     if (std::max(m_standing.firstError, m_statistics->relativeError) <= 0.5 * m_eps)
         return 0.0;
     const double own = LargestCorrection(step).own;
-    if (!(own > m_eps) || std::any_of(m_timeAlone.begin(), m_timeAlone.end(), [](auto alone) { return alone; }) ||
-        OscillationAmplitude(m_oscillation, true) < RingingRetakeAmplitude)
+    if (!(own > m_eps) || OscillationAmplitude(m_oscillation, true) < RingingRetakeAmplitude)
         return 0.0;
     return 0.5;
 }
@@ -4852,7 +4851,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
         ++statistics.rejected;
         return StepOutcome::Again;
     }
-    if (const double shorter = RetakesInRingingsOpening(run, step); shorter > 0.0) {
+    if (const double shorter = m_ringingAgreed ? RetakesInRingingsOpening(run, step) : 0.0; shorter > 0.0) {
         RestoreStepTolerances();
         t = step.from;
         h = std::max(shorter * h, run.hmin);
@@ -5427,7 +5426,7 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     const bool toChange = !beforeSites && EndsAtLocatedChange(step);
     const bool starting = m_standing.starting && !m_standing.resolving && !m_standing.belowMinimal;
     const bool shortenedByHalves = starting && run.halvesRetakes > 0;
-    step.openingBeyondMinimal = !beforeSites && OpeningBeyondMinimal(run, step);
+    step.openingBeyondMinimal = step.k == 1 && !beforeSites && OpeningBeyondMinimal(run, step);
     const bool between = (run.betweenCorners && (full || step.toCorner || toChange || shortenedByHalves)) ||
                          (((full && !step.cut) ||
                            (m_sitesOfTheTime && (toChange || (shortenedByHalves && !m_sites.empty()) ||
@@ -6834,8 +6833,10 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         for (std::size_t j = 0; j < m_n; ++j)
             m_startScales[j] = Solved()[j].tolerance;
         m_statesAreNodes = true;
+        m_anyTimeAlone = false;
         for (std::size_t j = 0; j < m_n && j < roles.size(); ++j) {
             m_timeAlone[j] = roles[j] == INonlinearInterface::vrTimeAlone;
+            m_anyTimeAlone = m_anyTimeAlone || m_timeAlone[j];
             m_states[j] = roles[j] == INonlinearInterface::vrState;
             m_statesAreNodes = m_statesAreNodes && (!m_states[j] || Solved()[j].symbol.kind == skNode);
         }

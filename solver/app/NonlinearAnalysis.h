@@ -1082,6 +1082,8 @@ private:
     // another writing of the same circuit.
     std::vector<char> m_listedReads;
     std::vector<char> m_timeAlone;
+    // Any of them is.
+    bool m_anyTimeAlone = false;
     // By variable, the scale it set out with (the tolerance floor, or what
     // the static solution or INIT !XMAX gave it).
     std::vector<double> m_startScales;
