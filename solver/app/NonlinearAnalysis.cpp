@@ -121,7 +121,7 @@ constexpr double RingingOpeningShare = 0.25;
 // read 12 times its scale, at a frequency sliding from 937 to 235 rad/s.
 constexpr double RingingOpeningLargest = 4.0;
 // A ringing whose listed values swing by less than this share of their
-// scale is not held to EPS before its bound (RetakesInRingingsOpening).
+// scale is not held to EPS in its opening (RetakesInRingingsOpening).
 constexpr double RingingRetakeAmplitude = 0.25;
 // An oscillation's frequency holds from one step to the next within this
 // ratio; what a kink or an edge makes of the derivatives does not.
@@ -5376,8 +5376,11 @@ bool CNonlinearAnalysis::OpeningBeyondMinimal(const StepRun& run, const StepAtte
     // 0.68 of EPS into every row after, the steps after it aimed as low as
     // they may, and the rows ended 1.09 times EPS off while the carried
     // error's figure stayed at 0.92. They are taken from their halves where
-    // their estimates alone would make the steps after them aim below EPS.
-    // Not past junctions, whose own equations switch them (an astable from
+    // their estimates reach DriftAim of EPS, so that the steps after them
+    // need not aim below it. With less of the opening in the history the
+    // steps after it grow faster: a heavy drag then crossed its first zero
+    // in order-4 steps at 1.5 and 3.1 times EPS, which the ringing's opening
+    // now holds to EPS (RetakesInRingingsOpening). Not past junctions, whose own equations switch them (an astable from
     // its INIT values, a floating bridge), where the series need not hold
     // and no error is carried.
     return step.k == 1 && !step.cut && m_statistics->step > run.hmin * (1.0 + 1e-9) && !m_drift.off &&
