@@ -468,6 +468,7 @@ void CNonlinearAnalysis::StartIntegration(double h)
     // The first step of a start may hold a jump of a source there: the
     // values given need not be the equations' just after.
     m_cleanPoints = 0;
+    m_restartedAtLastCorner = false;
     m_calm = false;
     // The carried error stays with the values; its differences start afresh.
     if (!m_drift.off && m_drift.history.size() != m_n * HistoryRows)
@@ -2615,6 +2616,17 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
             factor = std::pow(m_eps / std::max(error, floor), 1.0 / (i + 1));
         }
     }
+    // At the minimal step past a source's last corner, estimates that reach
+    // back across the restart measure the corner, not the orders: lowered
+    // by them, the third step after a pulse's last fall went back to the
+    // first order, 15 times EPS off where the second order's is 1.6, and the
+    // next steps' differences read that step's error as their own (estimated
+    // 40, -20 and 6 times EPS, each 2.7 to 4 times its error, one the wrong
+    // way). Where junctions switch by their own equations no carried error
+    // counts those first-order steps (CarriedDrift::off): they are kept at
+    // the second order there.
+    if (transient && m_restartedAtLastCorner && order < k && k >= m_cleanPoints && h <= m_standing.hmin * (1.0 + 1e-9))
+        order = k;
     m_stepError = errors[static_cast<std::size_t>(std::clamp(k, 0, HistoryRows - 1))];
     if (transient && m_sites.empty()) {
         // What each order's estimate was, over the spans of its differences,
@@ -6028,8 +6040,11 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     run.betweenCorners = (landing != CBreakpoints::Landing::None && m_breakpoints.CornerAfter(Time()) < run.end) ||
                          (run.betweenCorners && !step.Restarts() && !run.pastValueChange &&
                           landing == CBreakpoints::Landing::None);
-    if (step.Restarts() || landing != CBreakpoints::Landing::None)
+    if (step.Restarts() || landing != CBreakpoints::Landing::None) {
         StartIntegration(run.hmin);
+        m_restartedAtLastCorner =
+            landing == CBreakpoints::Landing::Corner && !step.Restarts() && !run.betweenCorners && m_drift.off;
+    }
     // Past a change of a comparison of the solved values the integration
     // starts afresh at the first order, and the steps follow the error test
     // below the minimal step, up to where it asks for the minimal step

@@ -387,6 +387,9 @@ private:
     // carries the jump, and its error estimate measures the jump, not the
     // step.
     int m_cleanPoints = 0;
+    // The integration last started afresh at a source's last corner, in a
+    // run whose carried error is off.
+    bool m_restartedAtLastCorner = false;
     // The last accepted step's estimate measured the step, below a jump's.
     bool m_calm = false;
     // The error estimate of the last accepted step at the order it was taken

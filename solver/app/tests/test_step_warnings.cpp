@@ -1666,4 +1666,67 @@ TEST_F(StepWarnings, ErrorsOfMinimalStepsThroughJunctionsThatFadeBeforeAnyRowAre
         Check(c);
 }
 
+// A pulse train that a switch the time closes at 108 ms feeds into an 83 us
+// RC, a slow RC behind it and a diode into a third. Past the train's last
+// fall within the run the estimates of the second step, reaching back across
+// the corner, put the third back at the first order at the minimal step: 15
+// times EPS off where the second order's is 1.6, and the differences of the
+// steps after it read that error as their own. At EPS 1e-5 the offsets
+// carried to the next row read 1.1 times EPS of n5 where the rows are within
+// 0.77 of it, and the run was warned of; at the default EPS the row 10 us
+// past that fall was 1.09 times EPS off n4, silently.
+TEST_F(StepWarnings, StepsPastAPulsesLastCornerStayWithinEps)
+{
+    CopySubmodel("diode.mod");
+    const double high = 78.32, delay = 4.867e-4, up = 9.3e-5, top = 4.501e-4, down = 2.834e-5, period = 2.02e-3,
+                 closes = 0.108, span = 0.1458;
+    const auto train = [&](double t) {
+        if (t < delay)
+            return 0.0;
+        double u = std::fmod(t - delay, period);
+        if (u < up)
+            return high * u / up;
+        u -= up;
+        if (u < top)
+            return high;
+        u -= top;
+        return u < down ? high - high * u / down : 0.0;
+    };
+    // The switch closes just past its instant, so that no stage of the
+    // steps up to it reads the train.
+    std::vector<double> corners{closes, std::nextafter(closes, 1.0)};
+    for (double from = delay; from < span; from += period)
+        for (const double corner : {from, from + up, from + up + top, from + up + top + down})
+            if (corner > closes)
+                corners.push_back(corner);
+    const auto diode = [](double v) { return 10e-15 * std::expm1(v / 25.9e-3) + 1e-12 * v; };
+    // From rest the open switch leaves every node at 0 until it closes.
+    const auto network = [&](double t, const std::vector<double>& v, std::vector<double>& dv) {
+        const double fed = t <= closes ? v[0] : train(t);
+        const double into4 = (fed - v[0]) / 1128 - v[0] / 6.982e5 - (v[0] - v[1]) / 1.059e4;
+        const double into5 = (v[0] - v[1]) / 1.059e4 - (v[1] - v[2]) / 774.5;
+        const double through = diode(v[2] - v[3]);
+        dv[0] = into4 / 7.334e-8;
+        dv[1] = into5 / 8.852e-6;
+        dv[2] = ((v[1] - v[2]) / 774.5 - through) / 1.609e-5;
+        dv[3] = (through - v[3] / 2.538e5) / 4.807e-6;
+    };
+    const auto problem = [](int rows, const char* run) {
+        return "*SYSTEM;\npf2 / PULSE / L1 = 0, L2 = 78.32, TD = 0.0004867, TR = 9.3e-05, TT = 0.0004501, "
+               "TF = 2.834e-05, P = 0.00202;\nEs1 s1 = pf2(time);\nSm3 s1, m3 = time > 0.108;\nRn4 m3, n4 = 1128;\n"
+               "Cn4 n4 = 7.334e-08;\nRln4 n4 = 6.982e+05;\nRn5 n4, n5 = 1.059e+04;\nCn5 n5 = 8.852e-06;\n"
+               "Rn6 n5, n6 = 774.5;\nCn6 n6 = 1.609e-05;\nDd7 > @DIODE n6, d7 / CJ = 0;\nCd7 d7 = 4.807e-06;\n"
+               "Rd7 d7 = 2.538e+05;\n*TR;\nTR 0 0.1458;\nPRINT (" +
+               std::to_string(rows) + ") n4, n5, n6, d7;\n" + run + "\n*END;\n";
+    };
+    const std::string tight = problem(201, "RUN EPS = 1E-5;");
+    const std::string plain = problem(2001, "RUN;");
+    const Case cases[] = {
+        {"EPS 1e-5, 201 rows", tight.c_str(), 1e-5, NodeRows(network, 4, corners, 1e-7, span, 201)},
+        {"the default EPS, 2001 rows", plain.c_str(), 5e-4, NodeRows(network, 4, corners, 1e-7, span, 2001)},
+    };
+    for (const Case& c : cases)
+        Check(c);
+}
+
 }  // namespace step_warnings
