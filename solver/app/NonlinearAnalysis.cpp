@@ -4939,9 +4939,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
         return StepOutcome::Failed;
     step.endFromHalves = extrapolated;
     step.heldError.clear();
-    // Where comparisons switch the equations the steps at the minimal step
-    // resolve the switchings, whose estimates measure the jumps: left out.
-    if (!extrapolated && m_sites.empty() && HeldUntested(run, step) && !MeasureHeldStep(run, step))
+    if (!extrapolated && HeldUntested(run, step) && !MeasureHeldStep(run, step))
         return StepOutcome::Failed;
     if (step.status == ssNotConverged) {
         // A point of a DC sweep is a static solution: one not found is no
@@ -5236,11 +5234,18 @@ bool CNonlinearAnalysis::HeldUntested(const StepRun& run, const StepAttempt& ste
     // The first-order steps the run takes at the minimal step after each
     // corner or start are held to no test where their ends are their own
     // (past a source's last corner): those the error test holds carry their
-    // estimates (AddStepDrift).
+    // estimates (AddStepDrift). So beside comparisons, of the time or of
+    // solved values: left out there, a train into an RC beside a comparator
+    // was listed 7.1 times EPS off with exit 0. The steps that resolve a
+    // change measure its jumps by their estimates and are left out, save the
+    // first past its restart, which its halves measure: the opening of an
+    // oscillator with hysteresis at MIN = 1E4, three such steps each 0.83
+    // times EPS off the same way, was silent.
     const double h = m_statistics->step;
-    return run.transient && m_sitesOfTheTime && !m_drift.off && !m_drift.switching && run.notFound.empty() &&
-           run.pending < 0 && step.k == 1 && step.status == ssConverged && !step.cut && !step.halvable &&
-           !step.endsAtChange && !step.Restarts() && h >= run.hmin * (1.0 - 1e-9) && h <= run.hmin * (1.0 + 1e-9) &&
+    return run.transient && !m_drift.off && (!m_drift.switching || m_pointsSinceJump < step.k) &&
+           run.notFound.empty() && run.pending < 0 && step.k == 1 && step.status == ssConverged && !step.cut &&
+           !step.halvable && !step.endsAtChange && !step.Restarts() && h >= run.hmin * (1.0 - 1e-9) &&
+           h <= run.hmin * (1.0 + 1e-9) &&
            !(TestedByIteration(step) && m_pointsSinceJump + 1 > step.k && !m_standing.held);
 }
 

@@ -611,6 +611,39 @@ TEST_F(Breakpoints, HeldStepsErrorsAreNamedBesideStepsThatMissedEps)
     EXPECT_LT(named, 1.2 * off) << listing;
 }
 
+// The same train and RC at MIN = 200 beside a comparison: one of the time
+// that never changes within the run, one of the node that never reaches its
+// threshold, and a comparator of the node that switches every period. The
+// first-order steps at the minimal step past the last fall were left out of
+// the held steps' count wherever the run had a comparison, and the node was
+// listed 6.7 to 7.1 times EPS off with exit 0. They are counted as in a run
+// without one, and the figure named is no less than the rows are off.
+TEST_F(Breakpoints, HeldStepsBesideComparisonsWarnWhereTheirErrorsAddUpBeyondEps)
+{
+    const char* const comparisons[] = {"Ec c = 5 * (time > 20m);\n", "Ec c = 5 * (V.out > 2);\n",
+                                       "Ec c = 5 * (V.out > 0.3);\n"};
+    for (const char* comparison : comparisons) {
+        SCOPED_TRACE(comparison);
+        const int code =
+            Solve(TrainIntoRc + comparison + "*TR;\nTR 0 10m;\nPRINT (2001) out;\nRUN MIN = 200;\n*END;\n");
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 2001u) << listing;
+        double largest = 0.0;
+        double worst = 0.0;
+        for (const auto& row : rows) {
+            const double exact = TrapezoidsIntoRc(row[0], 1.0, 0.0, 1e-6, 0.5e-3, 1e-6, 1e-3, 1e-3);
+            largest = std::max(largest, std::fabs(exact));
+            worst = std::max(worst, std::fabs(row[1] - exact));
+        }
+        const double off = worst / (5e-4 * largest);
+        EXPECT_GT(off, 1.5);
+        EXPECT_EQ(code, 2) << listing;
+        const double named = HeldStepsFigure(listing);
+        EXPECT_GE(named, off) << listing;
+        EXPECT_LT(named, 1.2 * off) << listing;
+    }
+}
+
 // The same train and RC where the minimal step is longer than the 1 us
 // rise: the run's first step, from rest up the rise, is cut short to its
 // corner, and at the first order it took the drive's end value for the

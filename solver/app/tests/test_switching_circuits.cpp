@@ -503,15 +503,25 @@ TEST_F(SwitchingCircuits, StepsChasingAComparisonNameItAndAskForHysteresis)
     // blamed on its comparisons, which flipped within eight minimal steps,
     // and asked for the hysteresis they have. It asks for a shorter minimal
     // step, and followed (at EPS 1E-6, where the instants do not drift),
-    // the run goes through on the closed form.
+    // the run goes through on the closed form. Its opening's three
+    // first-order steps at that minimal step err 0.83 times EPS each, the
+    // same way, and the rows stay 2.56 times EPS off: the run warns of them.
     EXPECT_EQ(Solve(problem("1 + 0.2 * (V.s > 1)", " MIN = 70")), 5) << listing;
     EXPECT_TRUE(Lists("raise RUN MIN")) << listing;
     EXPECT_FALSE(Lists("hysteresis")) << listing;
-    ASSERT_EQ(Solve(problem("1 + 0.2 * (V.s > 1)", " MIN = 1E4, EPS = 1E-6")), 0) << listing;
+    ASSERT_EQ(Solve(problem("1 + 0.2 * (V.s > 1)", " MIN = 1E4, EPS = 1E-6")), 2) << listing;
     rows = Rows();
     ASSERT_EQ(rows.size(), 101u) << listing;
-    for (const auto& row : rows)
+    double worst = 0.0;
+    for (const auto& row : rows) {
         EXPECT_NEAR(row[1], exact(row[0]), 2e-3) << "at t = " << row[0];
+        worst = std::max(worst, std::fabs(row[1] - exact(row[0])));
+    }
+    const std::string added = "3 of the first order at the minimal step that no test held, whose errors added up to ";
+    const std::size_t at = listing.find(added);
+    ASSERT_NE(at, std::string::npos) << listing;
+    EXPECT_GT(worst, 2.0 * 1e-6 * 1.2);
+    EXPECT_GT(std::stod(listing.substr(at + added.size())), 0.95 * worst / 1.2) << listing;
 }
 
 // A source that a comparison switches, s = A * (...), into an RC: s is 0 or
