@@ -164,6 +164,9 @@ constexpr int64_t CarryingSolves = 3;
 // from rest outgrows them within so many (a plain RC ladder's edge, 18 steps
 // at its 10 ps minimal step), and no solve is paid for them.
 constexpr int RowlessHeldSteps = 20;
+// Below this share of the values' largest scale a compared difference the
+// rowless offsets move is moved by rounding alone (RowlessMoveAChange).
+constexpr double DistanceRounding = 1e-12;
 // Errors more than so many times what their values' scales so far allow
 // are carried at once: a mesh's, 560 times at the end of a 21 ns rise,
 // reached a row 19 steps on as they stood, 1.1e-4 V where the node was
@@ -1648,6 +1651,11 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     if (!run.transient)
         return;
     JudgeCarriedUntested(step, listed, estimated);
+    // A comparison of solved values that changes while the rowless offsets
+    // are carried took its instant from values they may be off in.
+    if (run.valueFlipped && !m_sitesOfTheTime && m_carriedUnlisted.rowless &&
+        RowlessMoveAChange(step.unlistedUp.size() == m_n ? step.unlistedUp : m_carriedUnlisted.up, true))
+        CountCarriedUnlisted();
     // An estimate whose prediction reaches back across a start or a jump
     // measures the jump; so does a change of a tenth of the value in one
     // step after steps that met their estimates, recognised or not: where
@@ -1715,12 +1723,15 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     // run's, beyond which the errors count as they are.
     if (estimated && !step.halvable && (!below || untestedStart) && (measured || byHalves)) {
         const bool rowless = (byHalves || m_stepError > m_feps * m_eps) && !listed && !below && !m_standing.held &&
-                             m_sitesOfTheTime && (!m_drift.off || JunctionsCarryRowless()) && Carrying() &&
+                             ((m_sitesOfTheTime && !m_drift.off) || JunctionsCarryRowless()) &&
+                             !(run.valueFlipped && !m_sitesOfTheTime) && Carrying() &&
                              (!SitesLeaveTheMatrix() || !m_carriedUnlisted.unread);
         const std::size_t pending = m_pendingUnmet.size();
         NoteStepError(step.k, listed, rowless, byHalves ? step.halvesError : none);
         m_unmetUntested = m_unmetUntested || (untestedStart && m_pendingUnmet.size() > pending);
     }
+    if (!m_sitesOfTheTime && m_carriedUnlisted.rowless && RowlessMoveAChange(m_carriedUnlisted.up, false))
+        CountCarriedUnlisted();
     // The next step's moves are measured from here only where errors wait
     // for them: from the values noted above, or from these.
     if (estimated && !movesNoted && !m_pendingUnmet.empty())
@@ -5903,7 +5914,8 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     // Sites of the time alone change where a source would jump; those of
     // the solved values where their own errors place them.
     bool flippedFast = false;
-    run.pastValueChange = !m_sites.empty() && NoteSiteFlips(run, flippedFast) && m_sitesPastStart;
+    run.valueFlipped = !m_sites.empty() && NoteSiteFlips(run, flippedFast);
+    run.pastValueChange = run.valueFlipped && m_sitesPastStart;
     // A located change of a comparison of the solved values a minimal step
     // or more after its last is an edge of its own: the steps below the
     // minimal step before it resolved the one before (a thermostat whose
@@ -6205,6 +6217,44 @@ void CNonlinearAnalysis::CarryRowlessThroughJunctions(int k, double h, bool alon
     PredictDrift(drift.rowlessHistory, k, alone, betas, slopes, alpha, drift.rowlessPredicted, drift.rowlessNext);
     ReadDriftSlopes();
     SolveDriftSlopes(drift.rowlessNext);
+}
+
+bool CNonlinearAnalysis::RowlessMoveAChange(const std::vector<double>& up, bool atChange)
+{
+    // Values off by the offsets either way would read a comparison
+    // otherwise: its change, and all it switches, may have moved. At a
+    // change, offsets that move no compared difference beyond its rounding
+    // leave its instant where it is: a comparator's own RC, off by what its
+    // last edge's minimal steps erred, carries them on through its next.
+    if (up.size() != m_n)
+        return true;
+    const DbSolvedVariable* x = Solved();
+    const double t = Time();
+    double scale = 0.0;
+    for (std::size_t j = 0; j < m_n; ++j)
+        scale = std::max(scale, x[j].tolerance);
+    const double rounding = DistanceRounding * scale;
+    std::vector<double> baseDistances;
+    std::vector<double> distances;
+    std::vector<double> base;
+    std::vector<double> moved;
+    if (!SiteDistancesAt(t, [&](std::size_t j) { return x[j].value; }, base, baseDistances))
+        return true;
+    for (const double sign : {1.0, -1.0}) {
+        if (!SiteDistancesAt(t, [&](std::size_t j) { return x[j].value + sign * up[j]; }, moved, distances) ||
+            moved.size() != base.size() || distances.size() != baseDistances.size())
+            return true;
+        for (std::size_t s = 0; s < base.size(); ++s) {
+            if (s < m_siteTimeAlone.size() && m_siteTimeAlone[s] != 0)
+                continue;
+            if (moved[s] != base[s] && !(std::isnan(moved[s]) && std::isnan(base[s])))
+                return true;
+            if (atChange && s < distances.size() && !(std::fabs(distances[s] - baseDistances[s]) <= rounding) &&
+                !(std::isnan(distances[s]) && std::isnan(baseDistances[s])))
+                return true;
+        }
+    }
+    return false;
 }
 
 bool CNonlinearAnalysis::RowlessOutgrowEntered() const

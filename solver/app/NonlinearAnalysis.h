@@ -573,6 +573,9 @@ private:
         // The last step ended where a comparison of the solved values
         // changes, not one of the time alone.
         bool pastValueChange = false;
+        // A comparison of the solved values reads otherwise at the last
+        // step's end than at the one before, located or not.
+        bool valueFlipped = false;
         // Past that change, while its steps go below the minimal step: their
         // estimates may measure the jumps of the values it switched.
         bool changeUnjudged = false;
@@ -1489,19 +1492,26 @@ private:
         return !m_drift.rowlessHistory.empty() && RowlessByMatrix() &&
                m_drift.rowlessHistory.size() == m_n * HistoryRows;
     }
-    // Where junctions switch by their own equations (CarriedDrift::off)
-    // and only the time switches the matrix, the step's own matrix, which
-    // holds each junction's slope at the step, carries them too, G read
-    // afresh at every step that carries them.
+    // Where junctions switch by their own equations (CarriedDrift::off),
+    // the step's own matrix, which holds each junction's slope at the step,
+    // carries them too, G read afresh at every step that carries them.
     // Only where every state is a node's: an inductor's current carries the
     // errors of the ordinary steps on, which no carried error counts in
     // these runs (a rectifier through a coupled pair drifted 3.6 times EPS
     // off over its periods), and there the minimal steps' count warns.
-    bool JunctionsCarryRowless() const { return m_drift.off && m_sitesOfTimeAlone && m_statesAreNodes; }
+    // A comparison of solved values switches the matrix only where it
+    // changes, at an instant the offsets move: they are counted as they
+    // stood where one changes while they move its difference, or where
+    // values off by them would read one otherwise (RowlessMoveAChange). A sine through
+    // a diode compared with a triangle was warned of an onset's minimal
+    // step, 17 times EPS, that the junction forgot long before any row.
+    bool JunctionsCarryRowless() const { return m_drift.off && m_statesAreNodes; }
+    bool RowlessMoveAChange(const std::vector<double>& up, bool atChange);
     // Every state is a node's voltage (none an inductor's current).
     bool m_statesAreNodes = false;
     // No comparison switches the matrix but at instants the time alone
-    // fixes, past which the step's own matrix is read afresh.
+    // fixes, past which the step's own matrix is read afresh, or the
+    // junctions' carry stops where one of solved values would.
     bool SitesLeaveTheMatrix() const { return m_sites.empty() || JunctionsCarryRowless(); }
     // Offsets carried through junctions that outgrow the errors that entered
     // them (RowlessGrowthMost) are counted as the steps stood.

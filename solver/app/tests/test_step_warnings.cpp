@@ -1729,4 +1729,75 @@ TEST_F(StepWarnings, StepsPastAPulsesLastCornerStayWithinEps)
         Check(c);
 }
 
+// Beside a comparison of solved values the step's own matrix carries what
+// a junction's rowless minimal steps erred by, as long as no comparison
+// changes meanwhile and none would read otherwise at values off by the
+// offsets. A sine through a diode compared with a triangle: the diode's
+// onset at 1.19 us took a minimal step estimated at 8.3e-3 of d2, which
+// the conducting junction forgets within the next steps; rows every 15 us
+// are within 0.46 of EPS and were warned of. A pulse through a diode into
+// a switch that reads the diode's node: the rise's minimal steps erred by
+// up to 1.5e-2 of d3, forgotten within 0.2 ms; rows every 0.62 ms are
+// within 0.03 of EPS and were warned of. At 201 rows the first comparator's
+// rows are 11 times EPS off (n6, whose scale is small), and at 8001 rows one
+// within the rise is 5.4 times EPS off: both stay warned of.
+// A comparator's RC (31 us) carries what its edge's minimal steps erred,
+// 10 times EPS, into the comparator's next change, which reads none of it:
+// rows within 0.15 of EPS at EPS 1e-5 were warned of.
+// The references are the same problems at EPS 1e-9, listed at the same
+// instants.
+TEST_F(StepWarnings, ErrorsOfMinimalStepsBesideComparisonsOfSolvedValuesThatFadeBeforeAnyRowAreNotWarned)
+{
+    CopySubmodel("diode.mod");
+    const std::string triangle =
+        "*SYSTEM;\nEs1 s1 = 0.794 * (1 - COS(6.283185307 * 2.293e+05 * time));\nDd2 > @DIODE s1, d2 / CJ = 0;\n"
+        "Cd2 d2 = 1.107e-06;\nRd2 d2 = 3259;\n"
+        "tf3 / PULSE / L1 = 0, L2 = 1.588, TD = 0, TR = 0.0001272, TT = 0, TF = 0.0001272, P = 0.0002543;\n"
+        "Et4 t4 = tf3(time);\nEp5 p5 = 1.588 * (V.d2 > V.t4);\nRn6 p5, n6 = 4.763e+05;\nCn6 n6 = 7.714e-09;\n"
+        "Rn7 n6, n7 = 23.09;\nCn7 n7 = 9.485e-07;\nEb8 b8 = V.n7;\nRn9 b8, n9 = 863;\nCn9 n9 = 1.654e-11;\n"
+        "Eb10 b10 = V.n9;\nRn11 b10, n11 = 107.6;\nCn11 n11 = 2.249e-09;\nEb12 b12 = V.n11;\n"
+        "Rn13 b12, n13 = 4.03e+04;\nCn13 n13 = 1.018e-10;\n*TR;\nTR 0 0.0003;\n";
+    const std::string triangleListed = "d2, p5, n6, n13";
+    const std::string triangleMin = "MIN = 4783";
+    const std::string switched =
+        "*SYSTEM;\npf2 / PULSE / L1 = 0, L2 = 4.922, TD = 0.0008862, TR = 9.823e-06, TT = 0.004381, "
+        "TF = 4.447e-05, P = 0.006012;\nEs1 s1 = pf2(time);\nDd3 > @DIODE s1, d3 / CJ = 0;\nCd3 d3 = 3.393e-05;\n"
+        "Rd3 d3 = 1.825e+05;\nSm4 d3, m4 = V.d3 > 2.378;\nRn5 m4, n5 = 285.2;\nCn5 n5 = 2.829e-05;\n"
+        "Rln5 n5 = 7674;\n*TR;\nTR 0 0.0124;\n";
+    const std::string stepped =
+        "*SYSTEM;\npf2 / PULSE / L1 = 0, L2 = 36.79, TD = 0.007181, TR = 2.371e-08, TT = 4.719, TF = 4.719e-05, "
+        "P = 47.19;\nEs1 s1 = pf2(time);\nDd3 > @DIODE s1, d3 / CJ = 0;\nCd3 d3 = 1.218e-06;\nRd3 d3 = 8421;\n"
+        "tf4 / PULSE / L1 = 0, L2 = 36.79, TD = 0, TR = 0.002217, TT = 0, TF = 0.002217, P = 0.004434;\n"
+        "Et5 t5 = tf4(time);\nEp6 p6 = 36.79 * (V.d3 < V.t5);\nRn7 p6, n7 = 2.272e+04;\nCn7 n7 = 1.358e-09;\n"
+        "*TR;\nTR 0 0.04719;\n";
+    struct Circuit {
+        const char* name;
+        const std::string& system;
+        const std::string& listed;
+        std::string run;
+        int rows;
+        double eps;
+    };
+    const Circuit circuits[] = {
+        {"sine through a diode compared with a triangle, 21 rows", triangle, triangleListed, triangleMin, 21, 5e-4},
+        {"sine through a diode compared with a triangle, 201 rows", triangle, triangleListed, triangleMin, 201, 5e-4},
+        {"switch reading a diode's node, 21 rows", switched, "d3, n5", "MIN = 1606", 21, 5e-4},
+        {"switch reading a diode's node, 8001 rows", switched, "d3, n5", "MIN = 1606", 8001, 5e-4},
+        {"comparator's RC carried through its next change", stepped, "d3, p6, n7", "EPS = 1E-5", 201, 1e-5},
+    };
+    for (const Circuit& circuit : circuits) {
+        const std::string print = "PRINT (" + std::to_string(circuit.rows) + ") " + circuit.listed + ";\n";
+        const int tightCode = Solve(circuit.system + print + "RUN EPS = 1E-9, MIN = 1E9;\n*END;\n", "tight");
+        ASSERT_TRUE(tightCode == 0 || tightCode == 2) << listing;
+        const auto tight = Rows();
+        ASSERT_EQ(tight.size(), static_cast<std::size_t>(circuit.rows)) << listing;
+        std::vector<Reference> columns(tight[0].size() - 1);
+        for (const auto& row : tight)
+            for (std::size_t column = 0; column < columns.size(); ++column)
+                columns[column].pinned.emplace_back(row[0], row[column + 1]);
+        const std::string problem = circuit.system + print + "RUN " + circuit.run + ";\n*END;\n";
+        Check({circuit.name, problem.c_str(), circuit.eps, columns});
+    }
+}
+
 }  // namespace step_warnings
