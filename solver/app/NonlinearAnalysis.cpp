@@ -123,6 +123,9 @@ constexpr double RingingOpeningLargest = 4.0;
 // A ringing whose listed values swing by less than this share of their
 // scale is not held to EPS in its opening (RetakesInRingingsOpening).
 constexpr double RingingRetakeAmplitude = 0.25;
+// A value whose magnitude grew past this many times its magnitude at the
+// run's start rose from rest (OpeningBeyondMinimal).
+constexpr double RisenFromRest = 2.0;
 // An oscillation's frequency holds from one step to the next within this
 // ratio; what a kink or an edge makes of the derivatives does not.
 constexpr double OscillationAgreement = 1.5;
@@ -5443,11 +5446,30 @@ bool CNonlinearAnalysis::OpeningBeyondMinimal(const StepRun& run, const StepAtte
     // need not aim below it. With less of the opening in the history the
     // steps after it grow faster: a heavy drag then crossed its first zero
     // in order-4 steps at 1.5 and 3.1 times EPS, which the ringing's opening
-    // now holds to EPS (RetakesInRingingsOpening). Not past junctions, whose own equations switch them (an astable from
-    // its INIT values, a floating bridge), where the series need not hold
-    // and no error is carried.
+    // now holds to EPS (RetakesInRingingsOpening). Not past junctions, whose
+    // own equations switch them (an astable from its INIT values, a floating
+    // bridge), where the series need not hold and no error is carried.
+    // Judged by the values that set out near their magnitude: one that rose
+    // from rest has its own growth so far for its scale, and a share of EPS
+    // of that is not what its rows carry on. A pendulum's speed released
+    // near the top read 0.49 of EPS of its 8e-4 rad/s after 0.3 ms; so taken
+    // from their halves and left uncounted, the first fall's order-4 to 6
+    // steps, whose estimates read 0.4 of what they add, aimed at the full
+    // share until the swing's first smooth turn, and from 3.0 rad damped by
+    // 0.2 at 1e-5 the rows ended 1.65 times EPS off, silently (0.75 now).
     return step.k == 1 && !step.cut && m_statistics->step > run.hmin * (1.0 + 1e-9) && !m_drift.off &&
-           OpensAtFirstOrder(run) && EstimateMatters(step, DriftAim);
+           OpensAtFirstOrder(run) && EstimateMattersOfTheSetOut(step, DriftAim);
+}
+
+bool CNonlinearAnalysis::EstimateMattersOfTheSetOut(const StepAttempt& step, double share)
+{
+    const DbSolvedVariable* x = Solved();
+    const std::size_t row = static_cast<std::size_t>(step.q) + 1;
+    for (std::size_t j = 0; j < m_n && j < m_setOutFrom.size(); ++j)
+        if (!(x[j].tolerance > RisenFromRest * m_setOutFrom[j]) &&
+            std::fabs(Of(j)[row]) / (step.k + 1) > share * m_eps * x[j].tolerance)
+            return true;
+    return false;
 }
 
 bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bool beforeSites, bool& extrapolated)
@@ -6934,6 +6956,9 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     m_hmax = run.hmax;
     m_span = run.span;
     m_runStart = run.start;
+    m_setOutFrom.resize(m_n);
+    for (std::size_t j = 0; j < m_n; ++j)
+        m_setOutFrom[j] = std::fabs(Solved()[j].value);
     m_standing = {.hmin = hmin, .hfloor = run.hfloor};
     m_growth = {};
     m_drift = {};

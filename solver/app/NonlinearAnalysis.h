@@ -342,6 +342,8 @@ private:
     double m_hmax = 0.0;  // the largest step of the run
     double m_span = 0.0;
     double m_runStart = 0.0;
+    // By variable, its magnitude at the run's start.
+    std::vector<double> m_setOutFrom;
     // The independent variable's value, kept by IntegrateSteps while its
     // steps read it many times each.
     double* m_time = nullptr;
@@ -1558,6 +1560,9 @@ private:
     // EPS of a value (HeldNegligible: below it, its halves could change
     // nothing).
     bool EstimateMatters(const StepAttempt& step, double share);
+    // The same of the values that have not risen from rest since the run's
+    // start (RisenFromRest).
+    bool EstimateMattersOfTheSetOut(const StepAttempt& step, double share);
     // A held step's own error added to their share, judged where the step
     // lists a row; while the share is carried, an estimated step's too.
     void AddHeldDrift(const std::vector<double>& own, int k, int q, bool alone, bool listed, bool estimated);

@@ -749,7 +749,10 @@ TEST_F(StepWarnings, ErrorsOfARingingsFirstPeriodStayWithinEps)
 // swing with it: so aimed, damped by 0.2 at 5e-4 it was 1.42 times, silently.
 // Aimed by the carried error alone, which falls short of the rows' in such
 // swings, from 3.0 and 2.0 rad damped by 0.2 they were 1.51 and 1.67 times
-// off, silently.
+// off, silently. With the opening's first-order steps taken from their
+// halves by the speed's share of EPS of its own growth from rest, the first
+// fall aimed at the full share: from 3.0 rad damped by 0.2 at 1e-5, 1.65
+// times off, silently.
 TEST_F(StepWarnings, ErrorsOfAPendulumSwungNearTheTopStayWithinEpsOrAreWarned)
 {
     struct Run {
