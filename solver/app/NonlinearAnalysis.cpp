@@ -120,6 +120,12 @@ constexpr double RingingOpeningShare = 0.25;
 // the curvature of a slower motion, not a ringing: a buffered RC chain's
 // read 12 times its scale, at a frequency sliding from 937 to 235 rad/s.
 constexpr double RingingOpeningLargest = 4.0;
+// A ringing whose listed values swing by less than this share of their
+// scale is not held to EPS in its opening (RetakesInRingingsOpening).
+constexpr double RingingRetakeAmplitude = 0.25;
+// A value whose magnitude grew past this many times its magnitude at the
+// run's start rose from rest (OpeningBeyondMinimal).
+constexpr double RisenFromRest = 2.0;
 // An oscillation's frequency holds from one step to the next within this
 // ratio; what a kink or an edge makes of the derivatives does not.
 constexpr double OscillationAgreement = 1.5;
@@ -326,6 +332,10 @@ constexpr double UnexcitedGrowth = 36.0;
 constexpr double DriftAim = 0.25;
 constexpr double DriftFull = 0.6;
 constexpr double DriftLeastShare = 0.05;
+// The least share of a swing's steps past its first smooth turn, and how many
+// times the error carried so far its rows' may be.
+constexpr double SwingLeastShare = 1e-3;
+constexpr double SwingCarriedShort = 4.0;
 // The most the share grows by in a step.
 constexpr double DriftRelax = 1.05;
 // The most growth a step of the carried error is taken to go on at.
@@ -450,6 +460,7 @@ void CNonlinearAnalysis::StartIntegration(double h)
     m_oscillation = 0.0;
     m_oscillationPhase = 0.0;
     m_oscillationStart = 0.0;
+    m_oscillationBroken = false;
     m_oscillationLost = 0.0;
     m_ringingBound = false;
     m_decay = {};
@@ -2676,6 +2687,8 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
         // derivatives of an edge, which may agree for a few steps.
         if (!(m_oscillationPhase > 0.0))
             m_oscillationStart = w;
+        m_oscillationBroken = m_oscillationBroken ||
+                              (!agreed && m_oscillationPhase >= RingingOpening && m_oscillationPhase < 2.0 * M_PI);
         m_oscillationPhase = agreed ? m_oscillationPhase + w * h : 0.0;
     }
     m_ringingAgreed = agreed;
@@ -2752,6 +2765,40 @@ bool CNonlinearAnalysis::OpeningSteady(double w) const
     // 1.12 and 1.01, and 0.53 and 1.69 without.
     return w <= OscillationAgreement * m_oscillationStart && m_oscillationStart <= OscillationAgreement * w &&
            m_sites.empty() && !m_drift.off && !m_junctionsCarried;
+}
+
+double CNonlinearAnalysis::RetakesInRingingsOpening(const StepRun& run, const StepAttempt& step)
+{
+    // A ringing keeps each step's error for good, where a decay forgets it:
+    // the steps of a ringing read before its first period is through, with
+    // or without the opening's bound (OscillationBound), are held to EPS,
+    // not FEPS times it. A heavy drag's first crossings of zero, in order-4
+    // steps accepted at 2.1 and 3.3 times EPS, left the rows 2.8 times EPS
+    // off, silently, while its frequency slid from 15.7 to 8 rad/s, out of
+    // the opening's window; one at 3e-5, its reading broken off at the
+    // bend and started anew, crossed in an order-5 step at 3.0 times EPS
+    // under the bound. Once a reading past the quarter turn broke off
+    // before its period, only steps that reach a quarter turn of the one
+    // since: a pendulum swung near the top reads 1 to 9 rad/s within a
+    // swing. Nor where the listed values swing by a small share of their
+    // scale: their error is the slower motion's, which forgets it
+    // (dc_motor's shaft, 0.013 to 0.06 of its scale, took 867 steps for 615
+    // so). Nor where values the time alone sets drive the run: an RC
+    // ladder's rise read as a ringing, from 9.8e8 down to 3.5e8 rad/s and
+    // up to 12.9 times its scale.
+    const double through = m_oscillationPhase + m_oscillation * m_statistics->step;
+    if (!run.transient || !m_ringingAgreed || m_oscillationPhase >= 2.0 * M_PI ||
+        (m_oscillationBroken && through < RingingOpening) || !m_sites.empty() || m_drift.off || m_anyTimeAlone ||
+        step.k < 3 || step.status != ssConverged || m_standing.held || m_statistics->step <= run.hmin)
+        return 0.0;
+    // The first correction, most of the step's, tells where none could
+    // pass EPS without reading them all.
+    if (std::max(m_standing.firstError, m_statistics->relativeError) <= 0.5 * m_eps)
+        return 0.0;
+    const double own = LargestCorrection(step).own;
+    if (!(own > m_eps) || OscillationAmplitude(m_oscillation, true) < RingingRetakeAmplitude)
+        return 0.0;
+    return 0.5;
 }
 
 double CNonlinearAnalysis::OscillationBound(int order, double w) const
@@ -4860,6 +4907,13 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
         ++statistics.rejected;
         return StepOutcome::Again;
     }
+    if (const double shorter = m_ringingAgreed ? RetakesInRingingsOpening(run, step) : 0.0; shorter > 0.0) {
+        RestoreStepTolerances();
+        t = step.from;
+        h = std::max(shorter * h, run.hmin);
+        ++statistics.rejected;
+        return StepOutcome::Again;
+    }
     // A comparison that changes within the step changes the equations
     // there, as a source's jump does: the step ends where it changes, and
     // the integration starts afresh after it. A change that taking the step
@@ -5223,7 +5277,7 @@ bool CNonlinearAnalysis::MeasureHeldStep(StepRun& run, StepAttempt& step)
         for (const double error : step.halvesError)
             distances.push_back(error / HalvesToEstimate);
     } else if (m_pointsSinceJump < step.k) {
-        if (!EstimateMatters(step))
+        if (!EstimateMatters(step, HeldNegligible))
             return true;
         bool consistent = false;
         if (!MeasureByHalves(run, step, consistent, &distances))
@@ -5237,12 +5291,12 @@ bool CNonlinearAnalysis::MeasureHeldStep(StepRun& run, StepAttempt& step)
     return true;
 }
 
-bool CNonlinearAnalysis::EstimateMatters(const StepAttempt& step)
+bool CNonlinearAnalysis::EstimateMatters(const StepAttempt& step, double share)
 {
     const DbSolvedVariable* x = Solved();
     const std::size_t row = static_cast<std::size_t>(step.q) + 1;
     for (std::size_t j = 0; j < m_n; ++j)
-        if (std::fabs(Of(j)[row]) / (step.k + 1) > HeldNegligible * m_eps * x[j].tolerance)
+        if (std::fabs(Of(j)[row]) / (step.k + 1) > share * m_eps * x[j].tolerance)
             return true;
     return false;
 }
@@ -5364,15 +5418,58 @@ bool CNonlinearAnalysis::OpeningAtFirstOrder(const StepRun& run, const StepAttem
     // of a comparison of the time, its every step half a period, keeps the
     // first order throughout.
     const int64_t steps = m_statistics->steps - run.stepsAtStart;
+    return OpensAtFirstOrder(run) &&
+           Time() - (steps > 0 ? run.openedFrom : step.from) <=
+               static_cast<double>(steps + 1) * run.hmin * (1.0 + 1e-9) &&
+           (m_sitesOfTheTime || EstimateMatters(step, HeldNegligible));
+}
+
+bool CNonlinearAnalysis::OpensAtFirstOrder(const StepRun& run) const
+{
+    const int64_t steps = m_statistics->steps - run.stepsAtStart;
     const int64_t beforeStart = std::max<int64_t>(steps - m_pointsSinceJump, 0);
     if (!run.transient || m_statistics->order != 1 ||
         beforeStart != (run.openedAtChange && run.stepsAtStart == 0 ? 1 : 0) || steps >= OpeningSteps)
         return false;
     const auto& counts = m_statistics->stepsPerOrder;
-    return std::all_of(counts.begin() + 1, counts.end(), [](int64_t count) { return count == 0; }) &&
-           Time() - (steps > 0 ? run.openedFrom : step.from) <=
-               static_cast<double>(steps + 1) * run.hmin * (1.0 + 1e-9) &&
-           (m_sitesOfTheTime || EstimateMatters(step));
+    return std::all_of(counts.begin() + 1, counts.end(), [](int64_t count) { return count == 0; });
+}
+
+bool CNonlinearAnalysis::OpeningBeyondMinimal(const StepRun& run, const StepAttempt& step)
+{
+    // The opening's first-order steps beyond the minimal step err as those
+    // at it, all one way, and by more: an LC's third step, 90 us, carried
+    // 0.68 of EPS into every row after, the steps after it aimed as low as
+    // they may, and the rows ended 1.09 times EPS off while the carried
+    // error's figure stayed at 0.92. They are taken from their halves where
+    // their estimates reach DriftAim of EPS, so that the steps after them
+    // need not aim below it. With less of the opening in the history the
+    // steps after it grow faster: a heavy drag then crossed its first zero
+    // in order-4 steps at 1.5 and 3.1 times EPS, which the ringing's opening
+    // now holds to EPS (RetakesInRingingsOpening). Not past junctions, whose
+    // own equations switch them (an astable from its INIT values, a floating
+    // bridge), where the series need not hold and no error is carried.
+    // Judged by the values that set out near their magnitude: one that rose
+    // from rest has its own growth so far for its scale, and a share of EPS
+    // of that is not what its rows carry on. A pendulum's speed released
+    // near the top read 0.49 of EPS of its 8e-4 rad/s after 0.3 ms; so taken
+    // from their halves and left uncounted, the first fall's order-4 to 6
+    // steps, whose estimates read 0.4 of what they add, aimed at the full
+    // share until the swing's first smooth turn, and from 3.0 rad damped by
+    // 0.2 at 1e-5 the rows ended 1.65 times EPS off, silently (0.75 now).
+    return step.k == 1 && !step.cut && m_statistics->step > run.hmin * (1.0 + 1e-9) && !m_drift.off &&
+           OpensAtFirstOrder(run) && EstimateMattersOfTheSetOut(step, DriftAim);
+}
+
+bool CNonlinearAnalysis::EstimateMattersOfTheSetOut(const StepAttempt& step, double share)
+{
+    const DbSolvedVariable* x = Solved();
+    const std::size_t row = static_cast<std::size_t>(step.q) + 1;
+    for (std::size_t j = 0; j < m_n && j < m_setOutFrom.size(); ++j)
+        if (!(x[j].tolerance > RisenFromRest * m_setOutFrom[j]) &&
+            std::fabs(Of(j)[row]) / (step.k + 1) > share * m_eps * x[j].tolerance)
+            return true;
+    return false;
 }
 
 bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bool beforeSites, bool& extrapolated)
@@ -5417,11 +5514,13 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     const bool toChange = !beforeSites && EndsAtLocatedChange(step);
     const bool starting = m_standing.starting && !m_standing.resolving && !m_standing.belowMinimal;
     const bool shortenedByHalves = starting && run.halvesRetakes > 0;
+    step.openingBeyondMinimal = step.k == 1 && !beforeSites && OpeningBeyondMinimal(run, step);
     const bool between = (run.betweenCorners && (full || step.toCorner || toChange || shortenedByHalves)) ||
                          (((full && !step.cut) ||
                            (m_sitesOfTheTime && (toChange || (shortenedByHalves && !m_sites.empty()) ||
-                                                 (step.toCorner && EstimateMatters(step))))) &&
-                          OpeningAtFirstOrder(run, step));
+                                                 (step.toCorner && EstimateMatters(step, HeldNegligible))))) &&
+                          OpeningAtFirstOrder(run, step)) ||
+                         step.openingBeyondMinimal;
     const bool pastChange = run.firstOrderPastChange && !run.betweenCorners;
     // Past a change of a comparison of the solved values the steps below the
     // minimal step climb back to it from the restart, each of the first
@@ -5904,8 +6003,13 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     if (run.transient && !m_drift.off) {
         if (run.pastValueChange && !m_sitesOfTheTime)
             NoteChangeInstant(step.from);
+        // An opening step beyond the minimal one, taken from its halves,
+        // errs by what their removal left, far below its estimate: counted
+        // by it, an LC over 20 s at EPS 1e-4 carried 1.03 times EPS for rows
+        // 0.20 off, warned, in 2139 steps for 1738.
         const bool estimated = !resolving && TestedByIteration(step) && step.status == ssConverged &&
-                               m_pointsSinceJump > step.k && !m_standing.held;
+                               m_pointsSinceJump > step.k && !m_standing.held &&
+                               !(step.openingBeyondMinimal && step.endFromHalves);
         AddHeldDrift(resolving ? none : step.heldError, step.k, step.q, below, m_output->ListedRowCount() != rows,
                      estimated);
         AddStepDrift(step.k, step.q, !resolving && statistics.iterationsInStep > DriftIterations, below, estimated,
@@ -6098,6 +6202,7 @@ void CNonlinearAnalysis::CarryDrift(int k, double h, bool alone)
         const bool turnedOver = earlier && !fresh && jump > DriftSlopesJump;
         const bool smoothly = turnedOver && SlopesTurnAlongTheirLine(starts, rows, values);
         drift.turned = drift.turned || smoothly;
+        drift.swung = drift.swung || smoothly;
         if (turnedOver && !smoothly) {
             drift.changed = false;
             drift.age = -1;
@@ -6377,12 +6482,16 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool alone, bool
     // Judged only where the ringing's bound holds the steps: there the error
     // carried is the ringing's, which it follows in phase, while at a
     // start-up or past kinks and switchings it overstates what the rows
-    // are off (dc_motor's speed at 1.1 times EPS for 0.22). And where it was
-    // carried through a slope's smooth turn: a swing whose period goes with
-    // its energy (a pendulum past the horizontal) turns each step's error in
-    // its energy into a phase that grows over the run, which no ringing's
-    // bound holds, and its frequency slides too far within a swing to agree.
-    if (listed && ((m_ringingBound && m_oscillationPhase >= 2.0 * M_PI) || drift.turned) &&
+    // are off (dc_motor's speed at 1.1 times EPS for 0.22). And in a run
+    // whose slopes turned smoothly: a swing whose period goes with its
+    // energy (a pendulum past the horizontal) turns each step's error in its
+    // energy into a phase that grows over the run, which no ringing's bound
+    // holds, and its frequency slides too far within a swing to agree. The
+    // swing goes on past a drop: a damped pendulum's last pass near the
+    // horizontal turns its slope too sharply for the line between readings
+    // (0.5 to 1 of its column off), and from 2.8 rad at 5e-4 the error
+    // carried anew after it reached 1.4 times EPS at the rows, silently.
+    if (listed && ((m_ringingBound && m_oscillationPhase >= 2.0 * M_PI) || drift.swung) &&
         nearest > m_driftWorst.share)
         m_driftWorst = {.share = nearest, .of = of, .at = Time()};
     // Each switching of a difference that grazes its threshold turns the
@@ -6421,6 +6530,29 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool alone, bool
     // does.
     drift.held = std::min(wanted(nearest), drift.held * DriftRelax);
     drift.share = std::min(wanted(nearest * growth * growth), drift.held);
+    // A swing whose period goes with its energy turns the error each step
+    // leaves in its energy into a phase that grows over the rest of the run,
+    // and errors left at an even rate add up to a phase that grows with the
+    // square of the time. The look-ahead of a step or two sees it only once
+    // it is beyond reach: from 2.8 rad, the order-6 steps' energy drain left
+    // the rows 36 times EPS off at 5e-4, the aim at its least share over most
+    // of the run. Past the swing's first smooth turn the steps aim by the
+    // largest carried error so far grown so to the run's end. The error
+    // carried falls short of the rows' in such swings: each order-4 to 6
+    // step's own estimate read 0.4 of what it added to the error (beyond
+    // its truncation, 1.16 times its estimate, the history's offsets that
+    // its formula reads), and aimed by the carried error alone, damped by
+    // 0.2 the rows were 1.5 to 2.3 times EPS off, silently.
+    if (drift.swung) {
+        drift.swingLargest = std::max(drift.swingLargest, nearest);
+        const double elapsed = Time() - m_runStart;
+        if (elapsed > 0.0) {
+            const double toEnd = m_span / elapsed;
+            const double grown = SwingCarriedShort * drift.swingLargest * toEnd * toEnd;
+            if (grown > DriftAim)
+                drift.share = std::min(drift.share, std::max(SwingLeastShare, DriftAim / grown));
+        }
+    }
 }
 
 void CNonlinearAnalysis::NoteChangeInstant(double from)
@@ -6823,6 +6955,10 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     const double hmin = run.hmin;
     m_hmax = run.hmax;
     m_span = run.span;
+    m_runStart = run.start;
+    m_setOutFrom.resize(m_n);
+    for (std::size_t j = 0; j < m_n; ++j)
+        m_setOutFrom[j] = std::fabs(Solved()[j].value);
     m_standing = {.hmin = hmin, .hfloor = run.hfloor};
     m_growth = {};
     m_drift = {};
@@ -6946,8 +7082,10 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         for (std::size_t j = 0; j < m_n; ++j)
             m_startScales[j] = Solved()[j].tolerance;
         m_statesAreNodes = true;
+        m_anyTimeAlone = false;
         for (std::size_t j = 0; j < m_n && j < roles.size(); ++j) {
             m_timeAlone[j] = roles[j] == INonlinearInterface::vrTimeAlone;
+            m_anyTimeAlone = m_anyTimeAlone || m_timeAlone[j];
             m_states[j] = roles[j] == INonlinearInterface::vrState;
             m_statesAreNodes = m_statesAreNodes && (!m_states[j] || Solved()[j].symbol.kind == skNode);
         }

@@ -341,6 +341,9 @@ private:
     double m_feps = 5.0;
     double m_hmax = 0.0;  // the largest step of the run
     double m_span = 0.0;
+    double m_runStart = 0.0;
+    // By variable, its magnitude at the run's start.
+    std::vector<double> m_setOutFrom;
     // The independent variable's value, kept by IntegrateSteps while its
     // steps read it many times each.
     double* m_time = nullptr;
@@ -356,6 +359,9 @@ private:
     // Its frequency where that phase began: a ringing's holds through its
     // first period, an edge's slides.
     double m_oscillationStart = 0.0;
+    // A phase that agreed past RingingOpening broke off before a whole
+    // period since the start: the derivatives' frequency is no ringing's.
+    bool m_oscillationBroken = false;
     // Its largest amplitude beside its variable's scale, from RingingOpening
     // on (the listed variables' until a period agreed): the share of the
     // scale its errors are of.
@@ -664,6 +670,9 @@ private:
         std::vector<double> halvesError;
         // Its end was taken from its halves: so are the rows within it.
         bool endFromHalves = false;
+        // It is a step of the opening beyond the minimal step, taken from its
+        // halves where its end is (OpeningBeyondMinimal).
+        bool openingBeyondMinimal = false;
         // Its halves foretell that a second-order step of its length would
         // err beyond its share of EPS over the run.
         bool secondBuilds = false;
@@ -773,6 +782,11 @@ private:
     bool EndsAtLocatedChange(const StepAttempt& step);
     // The run's steps so far were all of the first order: those it opens with.
     bool OpeningAtFirstOrder(const StepRun& run, const StepAttempt& step);
+    // Those steps so far, whatever their lengths.
+    bool OpensAtFirstOrder(const StepRun& run) const;
+    // A first-order step of the opening beyond the minimal step that is taken
+    // from its halves (OpeningAtFirstOrder).
+    bool OpeningBeyondMinimal(const StepRun& run, const StepAttempt& step);
     // A first-order step whose prediction reaches back to a restart, its own
     // estimate beyond what NoteStepError counts: its error as its halves
     // tell it, into step.halvesError. False when their evaluation fails.
@@ -1094,6 +1108,8 @@ private:
     // another writing of the same circuit.
     std::vector<char> m_listedReads;
     std::vector<char> m_timeAlone;
+    // Any of them is.
+    bool m_anyTimeAlone = false;
     // By variable, the scale it set out with (the tolerance floor, or what
     // the static solution or INIT !XMAX gave it).
     std::vector<double> m_startScales;
@@ -1196,6 +1212,9 @@ private:
     // A step across a kink is taken again shorter where its correction is
     // beyond EPS: see its definition.
     bool RetakesAcrossKink(const StepRun& run, const StepAttempt& step);
+    // A step of a ringing read before its first period is through whose
+    // estimate passes EPS is taken again shorter: by what it returns, else 0.
+    double RetakesInRingingsOpening(const StepRun& run, const StepAttempt& step);
     // The largest correction of the step being taken against its value's
     // scale, of every value and of those the time alone does not fix, and
     // whether it crossed a bend shorter than itself.
@@ -1398,6 +1417,10 @@ private:
         double earlierAt = 0.0;
         // The error carried so far was carried through a slope's smooth turn.
         bool turned = false;
+        // Some slope of this run turned smoothly, as a swing's does, and the
+        // largest share of EPS carried since: both outlast a drop.
+        bool swung = false;
+        double swingLargest = 0.0;
         std::vector<int> read;
         std::vector<double> readSlopes;
         int age = -1;
@@ -1533,9 +1556,13 @@ private:
     void SolveDriftSlopes(std::vector<double>& next);
     // G at the step's values, into m_drift's reading.
     void ReadDriftSlopes();
-    // Whether the step's estimate, taken as its error, reaches a tenth of
-    // EPS of a value: where it does not, its halves could change nothing.
-    bool EstimateMatters(const StepAttempt& step);
+    // Whether the step's estimate, taken as its error, reaches that share of
+    // EPS of a value (HeldNegligible: below it, its halves could change
+    // nothing).
+    bool EstimateMatters(const StepAttempt& step, double share);
+    // The same of the values that have not risen from rest since the run's
+    // start (RisenFromRest).
+    bool EstimateMattersOfTheSetOut(const StepAttempt& step, double share);
     // A held step's own error added to their share, judged where the step
     // lists a row; while the share is carried, an estimated step's too.
     void AddHeldDrift(const std::vector<double>& own, int k, int q, bool alone, bool listed, bool estimated);

@@ -369,18 +369,17 @@ TEST_F(StepWarnings, ErrorsThatAddUpOverTheStepsStayWithinEps)
     EXPECT_LT(StepCount(), 5400) << listing.substr(listing.find("Statistics: "), 120);
 }
 
-// The state (v, I.L1) of a 1 F capacitor charged to 10 V across 10 mH and a
-// conductance g at time t: the matrix exponential of the 2 by 2 system,
-// whose eigenvalues s +- i wd give exp(At) = exp(st) (cos(wd t) I +
-// sin(wd t) / wd (A - s I)).
-std::array<double, 2> LightlyDampedLc(double g, double t)
+// The state (v, I.L1) of a 1 F capacitor across 10 mH and a conductance g at
+// time t, from x0 (charged to 10 V at rest unless given): the matrix
+// exponential of the 2 by 2 system, whose eigenvalues s +- i wd give exp(At)
+// = exp(st) (cos(wd t) I + sin(wd t) / wd (A - s I)).
+std::array<double, 2> LightlyDampedLc(double g, double t, std::array<double, 2> x0 = {10.0, 0.0})
 {
     const double a[2][2] = {{-g, -1.0}, {100.0, 0.0}};
     const double s = (a[0][0] + a[1][1]) / 2.0;
     const double wd = std::sqrt(a[0][0] * a[1][1] - a[0][1] * a[1][0] - s * s);
     const double c = std::cos(wd * t);
     const double k = std::sin(wd * t) / wd;
-    const double x0[2] = {10.0, 0.0};
     std::array<double, 2> x{};
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j)
@@ -418,6 +417,44 @@ TEST_F(StepWarnings, ErrorsOfALightlyDampedRingingStayWithinEpsOrAreWarned)
         if (off > c.eps) {
             EXPECT_GE(figure, off) << listing;
         }
+    }
+}
+
+// The same LC from 10 V with 50 A already in its coil: its third step, 90 us
+// at the first order beyond the minimal step, ended the opening that takes
+// such steps from their halves and carried 0.68 of EPS into every row after.
+// The steps after it aimed as low as they may, and the rows ended 1.09 and
+// 1.06 times EPS off at 0.02 and 0.2 S, silently (the carried error named
+// 0.92); now 0.87 and 0.86, of which the 7 digits of a value past 10 V
+// round by up to 0.45. The LC from rest over 20 s at 1e-5 was warned of
+// 1.02 times EPS for rows 0.80 off. Such steps taken from their halves err
+// by what the halves leave, and are not counted by their estimates: so
+// counted, the LC from rest over 20 s at 1e-4 carried 1.03 times EPS for
+// rows 0.20 off, and was warned, in 2139 steps for 1738.
+TEST_F(StepWarnings, ErrorsOfARingingsOpeningStepsBeyondTheMinimalStepStayWithinEps)
+{
+    struct Run {
+        const char* g;
+        const char* current;
+        const char* span;
+        const char* eps;
+    };
+    const Run runs[] = {{"0.02", "50", "4", "1E-6"}, {"0.2", "50", "4", "1E-6"}, {"0.02", "0", "20", "1E-5"},
+                        {"0.02", "0", "20", "1E-4"}};
+    for (const Run& run : runs) {
+        const std::string problem = std::string("*SYSTEM;\nC1 v = 1;\nL1 v = 1 / 100;\nG1 v = ") + run.g +
+                                    ";\n*TR;\nINIT v = 10, I.L1 = " + run.current + ";\nTR 0 " + run.span +
+                                    ";\nPRINT (401) v, I.L1;\nRUN EPS = " + run.eps + ";\n*END;\n";
+        const double g = std::stod(run.g);
+        const std::array<double, 2> x0 = {10.0, std::stod(run.current)};
+        const std::string name = std::string("an LC at ") + run.g + " S with " + run.current + " A in its coil over " +
+                                 run.span + " s at EPS " + run.eps;
+        const Case c = {name.c_str(), problem.c_str(), std::stod(run.eps),
+                        {{[g, x0](double t) { return LightlyDampedLc(g, t, x0)[0]; }, {}, {}},
+                         {[g, x0](double t) { return LightlyDampedLc(g, t, x0)[1]; }, {}, {}}}};
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Solve(c.problem), 0) << listing;
+        EXPECT_LE(RowsOff(c), c.eps) << listing;
     }
 }
 
@@ -705,7 +742,17 @@ TEST_F(StepWarnings, ErrorsOfARingingsFirstPeriodStayWithinEps)
 // the run. The error the steps carried was dropped wherever cos(phi), the
 // slope of the swing in phi, turned over past the horizontal, four times a
 // period, and with it the aim and the warning: from 2.8 rad the rows were 91,
-// 333 and 124 times EPS off at 1e-4, 1e-5 and 1e-6, silently.
+// 333 and 124 times EPS off at 1e-4, 1e-5 and 1e-6, silently. The aim of a
+// step or two ahead saw the phase only once it was beyond reach: damped by
+// 1.0, 1.60 and 1.17 times EPS off at 5e-4 and 1e-4, silently. A damped
+// swing's last pass near the horizontal dropped its carried error, and the
+// swing with it: so aimed, damped by 0.2 at 5e-4 it was 1.42 times, silently.
+// Aimed by the carried error alone, which falls short of the rows' in such
+// swings, from 3.0 and 2.0 rad damped by 0.2 they were 1.51 and 1.67 times
+// off, silently. With the opening's first-order steps taken from their
+// halves by the speed's share of EPS of its own growth from rest, the first
+// fall aimed at the full share: from 3.0 rad damped by 0.2 at 1e-5, 1.65
+// times off, silently.
 TEST_F(StepWarnings, ErrorsOfAPendulumSwungNearTheTopStayWithinEpsOrAreWarned)
 {
     struct Run {
@@ -714,7 +761,9 @@ TEST_F(StepWarnings, ErrorsOfAPendulumSwungNearTheTopStayWithinEpsOrAreWarned)
         const char* eps;
     };
     const Run runs[] = {{"2.8", "0.02", "1E-4"}, {"2.8", "0.02", "1E-5"}, {"2.8", "0.02", "1E-6"},
-                        {"2.0", "0.02", "1E-5"}, {"2.8", "0.2", "1E-6"}};
+                        {"2.0", "0.02", "1E-5"}, {"2.8", "0.2", "1E-6"},  {"2.8", "1.0", "5E-4"},
+                        {"2.8", "1.0", "1E-4"},  {"2.8", "0.2", "5E-4"},  {"3.0", "0.2", "1E-5"},
+                        {"2.0", "0.2", "1E-4"}};
     for (const Run& run : runs) {
         const std::string problem = PendulumProblem(run.phi, run.damping) + "RUN EPS = " + run.eps + ";\n*END;\n";
         const std::string name =
@@ -770,32 +819,53 @@ TEST_F(StepWarnings, ErrorsOfStepsAcrossTheKinkOfADragStayWithinEps)
 // ended 3.7 and 6.7 times EPS off, silently. Four times the drag crosses 0
 // first in a step of order 5, 11 ms long, whose correction read 30 times
 // what the last steps foretold: 1.73 times EPS off at 2e-4 and 3.36 at
-// 1e-5 over 4 s, silently.
+// 1e-5 over 4 s, silently. Bent wider, over 1 or 10 V2, a heavier drag
+// slides its frequency from 15.7 to 8 rad/s before its first period is
+// through, and the steps across its first crossings, of order 4 and 5,
+// were accepted at up to FEPS times EPS: 2.80 and 1.92 times EPS off,
+// and a lighter drag 1.45, silently. With the opening's first-order steps
+// beyond the minimal step taken from their halves, the steps grew faster
+// up to the first crossing: bent over 0.01 V2 at 3e-5, its reading broke
+// off at the bend, and the next, 0.77 rad in, crossed in an order-5 step
+// at 3.0 times EPS and an order-6 step at 2.4: 2.66 times EPS off. With
+// those opening steps counted by their estimates, the steps after them
+// grew faster still, and a lighter drag ended 1.18 times EPS off at 3e-5.
 TEST_F(StepWarnings, ErrorsOfStepsAcrossTheBendOfASmoothDragStayWithinEps)
 {
-    const auto drag = [](const char* coefficient, const char* span, const char* rows, const char* eps) {
-        return std::string("*SYSTEM;\nC1 v = 1;\nL1 v = 1 / 100;\nJ1 v = ") + coefficient +
-               " * V.v * SQRT(V.v * V.v + 0.01);\n*TR;\nINIT v = 10, I.L1 = 0;\nTR 0 " + span + ";\nPRINT (" + rows +
+    const auto drag = [](const char* coefficient, const char* bend, const char* span, const char* rows,
+                         const char* eps) {
+        return std::string("*SYSTEM;\nC1 v = 1;\nL1 v = 1 / 100;\nJ1 v = ") + coefficient + " * V.v * SQRT(V.v * V.v + " +
+               bend + ");\n*TR;\nINIT v = 10, I.L1 = 0;\nTR 0 " + span + ";\nPRINT (" + rows +
                ") v, I.L1;\nRUN EPS = " + eps + ";\n*END;\n";
     };
-    const auto columns = [](double coefficient, int rows) {
-        const auto motion = [coefficient](const std::vector<double>& x) {
-            return std::vector<double>{-x[1] - coefficient * x[0] * std::sqrt(x[0] * x[0] + 0.01), 100.0 * x[0]};
+    const auto columns = [](double coefficient, int rows, double bend = 0.01) {
+        const auto motion = [coefficient, bend](const std::vector<double>& x) {
+            return std::vector<double>{-x[1] - coefficient * x[0] * std::sqrt(x[0] * x[0] + bend), 100.0 * x[0]};
         };
         return Integrated(motion, {10.0, 0.0}, 0.01, rows, {0, 1});
     };
     const auto light = columns(0.05, 151);
     const std::string problems[] = {
-        drag("0.05", "1.5", "151", "3E-5"),
-        drag("0.05", "1.5", "151", "1E-6"),
-        drag("0.2", "1.5", "151", "2E-4"),
-        drag("0.2", "4", "401", "1E-5"),
+        drag("0.05", "0.01", "1.5", "151", "3E-5"),
+        drag("0.05", "0.01", "1.5", "151", "1E-6"),
+        drag("0.2", "0.01", "1.5", "151", "2E-4"),
+        drag("0.2", "0.01", "4", "401", "1E-5"),
+        drag("0.2", "1", "4", "401", "1E-4"),
+        drag("0.2", "10", "4", "401", "1E-6"),
+        drag("0.02", "10", "4", "401", "1E-4"),
+        drag("0.2", "0.01", "4", "401", "3E-5"),
+        drag("0.05", "0.01", "4", "401", "3E-5"),
     };
     const Case cases[] = {
         {"a smooth drag at EPS 3e-5", problems[0].c_str(), 3e-5, light},
         {"a smooth drag at EPS 1e-6", problems[1].c_str(), 1e-6, light},
         {"a heavier smooth drag at EPS 2e-4", problems[2].c_str(), 2e-4, columns(0.2, 151)},
         {"a heavier smooth drag over 4 s at EPS 1e-5", problems[3].c_str(), 1e-5, columns(0.2, 401)},
+        {"a heavier drag bent over 1 V2 at EPS 1e-4", problems[4].c_str(), 1e-4, columns(0.2, 401, 1.0)},
+        {"a heavier drag bent over 10 V2 at EPS 1e-6", problems[5].c_str(), 1e-6, columns(0.2, 401, 10.0)},
+        {"a lighter drag bent over 10 V2 at EPS 1e-4", problems[6].c_str(), 1e-4, columns(0.02, 401, 10.0)},
+        {"a heavier smooth drag over 4 s at EPS 3e-5", problems[7].c_str(), 3e-5, columns(0.2, 401)},
+        {"a smooth drag over 4 s at EPS 3e-5", problems[8].c_str(), 3e-5, columns(0.05, 401)},
     };
     for (const Case& c : cases) {
         Check(c);
