@@ -5255,12 +5255,22 @@ bool CNonlinearAnalysis::HeldUntested(const StepRun& run, const StepAttempt& ste
     // first past its restart, which its halves measure: the opening of an
     // oscillator with hysteresis at MIN = 1E4, three such steps each 0.83
     // times EPS off the same way, was silent.
+    // The first at the minimal step may follow steps below it that resolve
+    // the change (a comparator's jump into a 12 ns RC, reached by a step of
+    // half the minimal one): left out, the next, 1.9 times EPS off, went
+    // uncounted and the rows, 3.2 times off, were named 2.16.
     const double h = m_statistics->step;
-    return run.transient && !m_drift.off && (!m_drift.switching || m_pointsSinceJump < step.k) &&
+    return run.transient && !m_drift.off && (!m_drift.switching || FirstPastJump(run, step)) &&
            run.notFound.empty() && run.pending < 0 && step.k == 1 && step.status == ssConverged && !step.cut &&
            !step.halvable && !step.endsAtChange && !step.Restarts() && h >= run.hmin * (1.0 - 1e-9) &&
            h <= run.hmin * (1.0 + 1e-9) &&
            !(TestedByIteration(step) && m_pointsSinceJump + 1 > step.k && !m_standing.held);
+}
+
+bool CNonlinearAnalysis::FirstPastJump(const StepRun& run, const StepAttempt& step) const
+{
+    // Steps below the minimal step in a row past a jump read no more of it.
+    return m_pointsSinceJump < step.k + run.belowInRow;
 }
 
 bool CNonlinearAnalysis::MeasureHeldStep(StepRun& run, StepAttempt& step)
@@ -5276,7 +5286,7 @@ bool CNonlinearAnalysis::MeasureHeldStep(StepRun& run, StepAttempt& step)
     if (step.halvesError.size() == m_n) {
         for (const double error : step.halvesError)
             distances.push_back(error / HalvesToEstimate);
-    } else if (m_pointsSinceJump < step.k) {
+    } else if (FirstPastJump(run, step)) {
         if (!EstimateMatters(step, HeldNegligible))
             return true;
         bool consistent = false;
@@ -5327,8 +5337,17 @@ void CNonlinearAnalysis::AddHeldDrift(const std::vector<double>& own, int k, int
     // the rows were 1.73 times off, silently. A higher order's estimate,
     // reaching back over the held steps' ends, does not tell its own (the
     // second-order step after them estimated the opposite sign).
+    // Beside comparisons the spread leaves out the spacing (CarryDrift), but
+    // backward Euler's correction beyond the line through the last two ends
+    // is its error times (2 h + h_before) / h, not the k + 1 the error test
+    // takes: past each switch of a comparison of the time its steps
+    // alternate with second-order ones at about even lengths, and counted
+    // by half their corrections (1.4 to 1.6 times their errors) a switched
+    // RC's carry named 1.04 times EPS for rows 0.60 off.
+    const double h = m_statistics->step;
+    const double spread = m_sites.empty() ? drift.spread : (k + 1) * h / (2.0 * h + m_tau[1]);
     const double constant =
-        ready && !added && estimated && !alone && k == 1 ? drift.spread / ((k + 1) * drift.leading) : 0.0;
+        ready && !added && estimated && !alone && k == 1 ? spread / ((k + 1) * drift.leading) : 0.0;
     bool faded = ready;
     for (std::size_t j = 0; j < m_n; ++j) {
         double* e = drift.heldHistory.data() + j * HistoryRows;

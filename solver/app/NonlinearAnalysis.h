@@ -797,6 +797,9 @@ private:
     // A first-order step taken at the minimal step that no test holds, full
     // and uncut, past no change.
     bool HeldUntested(const StepRun& run, const StepAttempt& step) const;
+    // Whether the step is the first at its order past the last jump, save
+    // the steps below the minimal step just before it.
+    bool FirstPastJump(const StepRun& run, const StepAttempt& step) const;
     // Its own error into step.heldError. False when an evaluation fails.
     bool MeasureHeldStep(StepRun& run, StepAttempt& step);
     // The largest share those steps carried to a row beyond EPS of each

@@ -644,6 +644,77 @@ TEST_F(Breakpoints, HeldStepsBesideComparisonsWarnWhereTheirErrorsAddUpBeyondEps
     }
 }
 
+// Switchings of comparisons of the time into RC chains, against the same
+// rows at EPS 1e-9. A switch joining a 1 - cos source to an RC every 37 us:
+// past each change its first-order steps alternate with second-order ones
+// at about even lengths, and counted by half their corrections (1.4 to 1.6
+// times their errors) the carry named 1.04 times EPS for rows 0.60 off,
+// warned. A comparator of a pulse into a 12 ns RC: the step below the
+// minimal one that reaches its jump left the first at the minimal step
+// uncounted, 1.9 times EPS off, and rows 3.05 times off were named 2.06.
+constexpr const char* SwitchedByTheTime =
+    "*SYSTEM;\n"
+    "Es1 s1 = 1.958 * (1 - COS(6.283185307 * 5.026e+04 * time));\n"
+    "sf2 / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 3.732e-07, TT = 1.432e-05, TF = 3.732e-07, P = 3.732e-05;\n"
+    "Sm3 s1, m3 = sf2(time) > 0.5;\n"
+    "Rn4 m3, n4 = 2.024e+05;\n"
+    "Cn4 n4 = 2.168e-09;\n"
+    "Rn5 n4, n5 = 1.591e+04;\n"
+    "Cn5 n5 = 5.783e-08;\n"
+    "Eb6 b6 = V.n5;\n"
+    "Rn7 b6, n7 = 3301;\n"
+    "Cn7 n7 = 2.708e-10;\n"
+    "Eb8 b8 = V.n7;\n"
+    "Rn9 b8, n9 = 424.6;\n"
+    "Cn9 n9 = 3.835e-06;\n"
+    "Rn10 n9, n10 = 8.173e+04;\n"
+    "Cn10 n10 = 1.094e-07;\n"
+    "Eb11 b11 = V.n10;\n"
+    "Rn12 b11, n12 = 1.175e+04;\n"
+    "Cn12 n12 = 1.987e-11;\n"
+    "Eb13 b13 = V.n12;\n"
+    "Rn14 b13, n14 = 1.825e+04;\n"
+    "Cn14 n14 = 1.66e-09;\n"
+    "Eb15 b15 = V.n14;\n"
+    "Rn16 b15, n16 = 2641;\n"
+    "Cn16 n16 = 1.488e-06;\n"
+    "*TR;\nTR 0 0.005251;\nPRINT (2001) n4, n5;\nRUN EPS = ";
+constexpr const char* ComparatorOfAPulse =
+    "*SYSTEM;\n"
+    "pf2 / PULSE / L1 = 0, L2 = 8.695, TD = 4.065e-07, TR = 5.09e-08, TT = 1.802e-06, TF = 1.424e-08, P = 2.607e-06;\n"
+    "Es1 s1 = pf2(time);\n"
+    "Ep3 p3 = 8.695 * (V.s1 > 5.748);\n"
+    "Rn4 p3, n4 = 2108;\n"
+    "Cn4 n4 = 5.654e-12;\n"
+    "Rn5 n4, n5 = 7181;\n"
+    "Cn5 n5 = 4.749e-12;\n"
+    "Rn6 n5, n6 = 179.1;\n"
+    "Cn6 n6 = 3.065e-10;\n"
+    "Rn7 n6, n7 = 7040;\n"
+    "Cn7 n7 = 3.913e-09;\n"
+    "*TR;\nTR 0 4.481e-05;\nPRINT (201) n4;\nRUN EPS = ";
+
+TEST_F(Breakpoints, HeldStepsPastSwitchingsOfTheTimeWarnOnlyWhereRowsAreBeyondEpsNamingNoLess)
+{
+    for (const char* problem : {SwitchedByTheTime, ComparatorOfAPulse}) {
+        SCOPED_TRACE(problem);
+        std::vector<double> offs;
+        std::vector<int> codes;
+        OffTheFinerRun(problem, "1E-9", problem == SwitchedByTheTime ? 2001u : 201u, {"5E-4"}, offs, codes);
+        ASSERT_EQ(offs.size(), 1u);
+        const double off = offs[0] / 5e-4;
+        const double named = HeldStepsFigure(listing);
+        if (off <= 1.0) {
+            EXPECT_EQ(codes[0], 0) << "rows " << off << " times EPS off, named " << named;
+            continue;
+        }
+        EXPECT_EQ(codes[0], 2) << listing;
+        // Within the share of the step below the minimal one that the count
+        // leaves out (a sixth of the rows' error).
+        EXPECT_GE(named, 0.9 * off) << "rows " << off << " times EPS off";
+    }
+}
+
 // The same train and RC where the minimal step is longer than the 1 us
 // rise: the run's first step, from rest up the rise, is cut short to its
 // corner, and at the first order it took the drive's end value for the
