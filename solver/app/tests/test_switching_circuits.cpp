@@ -1734,19 +1734,6 @@ double PwmIntoRc(double t)
     return v;
 }
 
-// The latch of a relay oscillator (set below 1 V, reset above 4 V) onto an RC
-// of 1 ms from 5 V: c rises from 0 to 4 V in tau ln 5, then swings between 4
-// and 1 V in half periods of tau ln 4.
-double RelayRc(double t)
-{
-    constexpr double tau = 1e-3;
-    const double rise = tau * std::log(5.0), half = tau * std::log(4.0);
-    if (t <= rise)
-        return 5.0 * (1.0 - std::exp(-t / tau));
-    const double since = std::fmod(t - rise, 2.0 * half);
-    return since < half ? 4.0 * std::exp(-since / tau) : 5.0 - 4.0 * std::exp(-(since - half) / tau);
-}
-
 // The latch and its RC, as RelayRc gives c, without its analysis.
 const std::string RelayLatch =
     "Ecc vcc = 5;\nEx drive = 5 * V.qd;\nR1 drive, c = 10k;\nC1 c = 100n;\nEs s = V.c < 1;\n"
@@ -1815,6 +1802,17 @@ private:
     }
     std::vector<Segment> m_segments;
 };
+
+// The latch of a relay oscillator (set below 1 V, reset above 4 V) onto an RC
+// of 1 ms from 5 V: c rises from 0 to 4 V in about tau ln 5, then swings
+// between 4 and 1 V in half periods of about tau ln 4, each switching delayed
+// by qd's 1 ps lag. Left out, the lag put c 9.3e-8 V off at 100 ms, a
+// quarter of EPS of the 1E-7 runs.
+double RelayRc(double t)
+{
+    static const LagLatchRc latch(1.0, 4.0, 0.2);
+    return latch(t);
+}
 
 // The largest distance of rows (t, c) from RelayRc, and where.
 std::pair<double, double> WorstOffRelay(const std::vector<std::vector<double>>& rows)
@@ -2017,6 +2015,26 @@ TEST_F(SwitchingCircuits, StepsClimbingBackFromALatchsChangesKeepItWithinEps)
         }
         EXPECT_LE(worst, std::stod(c.eps) * std::stod(c.hi)) << "at t = " << at;
     }
+}
+
+// The relay's closed form follows qd's 1 ps lag: each switching comes about
+// that much late, which over 100 ms moves c by up to a quarter of EPS of a
+// 1E-7 run. Against the same model's switchings found by bracketing to
+// 1e-15 of their half periods; the last column is the latch without it.
+TEST(RelayClosedForm, FollowsTheLatchsLag)
+{
+    const struct {
+        double t;
+        double c;
+        double ideal;  // the latch without the lag, for the record
+    } cases[] = {
+        {1e-3, 3.160602792303391, 3.160602794142788},   {5e-3, 2.156143049949031, 2.156143039707350},
+        {20e-3, 2.233566386194242, 2.233566437373274},  {50e-3, 1.138533005432496, 1.138532954483088},
+        {99.9e-3, 1.146068788885394, 1.146068686025527}, {100e-3, 1.037005923826656, 1.037005830755200},
+        {150e-3, 1.221870486794363, 1.221871000621094},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(RelayRc(c.t), c.c, 1e-10) << "at t = " << c.t << " (the ideal latch's " << c.ideal << ")";
 }
 
 // The latch charges c from rest through the run's first steps, at the first
