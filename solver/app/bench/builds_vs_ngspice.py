@@ -46,6 +46,7 @@ only. The figures of one run are printed as a table per class.
 """
 
 import argparse
+import math
 import os
 import re
 import shutil
@@ -286,6 +287,31 @@ def listing_steps(listing):
     return sum(int(m.group(1)) for m in re.finditer(r"^Statistics: (\d+) steps", listing, re.M))
 
 
+def asked_instants(times):
+    """The instants a table of evenly spaced rows was asked for, where each
+    listed one lies within its seven digits' rounding of them; else the
+    listed ones. That rounding alone puts the pendulum's phi 1.9e-6 of its
+    swing off a reference read at the listed instants, beyond its EPS.
+
+    >>> asked_instants([0.0, 3.333333, 6.666667, 10.0])[1] == 10 / 3
+    True
+    >>> asked_instants([0.0, 1.0, 3.0])
+    [0.0, 1.0, 3.0]
+    """
+    if len(times) < 3:
+        return times
+    first, last, spaces = times[0], times[-1], len(times) - 1
+    grid = [first + (last - first) * k / spaces for k in range(spaces + 1)]
+
+    def rounding(x):
+        return 0.5e-6 * 10 ** math.floor(math.log10(abs(x))) if x else 0.0
+
+    slack = 1e-12 * abs(last - first)
+    if all(abs(t - g) <= 1.01 * max(rounding(t), rounding(g)) + slack for t, g in zip(times, grid)):
+        return grid
+    return times
+
+
 def example_reference(name, times, folder, after):
     """Rows (t, values...) at times, from the example's equations or from
     the AFTER build's tight run; None where they cannot be made."""
@@ -347,7 +373,7 @@ def examples(arguments, builds, folder):
                     for k, solver in enumerate(builds)]
         seconds, memory = timed(commands, folder, arguments.pairs)
         listings = [open(os.path.join(folder, f"{name}.{k}.o")).read() for k in range(len(builds))]
-        times = [row[0] for row in first_transient(listings[-1])]
+        times = asked_instants([row[0] for row in first_transient(listings[-1])])
         reference = example_reference(name, times, folder, builds[-1])
         for k, command in enumerate(commands):
             counted = instructions(command, folder) if arguments.instructions else None

@@ -407,6 +407,54 @@ TEST_F(Examples, EveryExampleRunsToItsEnd)
     EXPECT_EQ(run, checked);
 }
 
+// The pendulum example lists its rows within its EPS (1u of each column's
+// largest value) at the instants it was asked for, 10 k / 499 s. The listed
+// instants carry seven digits: the swing moves by 1.9 EPS of phi's largest
+// value within their rounding, so the rows are read at the instants asked
+// for, not at the ones listed.
+TEST_F(Examples, PendulumListsWithinEpsAtItsInstants)
+{
+    namespace fs = std::filesystem;
+    fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "examples" / "pendulum.prb", Path("pendulum.prb"));
+    ASSERT_EQ(solver_run::RunProgram({MORVEX_SOLVER_PROGRAM, Path("pendulum.prb"), "--hidden"}), 0);
+    const std::string listing = solver_run::ReadFile(Path("pendulum.o"));
+    const auto tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 1u) << listing;
+    const auto& rows = tables[0];
+    ASSERT_EQ(rows.size(), 500u) << listing;
+    std::vector<double> times;
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+        times.push_back(10.0 * static_cast<double>(k) / 499.0);
+        ASSERT_NEAR(rows[k][0], times.back(), 5e-7 * times.back()) << k;
+    }
+    const std::vector<State> states = Integrate(Pendulum(), times);
+    struct Column {
+        const char* name;
+        std::size_t at;
+        std::function<double(const State&)> value;
+    };
+    const Column columns[] = {
+        {"phi", 1, [](const State& y) { return y[0]; }},
+        {"omega", 2, [](const State& y) { return y[1]; }},
+        {"height", 3, [](const State& y) { return 0.5 * (1 - std::cos(y[0])); }},
+    };
+    for (const Column& column : columns) {
+        double scale = std::fabs(column.value({0.5, 0.0}));
+        for (const State& y : states)
+            scale = std::max(scale, std::fabs(column.value(y)));
+        double worst = 0.0;
+        double worstTime = 0.0;
+        for (std::size_t i = 0; i < states.size(); ++i) {
+            const double off = std::fabs(rows[i + 1][column.at] - column.value(states[i]));
+            if (off > worst) {
+                worst = off;
+                worstTime = times[i];
+            }
+        }
+        EXPECT_LE(worst, 1e-6 * scale) << column.name << " at " << worstTime;
+    }
+}
+
 // The 10 mV, 1 kHz signal at the input of the common-emitter example comes out
 // at `out` amplified by gm (Rc || RL): peak to peak over the last period.
 TEST_F(Examples, CommonEmitterStageAmplifiesByItsHandGain)
