@@ -1507,9 +1507,10 @@ private:
     // A comparison of solved values switches the matrix only where it
     // changes, at an instant the offsets move: they are counted as they
     // stood where one changes while they move its difference, or where
-    // values off by them would read one otherwise (RowlessMoveAChange). A sine through
-    // a diode compared with a triangle was warned of an onset's minimal
-    // step, 17 times EPS, that the junction forgot long before any row.
+    // values off by them would read one otherwise (RowlessMoveAChange). A
+    // sine through a diode compared with a triangle was warned of an
+    // onset's minimal step, 17 times EPS, that the junction forgot long
+    // before any row.
     bool JunctionsCarryRowless() const { return m_drift.off && m_statesAreNodes; }
     bool RowlessMoveAChange(const std::vector<double>& up, bool atChange);
     // Every state is a node's voltage (none an inductor's current).
