@@ -333,7 +333,8 @@ constexpr double DriftAim = 0.25;
 constexpr double DriftFull = 0.6;
 constexpr double DriftLeastShare = 0.05;
 // The least share of a swing's steps past its first smooth turn, and how many
-// times the error carried so far its rows' may be.
+// times the error carried so far its rows' may be: the steps aim by it, and
+// the warning of errors added up all one way names it.
 constexpr double SwingLeastShare = 1e-3;
 constexpr double SwingCarriedShort = 4.0;
 // The most the share grows by in a step.
@@ -3029,7 +3030,7 @@ void CNonlinearAnalysis::ReportCarriedDrift()
     // run's opening or a long ringing carried past that is told here.
     m_output->WriteWarning("The errors of the steps, each within EPS = " + FormatNumber(m_eps) +
                            ", added up all one way: the values listed may differ from the equations' by up to " +
-                           FormatNumber(worst.share * m_eps) + " of " +
+                           FormatNumber(worst.rows * m_eps) + " of " +
                            m_nonlinear->GetVariableName(static_cast<int>(worst.of) + 1, 0, -1) + " at t = " +
                            FormatNumber(worst.at) + " (relative to its largest value): lower EPS for truer values");
 }
@@ -6510,9 +6511,19 @@ void CNonlinearAnalysis::AddStepDrift(int k, int q, bool apart, bool alone, bool
     // horizontal turns its slope too sharply for the line between readings
     // (0.5 to 1 of its column off), and from 2.8 rad at 5e-4 the error
     // carried anew after it reached 1.4 times EPS at the rows, silently.
-    if (listed && ((m_ringingBound && m_oscillationPhase >= 2.0 * M_PI) || drift.swung) &&
-        nearest > m_driftWorst.share)
-        m_driftWorst = {.share = nearest, .of = of, .at = Time()};
+    // The error carried falls short of the rows' in a swing (SwingCarriedShort):
+    // named as it stands, the rows from 2.8 rad damped by 0.02 were 2.35 and
+    // 18.8 times EPS off at 1e-4 and 1e-6 where the warning told 1.57 and
+    // 11.1 times.
+    if (listed && ((m_ringingBound && m_oscillationPhase >= 2.0 * M_PI) || drift.swung)) {
+        m_driftWorst.share = std::max(m_driftWorst.share, nearest);
+        const double rows = drift.swung ? SwingCarriedShort * nearest : nearest;
+        if (rows > m_driftWorst.rows) {
+            m_driftWorst.rows = rows;
+            m_driftWorst.of = of;
+            m_driftWorst.at = Time();
+        }
+    }
     // Each switching of a difference that grazes its threshold turns the
     // errors before it into a jump of the values it switches, and the next
     // switchings magnify it on (a thermostat's T, 27 to 300 times): the

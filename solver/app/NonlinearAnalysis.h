@@ -1037,9 +1037,11 @@ private:
     };
     RingingDrift m_ringing;
     // The largest share of EPS the tested steps' carried error reached at a
-    // listed row, of which value and when.
+    // listed row; the largest share the rows may be off by, which in a swing
+    // is beyond the error carried, of which value and when.
     struct DriftWorst {
         double share = 0.0;
+        double rows = 0.0;
         std::size_t of = 0;
         double at = 0.0;
     };

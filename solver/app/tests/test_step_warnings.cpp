@@ -752,7 +752,8 @@ TEST_F(StepWarnings, ErrorsOfARingingsFirstPeriodStayWithinEps)
 // off, silently. With the opening's first-order steps taken from their
 // halves by the speed's share of EPS of its own growth from rest, the first
 // fall aimed at the full share: from 3.0 rad damped by 0.2 at 1e-5, 1.65
-// times off, silently.
+// times off, silently. Where they warned, the figure was the error carried
+// at the rows, up to 2.7 times below how far they were off.
 TEST_F(StepWarnings, ErrorsOfAPendulumSwungNearTheTopStayWithinEpsOrAreWarned)
 {
     struct Run {
@@ -763,7 +764,8 @@ TEST_F(StepWarnings, ErrorsOfAPendulumSwungNearTheTopStayWithinEpsOrAreWarned)
     const Run runs[] = {{"2.8", "0.02", "1E-4"}, {"2.8", "0.02", "1E-5"}, {"2.8", "0.02", "1E-6"},
                         {"2.0", "0.02", "1E-5"}, {"2.8", "0.2", "1E-6"},  {"2.8", "1.0", "5E-4"},
                         {"2.8", "1.0", "1E-4"},  {"2.8", "0.2", "5E-4"},  {"3.0", "0.2", "1E-5"},
-                        {"2.0", "0.2", "1E-4"}};
+                        {"2.0", "0.2", "1E-4"},  {"2.0", "0.02", "5E-4"}, {"2.0", "0.02", "1E-6"},
+                        {"2.8", "0.2", "1E-5"},  {"3.0", "0.02", "1E-4"}};
     for (const Run& run : runs) {
         const std::string problem = PendulumProblem(run.phi, run.damping) + "RUN EPS = " + run.eps + ";\n*END;\n";
         const std::string name =
@@ -771,11 +773,9 @@ TEST_F(StepWarnings, ErrorsOfAPendulumSwungNearTheTopStayWithinEpsOrAreWarned)
         const Case c = {name.c_str(), problem.c_str(), std::stod(run.eps),
                         PendulumColumns(std::stod(run.phi), std::stod(run.damping))};
         SCOPED_TRACE(c.name);
-        // The figure is the error carried at the rows, which falls short of
-        // how far they are off by up to 2.5 times in such swings.
         const auto [off, figure] = CarriedFigure(c);
         if (off > c.eps) {
-            EXPECT_GT(figure, c.eps) << listing;
+            EXPECT_GE(figure, off) << listing;
         }
     }
 }
