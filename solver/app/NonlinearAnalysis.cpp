@@ -2762,10 +2762,16 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
     const bool climbing = chosen >= 2 && !(m_grazing.shift > 0.0);
     if (transient && m_solvedChanged && (!m_drift.switching || climbing) && m_span > 0.0) {
         const double share = std::max(h / m_span, SpanShareLeast);
-        const double error = std::max(errors[static_cast<std::size_t>(std::clamp(chosen, 1, HistoryRows - 1))],
-                                      floor * share);
+        const double own = errors[static_cast<std::size_t>(std::clamp(chosen, 1, HistoryRows - 1))];
+        const double error = std::max(own, floor * share);
+        // Held back only while its estimate lies below the floor, where the
+        // error test alone lets it grow: estimated near EPS (a comparator of
+        // a sine into a diode's RC), held steps stayed just below the minimal
+        // step for twenty steps, the order swinging between 2 and 3, and a
+        // run whose rows were within 0.55 of EPS was warned of.
+        const bool heldBack = climbingBelow && own <= floor;
         factor = std::min(factor, std::max(std::pow(m_eps * share / error, 1.0 / std::max(chosen, 1)),
-                                           climbingBelow ? std::min(1.0, m_standing.hmin / h) : m_standing.hmin / h));
+                                           heldBack ? std::min(1.0, m_standing.hmin / h) : m_standing.hmin / h));
     }
     m_statistics->step = h * factor;
 }
