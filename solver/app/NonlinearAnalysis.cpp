@@ -2625,10 +2625,10 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
         // alike: a converter's output drifted by twenty times EPS over its
         // start-up. Below the minimal step, where the steps resolve an edge
         // or a start, the lowest order still wins; not where the steps climb
-        // back from a change at their share's aim, which held at the second
-        // order kept them far below the minimal step, each erring a
-        // thousandth of EPS the same way: the latch of 2 / 3 V over 200 ms
-        // at 1E-7 listed 215 times EPS off in 338,539 steps.
+        // back from a change at their share's aim: held at the second order,
+        // the aim kept them far below the minimal step, each erring by a
+        // thousandth of EPS the same way, and the latch of 2 / 3 V over
+        // 200 ms at 1E-7 listed 215 times EPS off in 338,539 steps.
         bool wins = error < bar;
         if (error == bar)
             wins = tied || error > floor || (h < m_standing.hmin && !climbingBelow) || errors[u] <= least;
