@@ -2601,6 +2601,11 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
     const bool unsettled = tied && std::min(m_stepsAtOrder, m_pointsSinceJump) <= k;
     m_orderTwoBefore = m_orderBefore;
     m_orderBefore = k;
+    // The steps of the second order and above that climb back from a change
+    // of a comparison of the solved values aim at their share of the run
+    // below the minimal step too (the rule at the end).
+    const bool climbingBelow = transient && m_solvedChanged && m_drift.switching && k >= 2 &&
+                               !(m_grazing.shift > 0.0) && m_span > 0.0 && h < m_standing.hmin;
     double best = 1e34;
     double least = 1e34;  // the chosen order's own estimate
     int order = k;
@@ -2620,10 +2625,14 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
         // steps to the next restart, each erring by nearly EPS and all
         // alike: a converter's output drifted by twenty times EPS over its
         // start-up. Below the minimal step, where the steps resolve an edge
-        // or a start, the lowest order still wins.
+        // or a start, the lowest order still wins; not where the steps climb
+        // back from a change at their share's aim: held at the second order,
+        // the aim kept them far below the minimal step, each erring by a
+        // thousandth of EPS the same way, and the latch of 2 / 3 V over
+        // 200 ms at 1E-7 listed 215 times EPS off in 338,539 steps.
         bool wins = error < bar;
         if (error == bar)
-            wins = tied || error > floor || h < m_standing.hmin || errors[u] <= least;
+            wins = tied || error > floor || (h < m_standing.hmin && !climbingBelow) || errors[u] <= least;
         if (wins) {
             best = error;
             least = errors[u];
@@ -2745,15 +2754,25 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
     // change grazing its threshold has moved the values: its instants move
     // by the problem's own magnification, which the warning tells from the
     // steps' estimates; aimed lower, the thermostat's told less than EPS
-    // where it was 2.1 times EPS off.
+    // where it was 2.1 times EPS off. Below the minimal step the aim holds
+    // a climbing step back without shortening it: let grow to the minimal
+    // step, the first there erred by up to a twentieth of EPS the same way
+    // at every change, and latches of 2 / 3 and 1.5 / 3.5 V over 200 ms at
+    // 1E-7 were 17 and 8.8 times EPS off, silently.
     const int chosen = m_statistics->order;
     const bool climbing = chosen >= 2 && !(m_grazing.shift > 0.0);
     if (transient && m_solvedChanged && (!m_drift.switching || climbing) && m_span > 0.0) {
         const double share = std::max(h / m_span, SpanShareLeast);
-        const double error = std::max(errors[static_cast<std::size_t>(std::clamp(chosen, 1, HistoryRows - 1))],
-                                      floor * share);
+        const double own = errors[static_cast<std::size_t>(std::clamp(chosen, 1, HistoryRows - 1))];
+        const double error = std::max(own, floor * share);
+        // Held back only while its estimate lies below the floor, where the
+        // error test alone lets it grow: estimated near EPS (a comparator of
+        // a sine into a diode's RC), held steps stayed just below the minimal
+        // step for twenty steps, the order swinging between 2 and 3, and a
+        // run whose rows were within 0.55 of EPS was warned of.
+        const bool heldBack = climbingBelow && own <= floor;
         factor = std::min(factor, std::max(std::pow(m_eps * share / error, 1.0 / std::max(chosen, 1)),
-                                           m_standing.hmin / h));
+                                           heldBack ? std::min(1.0, m_standing.hmin / h) : m_standing.hmin / h));
     }
     m_statistics->step = h * factor;
 }

@@ -229,6 +229,15 @@ TEST_F(StepWarnings, NoWarningWhereRowsAreRightAndNoFigureBelowTheError)
         {nullptr, {{3.5975e-2, 3.4271444557e-02}, {7.195e-2, 5.2715439801e-02}, {1.439e-1, 6.7987025666e-02}}, {}},
         {nullptr, {{3.5975e-2, 3.4271641583e-02}, {7.195e-2, 5.2715856780e-02}, {1.439e-1, 6.7986308309e-02}}, {}},
     };
+    // A comparator of a sine into an RC that a diode loads, pinned by the
+    // same run at EPS 1e-9 and 1e-10 with MIN 1E8, which agree to the
+    // listed digits: past the comparator's changes the steps climbing back,
+    // estimated near EPS, were held just below the minimal step, and the
+    // run was warned of where its rows are within 0.55 of EPS.
+    const std::vector<Reference> comparatorIntoDiode = {
+        {nullptr, {{4.596e-2, 0.6934725}, {1.3788e-1, 0.7026176}, {2.298e-1, 0.5964516}}, {}},
+        {nullptr, {{4.596e-2, 0.04937854}, {1.3788e-1, 0.05851820}, {2.298e-1, 0.05983846}}, {}},
+    };
     const Case cases[] = {
         {"phase detector",
          "*SYSTEM;\nX1 > @VSIN a, 0 / VA = 1, F = 1k;\nX2 > @VSIN b, 0 / VA = 1, F = 1k, TD = 0.1m;\n"
@@ -261,6 +270,12 @@ TEST_F(StepWarnings, NoWarningWhereRowsAreRightAndNoFigureBelowTheError)
          "Cn7 n7 = 8.041e-10;\n*TR;\nTR 0 0.1439;\nPRINT (21) n3, n5, n7;\nRUN;\n*END;\n",
          5e-4,
          chain},
+        {"a comparator of a sine into a diode's RC",
+         "*SYSTEM;\nEs1 s1 = 12.28 * (1 - COS(6.283185307 * 185.9 * time));\nEp2 p2 = 24.56 * (V.s1 > 17.27);\n"
+         "Rn3 p2, n3 = 3.765e+04;\nCn3 n3 = 1.238e-07;\nDd4 > @DIODE n3, d4 / CJ = 0;\nCd4 d4 = 1.692e-05;\n"
+         "Rd4 d4 = 177.6;\n*TR;\nTR 0 0.2298;\nPRINT (21) n3, d4;\nRUN;\n*END;\n",
+         5e-4,
+         comparatorIntoDiode},
     };
     for (const Case& c : cases)
         Check(c);

@@ -1983,7 +1983,9 @@ TEST_F(SwitchingCircuits, ErrorsCarriedAcrossALatchsChangesKeepItWithinEps)
 // in the latch's phase: beyond their 7 digits the rows of the relay over
 // 100 ms at 1E-7 were 1.08 times EPS of its 4 V off, those of latches of
 // 2 / 3 V and 1.5 / 3.5 V over 200 ms at 1E-6 1.99 and 1.10 times EPS of
-// their upper thresholds, all silently.
+// their upper thresholds, all silently. Below the minimal step the climbing
+// steps had grown to it whatever their aim, and the first at it erred by up
+// to a twentieth of EPS: at 1E-7 those latches were 17 and 8.8 times off.
 TEST_F(SwitchingCircuits, StepsClimbingBackFromALatchsChangesKeepItWithinEps)
 {
     const struct {
@@ -1991,7 +1993,8 @@ TEST_F(SwitchingCircuits, StepsClimbingBackFromALatchsChangesKeepItWithinEps)
         const char* hi;
         const char* span;
         const char* eps;
-    } cases[] = {{"1", "4", "100m", "1E-7"}, {"2", "3", "200m", "1E-6"}, {"1.5", "3.5", "200m", "1E-6"}};
+    } cases[] = {{"1", "4", "100m", "1E-7"}, {"2", "3", "200m", "1E-6"}, {"1.5", "3.5", "200m", "1E-6"},
+                 {"2", "3", "200m", "1E-7"}, {"1.5", "3.5", "200m", "1E-7"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.lo) + " / " + c.hi + " V over " + c.span + " at EPS " + c.eps);
         std::string latch = RelayLatch;
