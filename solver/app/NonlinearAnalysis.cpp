@@ -1889,24 +1889,52 @@ bool CNonlinearAnalysis::CarryUntestedErrors(StepRun& run, StepAttempt& step)
 
 bool CNonlinearAnalysis::CarryOffsets(StepRun& run, const StepAttempt& step, const std::vector<double>& fromUp,
                                       const std::vector<double>& fromDown, std::vector<double>& carriedUp,
-                                      std::vector<double>& carriedDown)
+                                      std::vector<double>& carriedDown, int removals)
 {
-    // Backward Euler over the step, from its start and from the start
-    // offset each way: the differences of their ends are what it carries.
-    // Left empty where a solve does not converge.
-    bool consistent = false;
+    // Backward Euler over the step, its series' first removals terms
+    // removed, from its start and from the start offset each way: the
+    // differences of their ends are what it carries. Left empty where a
+    // solve does not converge.
     std::vector<double> base;
     std::vector<double> up;
     std::vector<double> down;
-    if (!MeasureByHalves(run, step, consistent, nullptr, &base, 1) ||
-        !MeasureByHalves(run, step, consistent, nullptr, &up, 1, &fromUp) ||
-        !MeasureByHalves(run, step, consistent, nullptr, &down, 1, &fromDown))
+    if (!EndAsTaken(run, step, nullptr, removals, base) || !EndAsTaken(run, step, &fromUp, removals, up) ||
+        !EndAsTaken(run, step, &fromDown, removals, down))
         return false;
     if (base.size() != m_n || up.size() != m_n || down.size() != m_n)
         return true;
     for (std::size_t j = 0; j < m_n; ++j) {
         carriedUp.push_back(up[j] - base[j]);
         carriedDown.push_back(down[j] - base[j]);
+    }
+    return true;
+}
+
+bool CNonlinearAnalysis::EndAsTaken(StepRun& run, const StepAttempt& step, const std::vector<double>* offsets,
+                                    int removals, std::vector<double>& end)
+{
+    // An end taken from the halves carries an offset as the removal of the
+    // series' terms does, not as the single step's matrix does: where a
+    // junction's conductance falls steeply over the step, backward Euler
+    // keeps a quarter of an offset that its removals keep a fiftieth of, and
+    // the equations a sixtieth (a pulse's rise into a diode and 34 uF: 0.06
+    // V at the corner, carried at 1.5e-3 of the node to the next row, which
+    // was within 1.3e-4 of it).
+    end.clear();
+    bool consistent = false;
+    std::vector<double> full;
+    std::vector<double> halves;
+    std::vector<double> quarters;
+    if (!MeasureByHalves(run, step, consistent, nullptr, &full, 1, offsets) ||
+        (removals > 0 && !MeasureByHalves(run, step, consistent, nullptr, &halves, 2, offsets)) ||
+        (removals > 1 && !MeasureByHalves(run, step, consistent, nullptr, &quarters, 4, offsets)))
+        return false;
+    if (full.size() != m_n || (removals > 0 && halves.size() != m_n) || (removals > 1 && quarters.size() != m_n))
+        return true;
+    end = full;
+    for (std::size_t j = 0; j < m_n && removals > 0; ++j) {
+        const double first = 2.0 * halves[j] - full[j];
+        end[j] = removals > 1 ? (4.0 * (2.0 * quarters[j] - halves[j]) - first) / 3.0 : first;
     }
     return true;
 }
@@ -1997,7 +2025,25 @@ bool CNonlinearAnalysis::CarryUnlistedErrors(StepRun& run, StepAttempt& step)
     if (RowlessByMatrix()) {
         // Carried by the step's own matrix (CarryDrift), one way and its
         // opposite alike; held as they stand over the first steps, and over
-        // any that read no matrix.
+        // any that read no matrix. A step whose end was taken from its halves
+        // is no step of that matrix: it carries them as it was taken, each
+        // way, and the larger goes on into their history.
+        if (step.endRemovals > 0 && !m_drift.rowlessHistory.empty() && m_drift.rowlessNext.size() == m_n) {
+            const int64_t iterations = m_statistics->iterations;
+            const bool carried = CarryOffsets(run, step, m_carriedUnlisted.up, m_carriedUnlisted.down,
+                                              step.unlistedUp, step.unlistedDown, step.endRemovals);
+            m_statistics->iterations = iterations;
+            if (step.unlistedUp.size() != m_n || step.unlistedDown.size() != m_n)
+                return carried;
+            for (std::size_t j = 0; j < m_n; ++j) {
+                const double up = step.unlistedUp[j];
+                const double larger = std::max(std::fabs(up), std::fabs(step.unlistedDown[j]));
+                m_drift.rowlessNext[j] = up < 0.0 ? -larger : larger;
+                step.unlistedUp[j] = m_drift.rowlessNext[j];
+                step.unlistedDown[j] = -m_drift.rowlessNext[j];
+            }
+            return carried;
+        }
         if (!m_drift.rowlessHistory.empty() && m_drift.rowlessNext.size() == m_n) {
             step.unlistedUp = m_drift.rowlessNext;
             step.unlistedDown.resize(m_n);
@@ -4972,6 +5018,8 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
     if (!ExtrapolateEdgeStep(run, step, false, extrapolated) || (!extrapolated && !MeasureRestartStep(run, step)))
         return StepOutcome::Failed;
     step.endFromHalves = extrapolated;
+    if (!extrapolated)
+        step.endRemovals = 0;
     step.heldError.clear();
     if (!extrapolated && HeldUntested(run, step) && !MeasureHeldStep(run, step))
         return StepOutcome::Failed;
@@ -5707,6 +5755,7 @@ bool CNonlinearAnalysis::ExtrapolateEdgeStep(StepRun& run, StepAttempt& step, bo
     // end taken, not from the step's own.
     step.halvesError.assign(m_n, 0.0);
     extrapolated = true;
+    step.endRemovals = within ? 1 : 2;
     const std::size_t row = static_cast<std::size_t>(step.q) + 1;
     const double alpha = m_nonlinear->GetAuxValueRef();
     if (!within)

@@ -670,6 +670,9 @@ private:
         std::vector<double> halvesError;
         // Its end was taken from its halves: so are the rows within it.
         bool endFromHalves = false;
+        // The terms of backward Euler's series its end had removed: one by
+        // its halves, two by its quarters too (ExtrapolateEdgeStep).
+        int endRemovals = 0;
         // It is a step of the opening beyond the minimal step, taken from its
         // halves where its end is (OpeningBeyondMinimal).
         bool openingBeyondMinimal = false;
@@ -841,9 +844,17 @@ private:
     bool CarryUntestedErrors(StepRun& run, StepAttempt& step);
     void JudgeCarriedUntested(const StepAttempt& step, bool listed, bool estimated);
     void CountCarriedUntested();
+    // removals: the terms of backward Euler's series the ends are taken
+    // without (EndAsTaken).
     bool CarryOffsets(StepRun& run, const StepAttempt& step, const std::vector<double>& fromUp,
                       const std::vector<double>& fromDown, std::vector<double>& carriedUp,
-                      std::vector<double>& carriedDown);
+                      std::vector<double>& carriedDown, int removals = 0);
+    // The step's end taken again, from its start offset by offsets where
+    // given, by backward Euler over it with the first removals terms of its
+    // series removed as ExtrapolateEdgeStep removes them; left empty where a
+    // solve does not converge.
+    bool EndAsTaken(StepRun& run, const StepAttempt& step, const std::vector<double>* offsets, int removals,
+                    std::vector<double>& end);
     bool CarryUnlistedErrors(StepRun& run, StepAttempt& step);
     void JudgeCarriedUnlisted(const StepAttempt& step, bool listed, bool estimated);
     void CarryUnlistedStep(const StepAttempt& step, bool listed);

@@ -1818,4 +1818,36 @@ TEST_F(StepWarnings, ErrorsOfMinimalStepsBesideComparisonsOfSolvedValuesThatFade
     }
 }
 
+// A step whose end was taken from its halves carries what came before it as
+// that removal does, not as one step of its length. A pulse's rise turns a
+// diode on hard into 34 uF, and the minimal step cut to the rise's end is
+// 0.043 V off there (0.063 estimated). Over the next step, taken from its
+// quarters, the equations keep 1.7 % of that and the step 2.2 %; carried
+// by that step's own matrix, 35 % went on, still 1.7 times EPS at the next
+// row, and runs whose rows were within 0.14 of EPS were warned of. The
+// references are the same problem at EPS 1e-9, listed at the same instants.
+TEST_F(StepWarnings, OffsetsThroughAStepTakenFromItsHalvesAreCarriedAsItWasTaken)
+{
+    CopySubmodel("diode.mod");
+    const std::string system =
+        "*SYSTEM;\npf2 / PULSE / L1 = 0, L2 = 4.922, TD = 0.0008862, TR = 9.823e-06, TT = 0.004381, "
+        "TF = 4.447e-05, P = 0.006012;\nEs1 s1 = pf2(time);\nDd3 > @DIODE s1, d3 / CJ = 0;\nCd3 d3 = 3.393e-05;\n"
+        "Rd3 d3 = 1.825e+05;\nSm4 d3, m4 = V.d3 > 2.378;\nRn5 m4, n5 = 285.2;\nCn5 n5 = 2.829e-05;\n"
+        "Rln5 n5 = 7674;\n*TR;\nTR 0 0.0124;\n";
+    for (const int rows : {33, 65}) {
+        const std::string print = "PRINT (" + std::to_string(rows) + ") d3, n5;\n";
+        const int tightCode = Solve(system + print + "RUN EPS = 1E-9, MIN = 1E9;\n*END;\n", "tight");
+        ASSERT_TRUE(tightCode == 0 || tightCode == 2) << listing;
+        const auto tight = Rows();
+        ASSERT_EQ(tight.size(), static_cast<std::size_t>(rows)) << listing;
+        std::vector<Reference> columns(tight[0].size() - 1);
+        for (const auto& row : tight)
+            for (std::size_t column = 0; column < columns.size(); ++column)
+                columns[column].pinned.emplace_back(row[0], row[column + 1]);
+        const std::string name = std::to_string(rows) + " rows";
+        const std::string problem = system + print + "RUN MIN = 1606;\n*END;\n";
+        Check({name.c_str(), problem.c_str(), 5e-4, columns});
+    }
+}
+
 }  // namespace step_warnings
