@@ -1779,32 +1779,40 @@ std::function<double(double)> MarchedNode(const NodeRates& rates, std::vector<do
 // 1.21 times; the diode then forgets it within 0.1 us. Where junctions
 // switch no carried error counts that step, and its halves' estimate, 2.0
 // times EPS, is below what a step at the minimal step is held to: with
-// every step listed the run was silent. Its row tells its error as it
-// stands, which its halves and quarters measure: the run is warned of.
-// Rows every 114 ns see none of it (0.52 of EPS) and stay silent; at 1e-4
-// the step's estimate alone warns.
+// every step listed the run was silent, and into 1 nF, 2.6 times EPS off.
+// Its row tells its error as it stands, which its halves and quarters
+// measure: the run is warned of. Rows every 114 ns see none of it (0.52 of
+// EPS) and stay silent, as does a rise to 0.6 V (0.22 of EPS); at 1e-4 the
+// step's estimate alone warns.
 TEST_F(StepWarnings, TheFirstStepPastASourcesLastCornerBesideJunctionsIsWarnedOfWhereItsRowMissesEps)
 {
     CopySubmodel("diode.mod");
     const double delay = 2.626e-06, rise = 2.202e-08;
     const auto diode = [](double v) { return 10e-15 * std::expm1(v / 25.9e-3) + 1e-12 * v; };
-    const auto rates = [&](double t, const std::vector<double>& v, std::vector<double>& dv) {
-        const double source = t < delay ? 0.0 : t < delay + rise ? 0.749 * (t - delay) / rise : 0.749;
-        dv[0] = (diode(source - v[0]) - v[0] / 9327) / 2.251e-09;
+    const auto node = [&](double level, double capacitance) {
+        const NodeRates rates = [=](double t, const std::vector<double>& v, std::vector<double>& dv) {
+            const double source = t < delay ? 0.0 : t < delay + rise ? level * (t - delay) / rise : level;
+            dv[0] = (diode(source - v[0]) - v[0] / 9327) / capacitance;
+        };
+        return std::vector<Reference>{{MarchedNode(rates, {delay, delay + rise}, 1e-11), {}, {}}};
     };
-    const auto problem = [](const char* print, const char* run) {
-        return std::string("*SYSTEM;\npf2 / PULSE / L1 = 0, L2 = 0.749, TD = 2.626e-06, TR = 2.202e-08, ") +
-               "TT = 0.00228, TF = 2.28e-08, P = 0.0228;\nEs1 s1 = pf2(time);\nDd3 > @DIODE s1, d3 / CJ = 0;\n" +
-               "Cd3 d3 = 2.251e-09;\nRd3 d3 = 9327;\n*TR;\nTR 0 2.28e-05;\n" + print + "\n" + run + "\n*END;\n";
+    const auto problem = [](const char* level, const char* capacitance, const char* print, const char* run) {
+        return std::string("*SYSTEM;\npf2 / PULSE / L1 = 0, L2 = ") + level +
+               ", TD = 2.626e-06, TR = 2.202e-08, TT = 0.00228, TF = 2.28e-08, P = 0.0228;\nEs1 s1 = pf2(time);\n" +
+               "Dd3 > @DIODE s1, d3 / CJ = 0;\nCd3 d3 = " + capacitance + ";\nRd3 d3 = 9327;\n*TR;\nTR 0 2.28e-05;\n" +
+               print + "\n" + run + "\n*END;\n";
     };
-    const std::string everyStep = problem("PRINT d3;", "RUN;");
-    const std::string rows201 = problem("PRINT (201) d3;", "RUN;");
-    const std::string tight = problem("PRINT d3;", "RUN EPS = 1E-4;");
-    const Reference d3{MarchedNode(rates, {delay, delay + rise}, 1e-11), {}, {}};
+    const std::string everyStep = problem("0.749", "2.251e-09", "PRINT d3;", "RUN;");
+    const std::string smaller = problem("0.749", "1e-09", "PRINT d3;", "RUN;");
+    const std::string lower = problem("0.6", "2.251e-09", "PRINT d3;", "RUN;");
+    const std::string rows201 = problem("0.749", "2.251e-09", "PRINT (201) d3;", "RUN;");
+    const std::string tight = problem("0.749", "2.251e-09", "PRINT d3;", "RUN EPS = 1E-4;");
     const Case cases[] = {
-        {"every step listed", everyStep.c_str(), 5e-4, {d3}},
-        {"201 rows", rows201.c_str(), 5e-4, {d3}},
-        {"every step listed at EPS 1e-4", tight.c_str(), 1e-4, {d3}},
+        {"every step listed", everyStep.c_str(), 5e-4, node(0.749, 2.251e-9)},
+        {"into 1 nF, every step listed", smaller.c_str(), 5e-4, node(0.749, 1e-9)},
+        {"a rise to 0.6 V, every step listed", lower.c_str(), 5e-4, node(0.6, 2.251e-9)},
+        {"201 rows", rows201.c_str(), 5e-4, node(0.749, 2.251e-9)},
+        {"every step listed at EPS 1e-4", tight.c_str(), 1e-4, node(0.749, 2.251e-9)},
     };
     for (const Case& c : cases)
         Check(c);
