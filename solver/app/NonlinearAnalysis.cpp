@@ -1660,6 +1660,24 @@ void CNonlinearAnalysis::JudgeStep(const StepRun& run, const StepAttempt& step, 
     if (run.valueFlipped && !m_sitesOfTheTime && m_carriedUnlisted.rowless &&
         RowlessMoveAChange(step.unlistedUp.size() == m_n ? step.unlistedUp : m_carriedUnlisted.up, true))
         CountCarriedUnlisted();
+    // The first step past a source's last corner, where junctions switch by
+    // their own equations and no carried error counts it, keeps its own
+    // end: a row it lists holds its error as it stands, which the rows after
+    // it keep while the junctions hold it. That error is judged against EPS
+    // itself, and named as an estimate, twice it: within what a step at the
+    // minimal step is held to, a step's rise into a diode and an RC put its
+    // row 1.05 times EPS off and the next 1.21 times, silently, with every
+    // step listed.
+    if (listed && step.keptError.size() == m_n) {
+        m_keptPastCorner.resize(m_n);
+        for (std::size_t j = 0; j < m_n; ++j) {
+            if ((j < m_listedReads.size() && !m_listedReads[j]) || (j < m_timeAlone.size() && m_timeAlone[j]))
+                continue;
+            const double estimate = HalvesToEstimate / 2.0 * std::fabs(step.keptError[j]);
+            if (estimate > m_keptPastCorner[j].worst)
+                m_keptPastCorner[j] = {estimate, Time()};
+        }
+    }
     // An estimate whose prediction reaches back across a start or a jump
     // measures the jump; so does a change of a tenth of the value in one
     // step after steps that met their estimates, recognised or not: where
@@ -2369,6 +2387,10 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
     const DbSolvedVariable* x = Solved();
     int64_t steps = 0;
     double first = 0.0;
+    std::vector<KeptPastCorner> kept;
+    kept.swap(m_keptPastCorner);
+    if (!kept.empty())
+        m_unmet.resize(m_n);
     // The variable named is the one of the largest error among the states
     // the integration forms, else among the other values it solves: a node
     // an ideal source holds errs only in its prediction, and what follows
@@ -2387,10 +2409,21 @@ void CNonlinearAnalysis::ReportUnmetSteps(bool stopped)
     double named = 0.0;
     double namedAt = 0.0;
     for (std::size_t j = 0; j < m_unmet.size() && j < m_n; ++j) {
-        const UnmetError& unmet = m_unmet[j];
-        const double error = unmet.worst / x[j].tolerance;
-        if (!(error > limit))
+        UnmetError unmet = m_unmet[j];
+        // A kept end past the last corner counts where its error, half its
+        // estimate, passes EPS.
+        if (j < kept.size() && kept[j].worst / x[j].tolerance > HalvesToEstimate / 2.0 * m_eps &&
+            !(unmet.worst / x[j].tolerance > limit)) {
+            unmet.first = unmet.steps == 0 ? kept[j].at : std::min(unmet.first, kept[j].at);
+            unmet.steps = std::max<int64_t>(unmet.steps, 1);
+            if (kept[j].worst > unmet.worst) {
+                unmet.worst = kept[j].worst;
+                unmet.worstAt = kept[j].at;
+            }
+        } else if (!(unmet.worst / x[j].tolerance > limit)) {
             continue;
+        }
+        const double error = unmet.worst / x[j].tolerance;
         first = steps == 0 ? unmet.first : std::min(first, unmet.first);
         steps = std::max(steps, unmet.steps);
         const int r = rank(j);
@@ -4544,6 +4577,7 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     m_rescued = {};
     m_unrescuedStallAt = -1;
     m_unmet.clear();
+    m_keptPastCorner.clear();
     m_unmetUntested = false;
     m_pendingUnmet.clear();
     m_moves.clear();
@@ -5305,6 +5339,23 @@ bool CNonlinearAnalysis::MeasureRestartStep(StepRun& run, StepAttempt& step)
         bool consistent = false;
         if (!MeasureByHalves(run, step, consistent, &step.halvesError))
             return false;
+    }
+    // The first past a source's last corner where no carried error counts
+    // it keeps its end's error as it stands (JudgeStep): its halves and
+    // quarters tell it to the second order, which the halves alone miss by
+    // a few percent.
+    if (m_restartedAtLastCorner && m_cleanPoints == 0 && step.halvesError.size() == m_n) {
+        bool consistent = false;
+        std::vector<double> quarters;
+        if (!MeasureByHalves(run, step, consistent, nullptr, &quarters, 4))
+            return false;
+        const DbSolvedVariable* x = Solved();
+        for (std::size_t j = 0; j < m_n && quarters.size() == m_n; ++j) {
+            const double halves = x[j].value - step.halvesError[j];
+            const double first = 2.0 * halves - x[j].value;
+            const double second = 2.0 * quarters[j] - halves;
+            step.keptError.push_back(x[j].value - (4.0 * second - first) / 3.0);
+        }
     }
     for (double& error : step.halvesError)
         error *= HalvesToEstimate;

@@ -682,6 +682,10 @@ private:
         // A first-order step at the minimal step that no test holds, its end
         // its own: that end's error, signed (MeasureHeldStep); else empty.
         std::vector<double> heldError;
+        // The first step past a source's last corner in a run that carries
+        // no error: its end's error, signed, from its halves and quarters
+        // (MeasureRestartStep); else empty.
+        std::vector<double> keptError;
         // How the test of its halves for a step that moved far ended, and
         // where they were found, their distance from it in the state where
         // it is largest beside the state's scale (else -1), and that state.
@@ -944,6 +948,14 @@ private:
         std::map<int, Jumped> jumped;
     };
     std::vector<UnmetError> m_unmet;  // empty until a step is counted
+    // By value, the largest error of a first step past a source's last
+    // corner that kept its own end and listed a row, as an estimate (twice
+    // the error), and its time (JudgeStep); empty until one is noted.
+    struct KeptPastCorner {
+        double worst = 0.0;
+        double at = 0.0;
+    };
+    std::vector<KeptPastCorner> m_keptPastCorner;
     // The errors of the last counted step, with its time, until the step
     // after it tells whether they count (SettlePendingErrors).
     struct PendingError {

@@ -1747,6 +1747,92 @@ TEST_F(StepWarnings, StepsPastAPulsesLastCornerStayWithinEps)
         Check(c);
 }
 
+// The network from rest by the classical Runge-Kutta method, as NodeRows,
+// at any row's time: rows come in time order, so it marches on from the
+// last one asked (afresh from rest for an earlier one).
+std::function<double(double)> MarchedNode(const NodeRates& rates, std::vector<double> corners, double step)
+{
+    struct March {
+        double t = 0.0;
+        std::vector<double> v{0.0};
+    };
+    std::sort(corners.begin(), corners.end());
+    auto march = std::make_shared<March>();
+    return [rates, corners, step, march](double to) {
+        if (to < march->t)
+            *march = March{};
+        std::vector<double> k1(1), k2(1), k3(1), k4(1), w(1);
+        const auto advanceTo = [&](double end) {
+            const int pieces = static_cast<int>(std::ceil((end - march->t) / step));
+            const double h = (end - march->t) / pieces;
+            for (int i = 0; i < pieces; ++i) {
+                const double t = march->t + i * h;
+                std::vector<double>& v = march->v;
+                rates(t, v, k1);
+                w[0] = v[0] + h / 2 * k1[0];
+                rates(t + h / 2, w, k2);
+                w[0] = v[0] + h / 2 * k2[0];
+                rates(t + h / 2, w, k3);
+                w[0] = v[0] + h * k3[0];
+                rates(t + h, w, k4);
+                v[0] += h / 6 * (k1[0] + 2 * k2[0] + 2 * k3[0] + k4[0]);
+            }
+            march->t = end;
+        };
+        for (const double corner : corners)
+            if (corner > march->t && corner <= to)
+                advanceTo(corner);
+        if (to > march->t)
+            advanceTo(to);
+        return march->v[0];
+    };
+}
+
+// A 22 ns rise to 0.749 V through a diode into 2.251 nF || 9327 ohm. The
+// first step past the rise's end, of the first order at the minimal step
+// (0.228 ns), errs by 1.05 times EPS, and the rows the steps list next by
+// 1.21 times; the diode then forgets it within 0.1 us. Where junctions
+// switch no carried error counts that step, and its halves' estimate, 2.0
+// times EPS, is below what a step at the minimal step is held to: with
+// every step listed the run was silent, and into 1 nF, 2.6 times EPS off.
+// Its row tells its error as it stands, which its halves and quarters
+// measure: the run is warned of. Rows every 114 ns see none of it (0.52 of
+// EPS) and stay silent, as does a rise to 0.6 V (0.22 of EPS); at 1e-4 the
+// step's estimate alone warns.
+TEST_F(StepWarnings, TheFirstStepPastASourcesLastCornerBesideJunctionsIsWarnedOfWhereItsRowMissesEps)
+{
+    CopySubmodel("diode.mod");
+    const double delay = 2.626e-06, rise = 2.202e-08;
+    const auto diode = [](double v) { return 10e-15 * std::expm1(v / 25.9e-3) + 1e-12 * v; };
+    const auto node = [&](double level, double capacitance) {
+        const NodeRates rates = [=](double t, const std::vector<double>& v, std::vector<double>& dv) {
+            const double source = t < delay ? 0.0 : t < delay + rise ? level * (t - delay) / rise : level;
+            dv[0] = (diode(source - v[0]) - v[0] / 9327) / capacitance;
+        };
+        return std::vector<Reference>{{MarchedNode(rates, {delay, delay + rise}, 1e-11), {}, {}}};
+    };
+    const auto problem = [](const char* level, const char* capacitance, const char* print, const char* run) {
+        return std::string("*SYSTEM;\npf2 / PULSE / L1 = 0, L2 = ") + level +
+               ", TD = 2.626e-06, TR = 2.202e-08, TT = 0.00228, TF = 2.28e-08, P = 0.0228;\nEs1 s1 = pf2(time);\n" +
+               "Dd3 > @DIODE s1, d3 / CJ = 0;\nCd3 d3 = " + capacitance + ";\nRd3 d3 = 9327;\n*TR;\nTR 0 2.28e-05;\n" +
+               print + "\n" + run + "\n*END;\n";
+    };
+    const std::string everyStep = problem("0.749", "2.251e-09", "PRINT d3;", "RUN;");
+    const std::string smaller = problem("0.749", "1e-09", "PRINT d3;", "RUN;");
+    const std::string lower = problem("0.6", "2.251e-09", "PRINT d3;", "RUN;");
+    const std::string rows201 = problem("0.749", "2.251e-09", "PRINT (201) d3;", "RUN;");
+    const std::string tight = problem("0.749", "2.251e-09", "PRINT d3;", "RUN EPS = 1E-4;");
+    const Case cases[] = {
+        {"every step listed", everyStep.c_str(), 5e-4, node(0.749, 2.251e-9)},
+        {"into 1 nF, every step listed", smaller.c_str(), 5e-4, node(0.749, 1e-9)},
+        {"a rise to 0.6 V, every step listed", lower.c_str(), 5e-4, node(0.6, 2.251e-9)},
+        {"201 rows", rows201.c_str(), 5e-4, node(0.749, 2.251e-9)},
+        {"every step listed at EPS 1e-4", tight.c_str(), 1e-4, node(0.749, 2.251e-9)},
+    };
+    for (const Case& c : cases)
+        Check(c);
+}
+
 // Beside a comparison of solved values the step's own matrix carries what
 // a junction's rowless minimal steps erred by, as long as no comparison
 // changes meanwhile and none would read otherwise at values off by the
