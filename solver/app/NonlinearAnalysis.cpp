@@ -4038,10 +4038,25 @@ CNonlinearAnalysis::SiteChange CNonlinearAnalysis::WatchSiteValues(double from, 
         // A step cut where a prediction or an earlier polynomial put the
         // change may end short of where its own values change: the change
         // is still ahead, and the step is an ordinary one.
-        if (endsAtChange && !known && !ReachesChange(from)) {
+        double ahead = 0.0;
+        if (endsAtChange && !known && !ReachesChange(from, ahead)) {
             m_siteReference.swap(m_siteValues);
             return SiteChange::None;
         }
+        // A change the prediction put short of where the solved values reach
+        // it stands located within EPS of the step, yet such instants err
+        // the same way at every change of a latch, for good in its phase (a
+        // latch of 2 / 3 V, its sets each 7.8e-11 s early, was 3.3 times EPS
+        // off over 200 ms at 1E-5): once their errors add up past the
+        // crossing's whole share, the step is taken again to the solved
+        // line's crossing while retakes are left.
+        if (endsAtChange && !known && mayRetake && ahead > 0.0) {
+            at = Time() + ahead;
+            return SiteChange::Retake;
+        }
+        if (endsAtChange && !known)
+            for (std::size_t s = 0; s < m_locatedAhead.size() && s < m_crossings.size(); ++s)
+                m_crossings[s].located += m_locatedAhead[s];
         if (!endsAtChange) {
             if (mayRetake && !known && (ChangesPastThreshold(from, hfloor, at) || ChangesBackWithin(from, hfloor, at)))
                 return SiteChange::Retake;
@@ -4364,8 +4379,10 @@ bool CNonlinearAnalysis::SiteDistancesAt(double at, Value value, std::vector<dou
     return m_nonlinear->EvaluateParameters() && read;
 }
 
-bool CNonlinearAnalysis::ReachesChange(double from)
+bool CNonlinearAnalysis::ReachesChange(double from, double& ahead)
 {
+    ahead = 0.0;
+    m_locatedAhead.assign(m_sites.size(), 0.0);
     double& t = Time();
     const double end = t;
     const double h = end - from;
@@ -4390,9 +4407,14 @@ bool CNonlinearAnalysis::ReachesChange(double from)
         // Where the line through the distances at the step's ends crosses
         // zero; a distance that moves away from zero changes nowhere near.
         const double slope = (d1 - d0) / h;
-        const double ahead = slope != 0.0 ? -d1 / slope : HUGE_VAL;
-        if (!(ahead >= 0.0 && ahead <= tolerance))
+        const double to = slope != 0.0 ? -d1 / slope : HUGE_VAL;
+        if (!(to >= 0.0 && to <= tolerance))
             return false;
+        m_locatedAhead[s] = to;
+        // The instants' errors over the run's changes share the crossing's
+        // whole share of EPS of the values' time.
+        if (s < m_crossings.size() && m_crossings[s].located + to > m_crossings[s].whole && to > LocatedWithin(0.0))
+            ahead = ahead > 0.0 ? std::min(ahead, to) : to;
     }
     return true;
 }
@@ -6956,7 +6978,7 @@ void CNonlinearAnalysis::BoundStepBeforeCrossing(const StepRun& run, double take
         // switching when each step had the whole share): a step gets the
         // share of it that it takes of the approach, since the last
         // crossing or over as long as the last crossings lay apart.
-        const Crossing& crossing = m_crossings[s];
+        Crossing& crossing = m_crossings[s];
         const double since = t - (std::isfinite(crossing.at) ? crossing.at : run.start);
         const double interval = std::isfinite(crossing.before) ? crossing.at - crossing.before : since;
         // Shorter steps share as long ones, as past a change (SpanShareLeast):
@@ -6971,6 +6993,7 @@ void CNonlinearAnalysis::BoundStepBeforeCrossing(const StepRun& run, double take
         // crossing at EPS 1E-8, and the estimates, at the values' rounding,
         // held 11.5 million steps at the minimal step for 52,450.
         const double whole = CrossingShare * m_eps * span;
+        crossing.whole = whole;
         const double shared = CrossingShare * m_eps * std::min(span, crossing.jumpSpan) * share;
         const double within = std::max(shared, std::min(whole, LocatedWithin(0.0)));
         const double allowed = std::fabs(rates[s]) * within;

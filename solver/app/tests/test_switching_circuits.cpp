@@ -1986,6 +1986,9 @@ TEST_F(SwitchingCircuits, ErrorsCarriedAcrossALatchsChangesKeepItWithinEps)
 // their upper thresholds, all silently. Below the minimal step the climbing
 // steps had grown to it whatever their aim, and the first at it erred by up
 // to a twentieth of EPS: at 1E-7 those latches were 17 and 8.8 times off.
+// The sets of the 2 / 3 V latch came where the prediction put c's crossing,
+// 1.6e-7 V short of it, each 7.8e-11 s early, within EPS of its step: at
+// 1E-5 the rows were 3.3 times EPS off.
 TEST_F(SwitchingCircuits, StepsClimbingBackFromALatchsChangesKeepItWithinEps)
 {
     const struct {
@@ -1994,7 +1997,7 @@ TEST_F(SwitchingCircuits, StepsClimbingBackFromALatchsChangesKeepItWithinEps)
         const char* span;
         const char* eps;
     } cases[] = {{"1", "4", "100m", "1E-7"}, {"2", "3", "200m", "1E-6"}, {"1.5", "3.5", "200m", "1E-6"},
-                 {"2", "3", "200m", "1E-7"}, {"1.5", "3.5", "200m", "1E-7"}};
+                 {"2", "3", "200m", "1E-7"}, {"1.5", "3.5", "200m", "1E-7"}, {"2", "3", "200m", "1E-5"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.lo) + " / " + c.hi + " V over " + c.span + " at EPS " + c.eps);
         std::string latch = RelayLatch;
