@@ -286,6 +286,16 @@ constexpr int HalvesRetakes = 20;
 constexpr double HalvesToEstimate = 4.0;
 // The backward Euler parts that place a change a step stands across.
 constexpr int AcrossChangeParts = 8;
+// The end of a first-order step to the second order, from the step whole,
+// as two halves and as four quarters: the first and second orders' terms
+// removed from the series of their ends.
+double EndToSecondOrder(double whole, double halves, double quarters)
+{
+    const double first = 2.0 * halves - whole;
+    const double second = 2.0 * quarters - halves;
+    return (4.0 * second - first) / 3.0;
+}
+
 // A first-order step held at the minimal step whose own error is below
 // this share of EPS in every value starts no carried share of its own: it
 // could not bring a row to EPS before fading.
@@ -1951,8 +1961,7 @@ bool CNonlinearAnalysis::EndAsTaken(StepRun& run, const StepAttempt& step, const
         return true;
     end = full;
     for (std::size_t j = 0; j < m_n && removals > 0; ++j) {
-        const double first = 2.0 * halves[j] - full[j];
-        end[j] = removals > 1 ? (4.0 * (2.0 * quarters[j] - halves[j]) - first) / 3.0 : first;
+        end[j] = removals > 1 ? EndToSecondOrder(full[j], halves[j], quarters[j]) : 2.0 * halves[j] - full[j];
     }
     return true;
 }
@@ -5374,9 +5383,7 @@ bool CNonlinearAnalysis::MeasureRestartStep(StepRun& run, StepAttempt& step)
         const DbSolvedVariable* x = Solved();
         for (std::size_t j = 0; j < m_n && quarters.size() == m_n; ++j) {
             const double halves = x[j].value - step.halvesError[j];
-            const double first = 2.0 * halves - x[j].value;
-            const double second = 2.0 * quarters[j] - halves;
-            step.keptError.push_back(x[j].value - (4.0 * second - first) / 3.0);
+            step.keptError.push_back(x[j].value - EndToSecondOrder(x[j].value, halves, quarters[j]));
         }
     }
     for (double& error : step.halvesError)
@@ -5461,9 +5468,7 @@ bool CNonlinearAnalysis::MeasureHeldStep(StepRun& run, StepAttempt& step)
             step.heldError[j] = 2.0 * distances[j];
         } else {
             const double halves = x[j].value - distances[j];
-            const double first = 2.0 * halves - x[j].value;
-            const double second = 2.0 * quarters[j] - halves;
-            step.heldError[j] = x[j].value - (4.0 * second - first) / 3.0;
+            step.heldError[j] = x[j].value - EndToSecondOrder(x[j].value, halves, quarters[j]);
         }
     }
     return true;
