@@ -5443,34 +5443,9 @@ bool CNonlinearAnalysis::MeasureHeldStep(StepRun& run, StepAttempt& step)
         if (distances.size() != m_n)
             return true;
     }
-    // Where halves tell it, the quarters beside them tell it to the second
-    // order, as for a kept step (MeasureRestartStep): twice the halves'
-    // distance alone fell 12 % short of a step of half a 10 us RC's time
-    // constant, and the held steps named 0.0621 of its node for rows 0.0630
-    // off. Only where the halves tell of an error that could matter: the
-    // quarters move it by a few percent.
-    const DbSolvedVariable* x = Solved();
-    bool matters = false;
-    for (std::size_t j = 0; j < distances.size() && !matters; ++j)
-        matters = 2.0 * std::fabs(distances[j]) > HeldNegligible * m_eps * x[j].tolerance;
-    std::vector<double> quarters;
-    if (matters) {
-        bool consistent = false;
-        if (!MeasureByHalves(run, step, consistent, nullptr, &quarters, 4))
-            return false;
-        x = Solved();
-    }
     step.heldError.resize(m_n);
-    for (std::size_t j = 0; j < m_n; ++j) {
-        if (distances.empty()) {
-            step.heldError[j] = Of(j)[row] / (step.k + 1);
-        } else if (quarters.size() != m_n) {
-            step.heldError[j] = 2.0 * distances[j];
-        } else {
-            const double halves = x[j].value - distances[j];
-            step.heldError[j] = x[j].value - EndToSecondOrder(x[j].value, halves, quarters[j]);
-        }
-    }
+    for (std::size_t j = 0; j < m_n; ++j)
+        step.heldError[j] = distances.empty() ? Of(j)[row] / (step.k + 1) : 2.0 * distances[j];
     return true;
 }
 

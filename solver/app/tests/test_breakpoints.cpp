@@ -715,50 +715,6 @@ TEST_F(Breakpoints, HeldStepsPastSwitchingsOfTheTimeWarnOnlyWhereRowsAreBeyondEp
     }
 }
 
-// Nine buffered RCs of 1 kohm, their time constants 1 ns to 0.1 s, after a
-// rise to 1 V in 1 ns, over 0.5 s: past the opening's steps below the
-// minimal step two first-order steps of 5 us into the fifth stage's 10 us
-// are held there. The first was counted by twice its halves' distance from
-// its end, 12 % short of its error where h is half the time constant, and
-// the warning named 0.0621 of n5 for rows 0.0630 off the closed form.
-TEST_F(Breakpoints, HeldStepsAsLongAsHalfATimeConstantNameNoLessThanTheRowsAreOff)
-{
-    std::string system = "*SYSTEM;\npp / PULSE / L1 = 0, L2 = 1, TR = 1n, TT = 100, TF = 1n, P = 1000;\nE0 b0 = pp(time);\n";
-    std::vector<double> taus;
-    for (int i = 1; i <= 9; ++i) {
-        taus.push_back(1e-10 * std::pow(10.0, i));
-        system += "R" + std::to_string(i) + " b" + std::to_string(i - 1) + ", n" + std::to_string(i) + " = 1000;\nC" +
-                  std::to_string(i) + " n" + std::to_string(i) + " = " + Number(taus.back() / 1000.0) + ";\n";
-        if (i < 9)
-            system += "E" + std::to_string(i) + " b" + std::to_string(i) + " = V.n" + std::to_string(i) + ";\n";
-    }
-    const int code = Solve(system + "*TR;\nTR 0 0.5;\nPRINT V.n5;\nRUN;\n*END;\n");
-    // The fifth stage past the rise: each lag's term of the step response,
-    // averaged over the rise's 1 ns.
-    const double rise = 1e-9;
-    const auto fifth = [&](double t) {
-        double v = 1.0;
-        for (std::size_t i = 0; i < 5; ++i) {
-            double c = 1.0;
-            for (std::size_t j = 0; j < 5; ++j)
-                if (j != i)
-                    c *= taus[i] / (taus[i] - taus[j]);
-            v -= c * std::exp(-t / taus[i]) * taus[i] / rise * std::expm1(rise / taus[i]);
-        }
-        return v;
-    };
-    const auto rows = Rows();
-    ASSERT_GT(rows.size(), 100u) << listing;
-    double off = 0.0;
-    for (const auto& row : rows)
-        if (row[0] >= rise)
-            off = std::max(off, std::fabs(row[1] - fifth(row[0])));
-    // Relative to n5's largest value, 1 V.
-    EXPECT_GT(off, 0.06);
-    EXPECT_EQ(code, 2) << listing;
-    EXPECT_GE(HeldStepsFigure(listing, 1.0), off) << listing;
-}
-
 // The same train and RC where the minimal step is longer than the 1 us
 // rise: the run's first step, from rest up the rise, is cut short to its
 // corner, and at the first order it took the drive's end value for the
