@@ -4047,8 +4047,9 @@ CNonlinearAnalysis::SiteChange CNonlinearAnalysis::WatchSiteValues(double from, 
         // A step cut where a prediction or an earlier polynomial put the
         // change may end short of where its own values change: the change
         // is still ahead, and the step is an ordinary one.
+        std::vector<double> located;
         double ahead = 0.0;
-        if (endsAtChange && !known && !ReachesChange(from, ahead)) {
+        if (endsAtChange && !known && !ReachesChange(from, located, ahead)) {
             m_siteReference.swap(m_siteValues);
             return SiteChange::None;
         }
@@ -4064,8 +4065,8 @@ CNonlinearAnalysis::SiteChange CNonlinearAnalysis::WatchSiteValues(double from, 
             return SiteChange::Retake;
         }
         if (endsAtChange && !known)
-            for (std::size_t s = 0; s < m_locatedAhead.size() && s < m_crossings.size(); ++s)
-                m_crossings[s].located += m_locatedAhead[s];
+            for (std::size_t s = 0; s < located.size() && s < m_crossings.size(); ++s)
+                m_crossings[s].located += located[s];
         if (!endsAtChange) {
             if (mayRetake && !known && (ChangesPastThreshold(from, hfloor, at) || ChangesBackWithin(from, hfloor, at)))
                 return SiteChange::Retake;
@@ -4388,10 +4389,10 @@ bool CNonlinearAnalysis::SiteDistancesAt(double at, Value value, std::vector<dou
     return m_nonlinear->EvaluateParameters() && read;
 }
 
-bool CNonlinearAnalysis::ReachesChange(double from, double& ahead)
+bool CNonlinearAnalysis::ReachesChange(double from, std::vector<double>& located, double& ahead)
 {
     ahead = 0.0;
-    m_locatedAhead.assign(m_sites.size(), 0.0);
+    located.assign(m_sites.size(), 0.0);
     double& t = Time();
     const double end = t;
     const double h = end - from;
@@ -4419,7 +4420,7 @@ bool CNonlinearAnalysis::ReachesChange(double from, double& ahead)
         const double to = slope != 0.0 ? -d1 / slope : HUGE_VAL;
         if (!(to >= 0.0 && to <= tolerance))
             return false;
-        m_locatedAhead[s] = to;
+        located[s] = to;
         // The instants' errors over the run's changes share the crossing's
         // whole share of EPS of the values' time.
         if (s < m_crossings.size() && m_crossings[s].located + to > m_crossings[s].whole && to > LocatedWithin(0.0))
@@ -5175,8 +5176,9 @@ double CNonlinearAnalysis::Foretold(const StepRun& run, const StepAttempt& step)
     // a peak detector's first turn-off in a 6.3 us step of order 6, its
     // correction 7 times what was foretold, left the rows 1.29 times EPS
     // off.
-    if ((!m_ringingAgreed && !m_junctionsCarried) || !m_sites.empty() || !run.transient || step.status != ssConverged || k < 1 ||
-        m_bendSteps < BendWindow || m_pointsSinceJump <= k + 1 || h <= run.hmin)
+    if ((!m_ringingAgreed && !m_junctionsCarried) || !m_sites.empty() || !run.transient ||
+        step.status != ssConverged || k < 1 || m_bendSteps < BendWindow || m_pointsSinceJump <= k + 1 ||
+        h <= run.hmin)
         return std::numeric_limits<double>::infinity();
     double span = 1.0;
     for (int i = 0; i <= k; ++i)

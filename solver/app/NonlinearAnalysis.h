@@ -175,9 +175,10 @@ private:
     // After a step cut to end where a site was to change, its own values
     // not changed there: whether the change, by the line through the
     // sites' distances at the step's ends, lies within EPS of the step
-    // after its end, so that it stands located; `ahead`: how far after,
-    // where the change is to be located closer (else 0).
-    bool ReachesChange(double from, double& ahead);
+    // after its end, so that it stands located; `located`: how far after,
+    // by site; `ahead`: how far, where the change is to be located closer
+    // (else 0).
+    bool ReachesChange(double from, std::vector<double>& located, double& ahead);
     // How close a change's instant is located at the end of a step h long:
     // EPS of the step, or of the minimal step, and no closer than a step
     // may be.
@@ -1325,9 +1326,6 @@ private:
         double located = 0.0;
     };
     std::vector<Crossing> m_crossings;
-    // The distances of the last change's instant ahead of its step's end,
-    // by site, until the change stands located.
-    std::vector<double> m_locatedAhead;
     // The slopes at the last bounding point, and those on the old side of a
     // crossing whose step ended at its change, until the next point tells
     // the new side's.
